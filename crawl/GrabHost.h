@@ -1,0 +1,31 @@
+// What the crawl thread reaches of the front end that started it: the main
+// dialog or the command line. Both run the one crawl (GrabThreadProc); only
+// the way status reaches the user differs.
+#pragma once
+
+#include "platform/CString.h"
+
+class CGrabConfig;
+class IClassFactory;
+
+class CGrabHost {
+public:
+    virtual ~CGrabHost() = default;
+
+    // Read by the crawl thread; not changed by the front end during a run.
+    CStringArray m_arrTasks;             // task addresses (ANSI)
+    IClassFactory* m_pFactory = nullptr; // HTML document class factory, borrowed
+    CGrabConfig* m_pConfig = nullptr;    // settings of the running crawl, owned by the front end
+
+    // Window operations of the crawl thread. Each returns only after the
+    // front end has handled it. Texts are ANSI.
+    virtual void AddStatus(const char* text) = 0; // one status line; the host adds the time stamp
+    virtual void SetStatusText(const char* text) = 0;
+    virtual void ShowProgress(bool show) = 0;
+    virtual void SetProgressPos(int pos) = 0;
+    virtual void SetProgressRange(int low, int high) = 0;
+    // Posted as the crawl thread's last action (WM_GRAB_DONE); does not wait.
+    virtual void PostGrabDone() = 0;
+    // A task ended in failure (the command line's exit status uses it).
+    virtual void OnTaskFailed() {}
+};

@@ -1,0 +1,11 @@
+// Result codes of a processed page and their Chinese descriptions.
+#pragma once
+
+#include "platform/CString.h"
+
+constexpr int ERR_SUCCESS = 0;
+constexpr int ERR_INVALID_URL = 10;
+constexpr int ERR_CREATE_FILE = 20;
+constexpr int ERR_CREATE_DIR = 30;
+
+CString GetErrorDescription(int code);
