@@ -1,0 +1,102 @@
+// The page processor for one thread of the Ombrel forum. The crawl thread
+// makes one per task (one thread address typed by the user) and loads every
+// page of that thread through it; the base loads a page into a fresh
+// document and calls ProcessDocument() once it is complete.
+//
+// Encoding: every CString here holds ANSI text (GBK); BSTRs from the engine
+// are UTF-16 and are turned into ANSI on arrival. Paths are ANSI with
+// backslashes; the platform's file functions map them to the file system.
+//
+// Threads: created, used and released on the crawl thread only.
+#pragma once
+
+#include "config/CGrabConfig.h"
+#include "html/CHtmlParse.h"
+#include "platform/CFile.h"
+#include "platform/CString.h"
+#include "platform/Mshtml.h"
+#include "platform/WinTypes.h"
+
+// Kinds of FindChild.
+constexpr int FIND_BY_TAG = 0;
+constexpr int FIND_BY_CLASS = 1;
+
+class COmbrelParse : public CHtmlParse {
+public:
+    COmbrelParse();
+    ~COmbrelParse() override;
+
+    // Reads the loaded page, writes (or skips, or deletes) its file and ends
+    // the host's message loop for this page with PostQuitMessage(0).
+    HRESULT ProcessDocument() override;
+
+    // ---- Output routines: all append at the end of m_file, which must be open.
+    // ANSI form of text; FALSE (nothing written) for NULL or empty text.
+    BOOL AppendBstr(BSTR text);
+    // length bytes of ANSI text; FALSE (nothing written) for NULL or 0.
+    BOOL AppendText(const char* text, int length);
+    // The element's outerHTML; nothing for NULL or an unreadable outerHTML.
+    void AppendOuterHtml(IHTMLElement* element);
+    // First element of items whose tag name (FIND_BY_TAG) or class name
+    // (FIND_BY_CLASS) equals text (ANSI), as a new reference; NULL otherwise.
+    IHTMLElement* FindChild(IHTMLElementCollection* items, int kind, const char* text);
+
+    // ---- Page head and title block (parse/COmbrelParseHead.cpp).
+    HRESULT GetDocTitle(CString& title);
+    HRESULT WriteHead();
+    HRESULT WriteContentGuide();
+    HRESULT WriteTitleBlock();
+    // First direct child of body with class "pagewrap" (new reference) or NULL.
+    IHTMLElement* FindPageWrap(IHTMLElement* body);
+
+    // ---- Page navigation (parse/COmbrelParseNav.cpp).
+    HRESULT ParsePageNav();
+    // target = the element's resolved href; unchanged when it cannot be read.
+    HRESULT GetLinkHref(IHTMLElement* element, CString& target);
+
+    // ---- Posts and filters (parse/COmbrelParsePosts.cpp).
+    HRESULT ParseAuthorName(IHTMLElement* element, CString& name);
+    // The "firstAuthor" element (new reference) or NULL; learns m_strStarter.
+    IHTMLElement* ParseFirstAuthor();
+    HRESULT WritePosts();
+
+    // ---- Output file, writers, pictures, stylesheets (output/).
+    BOOL OpenOutput();
+    HRESULT WriteHtml();
+    HRESULT WriteText();
+    int WriteElement(BOOL checkLength, IHTMLElement* element);
+    BOOL WriteSeparator();
+    int CollectPictures(IHTMLElement* post);
+    BOOL CreatePictureFolder();
+    BOOL SaveStylesheets();
+
+    // ---- Per-page and per-task state (read and written by the crawl thread
+    // as documented at each member).
+    int m_nResult = 0;                // result code of the page (output/ResultCodes.h)
+    CFile m_file;                     // output file of the current page
+    BOOL m_bFileOpen = FALSE;         // TRUE while m_file is open
+    CString m_strPageAuthor;          // author of the page's first post
+    BOOL m_bDetour = FALSE;           // next load is the thread's first page
+    CString m_strOutDir;              // folder of the page file (set by OpenOutput)
+    CString m_strStarter;             // the thread starter, learned once per task
+    int m_nStarterPosts = 0;          // starter's posts on this page (0 / non-zero)
+    CString m_strOutPath;             // file created for this page; empty when none
+    int m_nLastPage = 1;              // the thread's last page
+    int m_nCurPage = 1;               // the current page
+    CString m_strFirstPageUrl;        // the thread's first page
+    CString m_strPageUrl;             // the page being processed
+    CString m_strNextUrl;             // the next page; empty when there is none
+    CStringArray m_arrPictures;       // picture addresses of the kept posts, in order
+    CGrabConfig* m_pConfig = nullptr; // settings of the run; borrowed
+
+    // Paths of the page files this task wrote and kept, so that a later page
+    // of the same task with the same title does not replace an earlier one.
+    CStringArray m_arrWrittenPaths;
+};
+
+// Local name of a picture: "image\N" relative to the page file (fullPath
+// FALSE, used for the rewritten src), or m_strOutDir + "\image\N" (fullPath
+// TRUE, the download target). N is the address after its last "/", made
+// safe so it always names a file inside the "image" folder. Empty text when
+// the address has no "/".
+CString GetPictureLocalPath(const COmbrelParse* parse, const CString& url, BOOL fullPath);
