@@ -1,0 +1,123 @@
+#include "config/CGrabConfig.h"
+#include "platform/Files.h"
+#include "platform/Profile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Puts the program into a temporary folder for the test's lifetime.
+class ProgramIn {
+public:
+    explicit ProgramIn(const std::string& ansiExe)
+    {
+        platform::SetModuleFileNameOverride(ansiExe.c_str());
+    }
+    ~ProgramIn() { platform::SetModuleFileNameOverride(nullptr); }
+};
+
+TEST(ResolveAppPath, ProgramRelativeRules)
+{
+    ProgramIn program("C:\\a\\b\\skarrow.exe");
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {".\\config.ini", "C:\\a\\b\\config.ini"},
+        {".\\", "C:\\a\\b\\"},
+        {".//", "C:\\a\\b\\"},
+        {"page4.css", "C:\\a\\b\\page4.css"},
+        {"..\\x", "C:\\a\\x"},
+        {"..\\..\\..\\..\\x", "C:\\x"}, // never above the drive
+        {"\\x", "C:\\a\\b\\x"},
+        {"D:x", "D:x"},
+        {".x", "C:\\a\\b\\.x"},
+        {"./sub/f", "C:\\a\\b\\sub\\f"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveAppPath(c.in), c.out) << c.in;
+}
+
+TEST(GetParentFolder, CutsOneLevel)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"C:\\a\\b\\", "C:\\a"}, {"C:\\a\\b", "C:\\a"}, {"C:", "C:"}, {"C:\\", "C:"}};
+    for (const Case& c : cases) {
+        CString s(c.in);
+        GetParentFolder(s);
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+class GrabConfigTest : public testing::Test {
+protected:
+    GrabConfigTest() : m_program(m_dir.ansi() + "\\skarrow") {}
+    std::string Ini() const { return m_dir.ansi() + "\\config.ini"; }
+    TempDir m_dir;
+    ProgramIn m_program;
+};
+
+TEST_F(GrabConfigTest, DefaultsWithoutAFile)
+{
+    CGrabConfig c;
+    c.Load();
+    EXPECT_EQ(c.m_strSaveDir, CString(m_dir.ansi().c_str()) + "\\");
+    EXPECT_FALSE(c.m_bOnlyLz);
+    EXPECT_TRUE(c.m_bDwImage);
+    EXPECT_FALSE(c.m_bOnlyText);
+    EXPECT_EQ(c.m_nMinText, 0);
+    EXPECT_FALSE(c.m_bSkipWithoutLz);
+    EXPECT_FALSE(c.m_bWordsFilter);
+    EXPECT_FALSE(c.m_bCreateDir);
+    EXPECT_TRUE(c.m_bLocalStyle);
+}
+
+TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
+{
+    const std::string ini = Ini();
+    const char* saveDir = "D:\\抓取\\江南旧梦";
+    struct Key {
+        const char* section;
+        const char* key;
+        const char* value;
+    } keys[] = {
+        {"general", "save_dir", saveDir},    {"general", "only_lz", "1"},
+        {"general", "dw_image", "0"},        {"general", "only_text", "1"},
+        {"general", "skip_without_lz", "1"}, {"general", "words_filter", "1"},
+        {"general", "min_text", "25"},       {"advanced", "create_dir", "1"},
+        {"advanced", "local_style", "0"},
+    };
+    for (const Key& k : keys)
+        ASSERT_TRUE(WritePrivateProfileStringA(k.section, k.key, k.value, ini.c_str()));
+    CGrabConfig c;
+    c.Load();
+    EXPECT_EQ(c.m_strSaveDir, saveDir);
+    EXPECT_TRUE(c.m_bOnlyLz);
+    EXPECT_FALSE(c.m_bDwImage);
+    EXPECT_TRUE(c.m_bOnlyText);
+    EXPECT_TRUE(c.m_bSkipWithoutLz);
+    EXPECT_TRUE(c.m_bWordsFilter);
+    EXPECT_EQ(c.m_nMinText, 25);
+    EXPECT_TRUE(c.m_bCreateDir);
+    EXPECT_FALSE(c.m_bLocalStyle);
+}
+
+TEST_F(GrabConfigTest, ValueEdgeCases)
+{
+    WriteFileBytes(m_dir / "config.ini", "[general]\nsave_dir=\nonly_lz=2\nmin_text=-3\n");
+    CGrabConfig c;
+    c.Load();
+    EXPECT_EQ(c.m_strSaveDir, ""); // present but empty: no default
+    EXPECT_TRUE(c.m_bOnlyLz);
+    EXPECT_EQ(c.m_nMinText, -3);
+
+    WriteFileBytes(m_dir / "config.ini", "[general]\nsave_dir=" + std::string(300, 'x') + "\n");
+    c.Load();
+    EXPECT_EQ(c.m_strSaveDir.GetLength(), 259);
+}
+
+} // namespace

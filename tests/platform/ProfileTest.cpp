@@ -1,0 +1,69 @@
+#include "platform/Profile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Read(const char* section, const char* key, const char* def, const std::string& path)
+{
+    char buf[64] = {};
+    GetPrivateProfileStringA(section, key, def, buf, sizeof buf, path.c_str());
+    return buf;
+}
+
+TEST(Profile, ReadingFollowsThePlatformRules)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "c.ini", "; comment\r\n"
+                                  "[General]\r\n"
+                                  "  Save_Dir =  \"D:\\out\"  \r\n"
+                                  "only_lz=1\r\n"
+                                  "only_lz=0\r\n"
+                                  "min_text=-12abc\r\n"
+                                  "words=abc\r\n"
+                                  "empty=\r\n"
+                                  "[advanced]\n"
+                                  "create_dir = 2\n");
+    std::string path = dir.ansi() + "\\c.ini";
+    EXPECT_EQ(Read("general", "save_dir", "x", path), "D:\\out"); // case, blanks, quotes
+    EXPECT_EQ(GetPrivateProfileIntA("general", "only_lz", 5, path.c_str()), 1u); // first key wins
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("general", "min_text", 0, path.c_str())), -12);
+    EXPECT_EQ(GetPrivateProfileIntA("general", "words", 7, path.c_str()), 0u); // present, no digits
+    EXPECT_EQ(GetPrivateProfileIntA("general", "missing", 7, path.c_str()), 7u);
+    EXPECT_EQ(Read("general", "empty", "dflt", path), "");
+    EXPECT_EQ(Read("general", "missing", "dflt", path), "dflt");
+    EXPECT_EQ(GetPrivateProfileIntA("ADVANCED", "create_dir", 0, path.c_str()), 2u);
+    EXPECT_EQ(Read("general", "x", "d", dir.ansi() + "\\none.ini"), "d"); // missing file
+}
+
+TEST(Profile, ReadIsCutToTheBuffer)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "c.ini", "[s]\nk=" + std::string(300, 'x') + "\n");
+    char buf[260];
+    EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, 260, (dir.ansi() + "\\c.ini").c_str()),
+              259u);
+    EXPECT_EQ(std::string(buf).size(), 259u);
+}
+
+TEST(Profile, WritingKeepsEveryOtherLine)
+{
+    TempDir dir;
+    std::string path = dir.ansi() + "\\c.ini";
+    EXPECT_TRUE(WritePrivateProfileStringA("general", "save_dir", "D:\\保存", path.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("general", "only_lz", "1", path.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("advanced", "create_dir", "0", path.c_str()));
+    EXPECT_EQ(ReadFileBytes(dir / "c.ini"), "[general]\r\nsave_dir=D:\\保存\r\nonly_lz=1\r\n\r\n"
+                                            "[advanced]\r\ncreate_dir=0\r\n");
+
+    WriteFileBytes(dir / "c.ini",
+                   "# mine\n[General]\nONLY_LZ = 0 ; note\nother=keep\n\n[x]\ny=1\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("general", "only_lz", "1", path.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("general", "min_text", "5", path.c_str()));
+    EXPECT_EQ(ReadFileBytes(dir / "c.ini"),
+              "# mine\n[General]\nonly_lz=1\nother=keep\nmin_text=5\n\n[x]\ny=1\n");
+    EXPECT_EQ(Read("general", "save_dir", "none", path), "none");
+}
+
+} // namespace
