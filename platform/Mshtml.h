@@ -25,6 +25,11 @@ inline constexpr IID DIID_HTMLWindowEvents2 = {
     0x3050F625, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
 
 constexpr DISPID DISPID_READYSTATE = -525;
+// Our engine's own notification, sent through IPropertyNotifySink::OnChanged
+// on the loading thread when a load has failed (connection refused, unknown
+// host, no progress within the engine's bound, reply status 400 or above, a
+// missing file). No READYSTATE_COMPLETE follows it.
+constexpr DISPID DISPID_ENGINE_LOADFAILED = 0x7FFF0101;
 constexpr DISPID DISPID_HTMLWINDOWEVENTS2_ONLOAD = 1003;
 constexpr DISPID DISPID_AMBIENT_BACKCOLOR = -701;
 constexpr DISPID DISPID_AMBIENT_DISPLAYNAME = -702;
