@@ -48,8 +48,8 @@ public:
     std::string Url(const std::string& path) const;
 
     // Canned reply for GET path (path without query; a query is ignored).
-    void Serve(const std::string& path, std::string body,
-               std::string contentType = "text/html", int status = 200);
+    void Serve(const std::string& path, std::string body, std::string contentType = "text/html",
+               int status = 200);
     // Own handler for GET path.
     void Handle(const std::string& path, Handler handler);
     // Redirect with status (301, 302, ...) to location.
