@@ -24,7 +24,6 @@ constexpr int FIND_BY_CLASS = 1;
 class COmbrelParse : public CHtmlParse {
 public:
     COmbrelParse();
-    ~COmbrelParse() override;
 
     // Reads the loaded page, writes (or skips, or deletes) its file and ends
     // the host's message loop for this page with PostQuitMessage(0).
@@ -92,6 +91,10 @@ public:
     // Paths of the page files this task wrote and kept, so that a later page
     // of the same task with the same title does not replace an earlier one.
     CStringArray m_arrWrittenPaths;
+
+protected:
+    // Destroyed by the last Release (the base's destructor is virtual).
+    ~COmbrelParse() override;
 };
 
 // Local name of a picture: "image\N" relative to the page file (fullPath

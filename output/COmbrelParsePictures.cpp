@@ -1,0 +1,124 @@
+// Pictures of the kept posts and the stylesheet copies beside the saved
+// pages. Addresses and paths are ANSI (GBK); paths use backslashes.
+#include "parse/COmbrelParse.h"
+
+#include "html/BstrUtil.h"
+#include "output/OutputNames.h"
+#include "parse/ComRef.h"
+#include "parse/DomRead.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+
+namespace {
+
+// The picture's file name inside the "image" folder: the address after its
+// last "/". It must name a file in that folder and nothing else, so a
+// backslash (a separator on the way to the file system) becomes "_", and
+// the names "." and ".." (the folder itself, its parent) become "_" and
+// "__". Everything else, a query part included, is kept.
+CString SafePictureName(CString name)
+{
+    name.Replace('\\', '_');
+    if (name == "." || name == "..")
+        name.Replace('.', '_');
+    return name;
+}
+
+// The name as part of a relative address in the page: "%", "?" and "#"
+// would otherwise be read as an escape, a query or a fragment, and the
+// page would not name the file the picture was saved to.
+CString EscapeForSrc(const CString& name)
+{
+    CString out;
+    for (int pos = 0; pos < name.GetLength();) {
+        int n = codepage::CharLength(name.str(), static_cast<std::size_t>(pos));
+        char c = name[pos];
+        if (n == 1 && c == '%')
+            out += "%25";
+        else if (n == 1 && c == '?')
+            out += "%3F";
+        else if (n == 1 && c == '#')
+            out += "%23";
+        else
+            out += CString(name.GetString() + pos, n);
+        pos += n;
+    }
+    return out;
+}
+
+} // namespace
+
+int COmbrelParse::CollectPictures(IHTMLElement* post)
+{
+    if (post == nullptr)
+        return 0;
+    ComRef<IHTMLElementCollection> children;
+    LONG count = 0;
+    if (FAILED(GetChildren(post, children.Out(), &count)))
+        return 0;
+
+    // Only pictures that stand directly in the post; nested ones (inside a
+    // link or a paragraph) keep the forum's address.
+    int found = 0;
+    for (LONG i = 0; i < count; ++i) {
+        ComRef<IHTMLElement> child;
+        if (FAILED(ItemAt(children.Get(), i, child.Out())))
+            break;
+        platform::CBstr tag;
+        if (FAILED(child->get_tagName(&tag)) || BstrCompare(tag, "IMG") != 0)
+            continue;
+
+        platform::CBstr srcName(SysAllocString(u"src"));
+        VARIANT src;
+        VariantInit(&src);
+        if (FAILED(child->getAttribute(srcName, 0, &src))) {
+            VariantClear(&src);
+            continue;
+        }
+        CString url = src.vt == VT_BSTR ? BstrToCString(src.bstrVal) : CString();
+        VariantClear(&src);
+        m_arrPictures.Add(url);
+        ++found;
+
+        if (m_pConfig != nullptr && m_pConfig->m_bDwImage) {
+            CString local = GetPictureLocalPath(this, url, FALSE);
+            VARIANT value;
+            VariantInit(&value);
+            value.vt = VT_BSTR;
+            value.bstrVal = platform::BstrFromAnsi(local.str());
+            child->setAttribute(srcName, value, 1);
+            VariantClear(&value);
+        }
+    }
+    return found;
+}
+
+CString GetPictureLocalPath(const COmbrelParse* parse, const CString& url, BOOL fullPath)
+{
+    int slash = url.ReverseFind('/');
+    if (slash < 0)
+        return CString();
+    CString name = SafePictureName(url.Mid(slash + 1));
+    if (!fullPath)
+        return "image\\" + EscapeForSrc(name);
+    return parse->m_strOutDir + "\\image\\" + name;
+}
+
+BOOL COmbrelParse::CreatePictureFolder()
+{
+    return CreateFolder(m_strOutDir + "\\image\\");
+}
+
+BOOL COmbrelParse::SaveStylesheets()
+{
+    if (m_pConfig == nullptr || !m_pConfig->m_bLocalStyle)
+        return FALSE;
+    static const char* const kNames[] = {"page4.css", "nav.css", "shangjia_css.css"};
+    for (const char* name : kNames) {
+        CString source = ResolveAppPath(name);
+        CString target = m_strOutDir + "\\" + name;
+        // A stylesheet missing beside the program is skipped silently.
+        CopyFileA(source, target, FALSE);
+    }
+    return TRUE;
+}

@@ -1,0 +1,138 @@
+#include "parse/COmbrelParse.h"
+
+#include "html/BstrUtil.h"
+#include "log/CLog.h"
+#include "output/ResultCodes.h"
+#include "parse/ComRef.h"
+#include "parse/DomRead.h"
+#include "platform/Files.h"
+
+COmbrelParse::COmbrelParse() = default;
+
+COmbrelParse::~COmbrelParse()
+{
+    if (m_bFileOpen) {
+        m_bFileOpen = FALSE;
+        m_file.Close();
+    }
+}
+
+HRESULT COmbrelParse::ProcessDocument()
+{
+    HRESULT status = S_OK;
+    // From here on m_strOutPath names only a file this call creates.
+    m_strOutPath.Empty();
+
+    if (m_pConfig == nullptr) {
+        // Nothing to go by: write nothing, but still end the page.
+        status = E_POINTER;
+    } else if (m_bDetour) {
+        // The thread's first page, loaded only to learn who started the
+        // thread; its navigation is not read, so the page numbers and
+        // m_strNextUrl still describe the page the task started on.
+        m_bDetour = FALSE;
+        ComRef<IHTMLElement> first(ParseFirstAuthor());
+        status = first ? S_OK : S_FALSE;
+    } else {
+        status = ParsePageNav();
+        if (status == S_OK) {
+            if (m_firstLoad != 0 && m_nCurPage != 1 && m_pConfig->m_bOnlyLz) {
+                // Only the starter's posts are wanted but the task starts
+                // beyond page 1: learn the starter from page 1 first, then
+                // come back to this page.
+                m_bDetour = TRUE;
+                m_firstLoad = 0;
+                m_strNextUrl = m_strPageUrl;
+                status = S_OK;
+            } else if (OpenOutput()) {
+                status = m_pConfig->m_bOnlyText ? WriteText() : WriteHtml();
+                if (m_pConfig->m_bLocalStyle)
+                    SaveStylesheets();
+            }
+        }
+    }
+
+    if (m_bFileOpen) {
+        m_bFileOpen = FALSE;
+        m_file.Close();
+    }
+    if (m_document != nullptr) {
+        m_document->Release();
+        m_document = nullptr;
+    }
+
+    if (!m_strOutPath.IsEmpty()) {
+        bool lacksStarter = m_pConfig != nullptr && m_pConfig->m_bSkipWithoutLz &&
+                            m_pConfig->m_bOnlyLz && m_nStarterPosts == 0;
+        if (m_nResult != 0 || lacksStarter) {
+            // m_strOutPath keeps the path: the crawl thread shows it.
+            DeleteFileA(m_strOutPath);
+        } else {
+            // A later page of this task with the same title must not
+            // replace this file (OpenOutput looks here).
+            m_arrWrittenPaths.Add(m_strOutPath);
+        }
+    }
+
+    PostQuitMessage(0);
+    return status;
+}
+
+BOOL COmbrelParse::AppendBstr(BSTR text)
+{
+    if (text == nullptr)
+        return FALSE;
+    std::string ansi = platform::BstrToAnsi(text);
+    if (ansi.empty())
+        return FALSE;
+    m_file.Seek(0, CFile::end);
+    m_file.Write(ansi.data(), static_cast<UINT>(ansi.size()));
+    return TRUE;
+}
+
+BOOL COmbrelParse::AppendText(const char* text, int length)
+{
+    if (text == nullptr || length <= 0)
+        return FALSE;
+    m_file.Seek(0, CFile::end);
+    m_file.Write(text, static_cast<UINT>(length));
+    return TRUE;
+}
+
+void COmbrelParse::AppendOuterHtml(IHTMLElement* element)
+{
+    if (element == nullptr)
+        return;
+    platform::CBstr html;
+    if (SUCCEEDED(element->get_outerHTML(&html)))
+        AppendBstr(html);
+}
+
+IHTMLElement* COmbrelParse::FindChild(IHTMLElementCollection* items, int kind, const char* text)
+{
+    if (items == nullptr)
+        return nullptr;
+    LONG n = 0;
+    if (FAILED(items->get_length(&n)) || n < 1)
+        return nullptr;
+    for (LONG i = 0; i < n; ++i) {
+        ComRef<IHTMLElement> element;
+        if (FAILED(ItemAt(items, i, element.Out())))
+            return nullptr;
+        platform::CBstr name;
+        HRESULT hr;
+        if (kind == FIND_BY_TAG) {
+            hr = element->get_tagName(&name);
+        } else if (kind == FIND_BY_CLASS) {
+            hr = element->get_className(&name);
+        } else {
+            g_log.Write("不支持的元素类型，%d\n", kind);
+            return nullptr;
+        }
+        if (FAILED(hr))
+            return nullptr;
+        if (BstrCompare(name, text) == 0)
+            return element.Detach();
+    }
+    return nullptr;
+}
