@@ -1,0 +1,121 @@
+#include "html/CHttpDownloader.h"
+
+#include "log/CLog.h"
+#include "platform/CFile.h"
+#include "platform/Files.h"
+#include "platform/InternetSession.h"
+
+namespace {
+constexpr UINT kChunk = 2048;
+constexpr UINT kErrorTextSize = 260;
+} // namespace
+
+void CHttpDownloader::SetRequest(CString url, CString localPath, CString referer)
+{
+    m_url = url;
+    m_localPath = localPath;
+    m_referer = referer;
+}
+
+BOOL CHttpDownloader::Download()
+{
+    if (m_localPath.IsEmpty() || m_url.IsEmpty())
+        return FALSE;
+
+    CInternetSession session(nullptr, 1, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+
+    // The host is the text between the second and third "/" of the address,
+    // with a port or user part when the address holds one.
+    int first = m_url.Find('/');
+    int second = first < 0 ? -1 : m_url.Find('/', first + 1);
+    int third = second < 0 ? -1 : m_url.Find('/', second + 1);
+    if (third < 0) {
+        session.Close();
+        return FALSE;
+    }
+    CString host = m_url.Mid(second + 1, third - second - 1);
+
+    // Name, colon, one tab, value, CR LF; an empty referer still gives its
+    // line. The block goes on the wire as it stands.
+    CString headers;
+    headers.Format("Host:\t%s\r\n"
+                   "Connection:\tkeep-alive\r\n"
+                   "Referer:\t%s\r\n"
+                   "Accept:\t*/*\r\n"
+                   "User-Agent:\tMozilla/4.0 Chrome/9.0.597.107\r\n"
+                   "Accept-Language:\tzh-CN,zh;q=0.8\r\n"
+                   "Accept-Encoding:\tgzip,deflate,sdch\r\n"
+                   "Accept-Charset:\tGBK,utf-8;q=0.7,*;q=0.3\r\n",
+                   host.GetString(), m_referer.GetString());
+
+    CInternetException error;
+    std::unique_ptr<CHttpFile> reply = session.OpenURL(m_url, 1, INTERNET_FLAG_TRANSFER_ASCII,
+                                                       headers, headers.GetLength(), &error);
+    if (error.m_dwError != 0) {
+        char description[kErrorTextSize] = "";
+        error.GetErrorMessage(description, kErrorTextSize);
+        m_message.Format("无法下载 %s, 错误码：%d, 错误描述：%s\n", m_url.GetString(),
+                         static_cast<int>(error.m_dwError), description);
+        LogString(m_message);
+        session.Close();
+        return FALSE;
+    }
+    if (!reply) {
+        m_message.Format("无法下载 %s\n", m_url.GetString());
+        LogString(m_message);
+        session.Close();
+        return FALSE;
+    }
+
+    BOOL result = FALSE;
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!reply->QueryInfo(HTTP_QUERY_FLAG_NUMBER | HTTP_QUERY_STATUS_CODE, &status, &size,
+                          nullptr) ||
+        status < 200 || status > 299) {
+        m_message.Format("下载%s出错 %d\n", m_url.GetString(), static_cast<int>(status));
+        LogString(m_message);
+    } else {
+        CFile file;
+        if (!file.Open(m_localPath, CFile::modeCreate | CFile::modeWrite)) {
+            m_message.Format("无法创建图片 %s\n", m_localPath.GetString());
+            LogString(m_message);
+        } else {
+            // Copied read by read; nothing is held in memory.
+            char buffer[kChunk];
+            bool written = true;
+            for (;;) {
+                UINT count = reply->Read(buffer, kChunk);
+                if (count == 0)
+                    break;
+                if (!file.Write(buffer, count)) {
+                    written = false;
+                    break;
+                }
+            }
+            file.Close();
+            DWORD readError = reply->GetReadError();
+            if (!written || readError != 0) {
+                // A half picture is worse than none: the page then shows the
+                // missing picture, and the next run fetches it again.
+                DeleteFileA(m_localPath);
+                if (!written) {
+                    m_message.Format("无法写入图片 %s\n", m_localPath.GetString());
+                } else {
+                    char description[kErrorTextSize] = "";
+                    CInternetException(readError).GetErrorMessage(description, kErrorTextSize);
+                    m_message.Format("下载%s中断, 错误码：%d, 错误描述：%s\n", m_url.GetString(),
+                                     static_cast<int>(readError), description);
+                }
+                LogString(m_message);
+            } else {
+                result = TRUE;
+            }
+        }
+    }
+
+    reply->Close();
+    reply.reset();
+    session.Close();
+    return result;
+}

@@ -1,0 +1,26 @@
+// Fetches one file over HTTP and writes it, byte for byte as received, to a
+// local file: the crawl thread makes one per picture of a page. Every request
+// carries a fixed block of browser-like header lines. Failures are written to
+// the program log, one line each; nothing is shown to the user.
+//
+// Encoding: all four strings are ANSI (GBK); the local path uses backslashes.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
+class CHttpDownloader {
+public:
+    CHttpDownloader() = default;
+
+    void SetRequest(CString url, CString localPath, CString referer);
+    // TRUE only when the final reply had a 2xx status and its whole body was
+    // written to m_localPath. On any failure after the local file was
+    // created, the partly written file is removed again.
+    BOOL Download();
+
+    CString m_url;       // absolute address of the file to fetch
+    CString m_localPath; // full path of the local file to create or overwrite
+    CString m_referer;   // sent in the Referer line (may be empty)
+    CString m_message;   // the last log line built
+};

@@ -1,0 +1,352 @@
+// The picture downloader against loopback servers: the header block as it
+// reaches the wire, statuses, redirects, failures and what they leave on disk
+// and in the log.
+#include "html/CHttpDownloader.h"
+#include "log/CLog.h"
+#include "platform/DebugOutput.h"
+#include "platform/InternetSession.h"
+#include "support/LoopbackServer.h"
+#include "support/RawLoopbackServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+// Log lines reach the debugger stream too (no log file is open in these
+// tests); they are collected here, with their CR LF line ends.
+std::mutex g_captureMutex;
+std::string g_captured;
+
+void Capture(const char* text)
+{
+    std::lock_guard<std::mutex> lock(g_captureMutex);
+    g_captured += text;
+}
+
+std::string Captured()
+{
+    std::lock_guard<std::mutex> lock(g_captureMutex);
+    return g_captured;
+}
+
+// A port on 127.0.0.1 where nothing listens (bound once, then closed).
+int RefusedPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+std::string ExpectedBlock(const std::string& path, const std::string& host,
+                          const std::string& referer)
+{
+    return "GET " + path + " HTTP/1.1\r\n" + "Host:\t" + host + "\r\n" +
+           "Connection:\tkeep-alive\r\n" + "Referer:\t" + referer + "\r\n" + "Accept:\t*/*\r\n" +
+           "User-Agent:\tMozilla/4.0 Chrome/9.0.597.107\r\n" +
+           "Accept-Language:\tzh-CN,zh;q=0.8\r\n" + "Accept-Encoding:\tgzip,deflate,sdch\r\n" +
+           "Accept-Charset:\tGBK,utf-8;q=0.7,*;q=0.3\r\n" + "\r\n";
+}
+
+class HttpDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_captureMutex);
+            g_captured.clear();
+        }
+        platform::SetDebugCapture(&Capture);
+        ::setenv("SKARROW_STALL_SECONDS", "2", 1);
+    }
+    void TearDown() override
+    {
+        // Kept connections would hold the test servers' workers.
+        platform::CloseIdleConnections();
+        platform::SetDebugCapture(nullptr);
+        ::unsetenv("SKARROW_STALL_SECONDS");
+    }
+
+    // ANSI backslash path of a file in the test's folder.
+    std::string Local(const std::string& name) const { return dir.ansi() + "\\" + name; }
+
+    BOOL Fetch(const std::string& url, const std::string& name, const std::string& referer = "")
+    {
+        CHttpDownloader downloader;
+        downloader.SetRequest(url.c_str(), Local(name).c_str(), referer.c_str());
+        BOOL ok = downloader.Download();
+        message = downloader.m_message.str();
+        return ok;
+    }
+
+    TempDir dir;
+    std::string message;
+};
+
+// ---- The header block on the wire -------------------------------------------
+
+TEST_F(HttpDownloaderTest, HeaderBlockReachesTheWireByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string referer;
+    };
+    const Case cases[] = {
+        {"page referer", "/photo/2010/11/03/bridge.jpg",
+         "http://bbs.example/post-free-5120-2.shtml"},
+        {"empty referer keeps its line and tab", "/a.jpg", ""},
+        {"query in the address", "/show.php?id=5", "http://bbs.example/p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+        ASSERT_TRUE(Fetch(server.Url(c.path), "a.jpg", c.referer));
+        auto heads = server.Heads();
+        ASSERT_EQ(heads.size(), 1u);
+        // The Host line carries the port, as the address does.
+        EXPECT_EQ(heads[0],
+                  ExpectedBlock(c.path, "127.0.0.1:" + std::to_string(server.Port()), c.referer));
+        EXPECT_EQ(ReadFileBytes(dir / "a.jpg"), "abc");
+    }
+}
+
+TEST_F(HttpDownloaderTest, RedirectToAnotherHostNamesThatHostInTheHostLine)
+{
+    RawLoopbackServer target("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npict");
+    RawLoopbackServer origin("HTTP/1.1 302 Found\r\nLocation: " + target.Url("/moved/b.jpg") +
+                             "\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_TRUE(Fetch(origin.Url("/b.jpg"), "b.jpg", "http://bbs.example/t"));
+    ASSERT_EQ(origin.Heads().size(), 1u);
+    ASSERT_EQ(target.Heads().size(), 1u);
+    EXPECT_EQ(origin.Heads()[0],
+              ExpectedBlock("/b.jpg", "127.0.0.1:" + std::to_string(origin.Port()),
+                            "http://bbs.example/t"));
+    EXPECT_EQ(target.Heads()[0],
+              ExpectedBlock("/moved/b.jpg", "127.0.0.1:" + std::to_string(target.Port()),
+                            "http://bbs.example/t"));
+    EXPECT_EQ(ReadFileBytes(dir / "b.jpg"), "pict");
+}
+
+// ---- Statuses ------------------------------------------------------------------
+
+TEST_F(HttpDownloaderTest, StatusDecidesSuccessAndFile)
+{
+    struct Case {
+        int status;
+        std::string body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {200, "\x89PNG\r\n\x1a\n\0binary"s, true},
+        {200, "", true}, // an empty body still gives an (empty) file
+        {206, "part", true},
+        {204, "", true},
+        {304, "", false},
+        {404, "not here", false},
+        {500, "oops", false},
+    };
+    LoopbackServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::string path = "/s" + std::to_string(c.status) + (c.body.empty() ? "e" : "") + ".png";
+        server.Serve(path, c.body, "image/png", c.status);
+        std::string name = path.substr(1);
+        BOOL ok = Fetch(server.Url(path), name);
+        EXPECT_EQ(ok != FALSE, c.ok);
+        EXPECT_EQ(std::filesystem::exists(dir / name), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(ReadFileBytes(dir / name), c.body);
+        } else {
+            std::string line =
+                "下载" + server.Url(path) + "出错 " + std::to_string(c.status) + "\n";
+            EXPECT_EQ(message, line);
+            EXPECT_NE(Captured().find("下载" + server.Url(path) + "出错 " +
+                                      std::to_string(c.status) + "\r\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(HttpDownloaderTest, SuccessOverwritesAndLogsNothing)
+{
+    LoopbackServer server;
+    server.Serve("/p.jpg", "new", "image/jpeg");
+    WriteFileBytes(dir / "p.jpg", "an older and longer file");
+    ASSERT_TRUE(Fetch(server.Url("/p.jpg"), "p.jpg"));
+    EXPECT_EQ(ReadFileBytes(dir / "p.jpg"), "new");
+    EXPECT_EQ(Captured(), "");
+}
+
+TEST_F(HttpDownloaderTest, BodyIsWrittenAsReceivedWithoutDecoding)
+{
+    // A gzip-encoded reply (the block offers gzip) lands as the bytes sent.
+    const std::string gzipped = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x4b\x4c\x4a\x06\x00"
+                                "\xc2\x41\x24\x35\x03\x00\x00\x00"s;
+    RawLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                             std::to_string(gzipped.size()) + "\r\n\r\n" + gzipped);
+    ASSERT_TRUE(Fetch(server.Url("/z.gif"), "z.gif"));
+    EXPECT_EQ(ReadFileBytes(dir / "z.gif"), gzipped);
+}
+
+TEST_F(HttpDownloaderTest, FollowsRedirectChainsAndGivesUpOnLoops)
+{
+    LoopbackServer server;
+    server.Serve("/final.jpg", "final", "image/jpeg");
+    server.Redirect("/r1.jpg", server.Url("/r2.jpg"), 301);
+    server.Redirect("/r2.jpg", "/final.jpg", 307); // relative location
+    ASSERT_TRUE(Fetch(server.Url("/r1.jpg"), "r.jpg"));
+    EXPECT_EQ(ReadFileBytes(dir / "r.jpg"), "final");
+
+    server.Redirect("/loop.jpg", "/loop.jpg", 302);
+    EXPECT_FALSE(Fetch(server.Url("/loop.jpg"), "loop.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "loop.jpg"));
+    EXPECT_EQ(message, "无法下载 " + server.Url("/loop.jpg") +
+                           ", 错误码：12156, 错误描述：重定向失败（次数过多）\n");
+    // The first request and ten redirects, no more.
+    EXPECT_EQ(server.RequestCount("/loop.jpg"), CInternetSession::kMaxRedirects + 1);
+}
+
+TEST_F(HttpDownloaderTest, OnlyWebAddressesAreFetched)
+{
+    WriteFileBytes(dir / "secret.txt", "secret");
+    const std::string fileUrl = "file://" + (dir / "secret.txt").string();
+    EXPECT_FALSE(Fetch(fileUrl, "f.jpg"));
+    EXPECT_EQ(message, "无法下载 " + fileUrl +
+                           ", 错误码：12006, 错误描述：无法识别 URL 的协议，只能下载 http 和 "
+                           "https 地址\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "f.jpg"));
+
+    // Nor where a redirect points.
+    LoopbackServer server;
+    server.Redirect("/to-file.jpg", fileUrl, 302);
+    EXPECT_FALSE(Fetch(server.Url("/to-file.jpg"), "g.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "g.jpg"));
+    EXPECT_NE(message.find("错误码：12006"), std::string::npos) << message;
+}
+
+// ---- Failures before any request ----------------------------------------------------
+
+TEST_F(HttpDownloaderTest, IncompleteRequestsFailSilently)
+{
+    LoopbackServer server;
+    struct Case {
+        std::string url;
+        std::string local;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + std::to_string(server.Port()), Local("x.jpg")}, // no third "/"
+        {"", Local("x.jpg")},
+        {server.Url("/x.jpg"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " -> " + c.local);
+        CHttpDownloader downloader;
+        downloader.SetRequest(c.url.c_str(), c.local.c_str(), "");
+        EXPECT_FALSE(downloader.Download());
+        EXPECT_TRUE(downloader.m_message.IsEmpty());
+    }
+    EXPECT_EQ(Captured(), "");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// ---- Network and file failures --------------------------------------------------------
+
+TEST_F(HttpDownloaderTest, RefusedConnectionIsANetworkError)
+{
+    const std::string url = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/a.jpg";
+    EXPECT_FALSE(Fetch(url, "a.jpg"));
+    EXPECT_EQ(message, "无法下载 " + url + ", 错误码：12029, 错误描述：无法与服务器建立连接\n");
+    EXPECT_NE(Captured().find("无法下载 " + url), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.jpg"));
+}
+
+TEST_F(HttpDownloaderTest, MissingPictureFolderIsReportedWithThePath)
+{
+    LoopbackServer server;
+    server.Serve("/c.jpg", "c", "image/jpeg");
+    EXPECT_FALSE(Fetch(server.Url("/c.jpg"), "no-such-folder\\c.jpg"));
+    EXPECT_EQ(message, "无法创建图片 " + Local("no-such-folder\\c.jpg") + "\n");
+}
+
+TEST_F(HttpDownloaderTest, StalledServerFailsWithinTheBound)
+{
+    // SKARROW_STALL_SECONDS is 2 here: neither a reply that never comes nor
+    // a body that never comes holds the download.
+    LoopbackServer server;
+    server.SetStall("/never.jpg", LoopbackServer::Stall::NoAnswer);
+    server.SetStall("/headonly.jpg", LoopbackServer::Stall::HeadersOnly);
+
+    EXPECT_FALSE(Fetch(server.Url("/never.jpg"), "never.jpg"));
+    EXPECT_EQ(message,
+              "无法下载 " + server.Url("/never.jpg") + ", 错误码：12002, 错误描述：操作超时\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "never.jpg"));
+
+    EXPECT_FALSE(Fetch(server.Url("/headonly.jpg"), "headonly.jpg"));
+    EXPECT_EQ(message,
+              "下载" + server.Url("/headonly.jpg") + "中断, 错误码：12002, 错误描述：操作超时\n");
+    // The partly written (here: empty) file is gone again.
+    EXPECT_FALSE(std::filesystem::exists(dir / "headonly.jpg"));
+}
+
+TEST_F(HttpDownloaderTest, BodyCutShortRemovesThePartFile)
+{
+    RawLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part");
+    WriteFileBytes(dir / "cut.jpg", "an earlier copy");
+    EXPECT_FALSE(Fetch(server.Url("/cut.jpg"), "cut.jpg"));
+    EXPECT_EQ(message, "下载" + server.Url("/cut.jpg") +
+                           "中断, 错误码：12030, 错误描述：与服务器的连接意外终止\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "cut.jpg"));
+}
+
+// ---- The platform pieces ----------------------------------------------------------------
+
+TEST(InternetSessionTest, StallBoundComesFromTheEnvironment)
+{
+    struct Case {
+        const char* value; // nullptr: unset
+        int seconds;
+    };
+    const Case cases[] = {{nullptr, 30}, {"3", 3},       {"0", 30},   {"abc", 30},
+                          {"5s", 30},    {"3600", 3600}, {"3601", 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            ::setenv("SKARROW_STALL_SECONDS", c.value, 1);
+        else
+            ::unsetenv("SKARROW_STALL_SECONDS");
+        EXPECT_EQ(platform::StallSeconds(), c.seconds);
+    }
+    ::unsetenv("SKARROW_STALL_SECONDS");
+}
+
+TEST(InternetSessionTest, ErrorMessageIsCutOnACharacterBoundary)
+{
+    CInternetException error(ERROR_INTERNET_TIMEOUT);
+    char buffer[6];
+    ASSERT_TRUE(error.GetErrorMessage(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "操作"); // four bytes; a third character would not fit
+    char whole[260];
+    ASSERT_TRUE(error.GetErrorMessage(whole, sizeof whole));
+    EXPECT_STREQ(whole, "操作超时");
+    EXPECT_FALSE(CInternetException(0).GetErrorMessage(whole, sizeof whole));
+}
+
+} // namespace
