@@ -57,8 +57,7 @@ public:
     // IDispatch (ambient properties): download control and user mode.
     HRESULT GetTypeInfoCount(UINT* count) override;
     HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
-                          DISPID* ids) override;
+    HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
                    VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
 
@@ -102,7 +101,7 @@ public:
     const char* m_pageUrl = nullptr; // ANSI; borrowed from the caller until ReleaseDocument
     LONG m_urlScheme = -1;           // INTERNET_SCHEME of m_pageUrl; -1 none / cannot split
     LONG m_readyState = 0;           // last readyState reported (0..4)
-    LONG m_firstLoad = 0;            // 1 for the first load of a task; the page processor may clear it
+    LONG m_firstLoad = 0; // 1 for the first load of a task; the page processor may clear it
     CWinSink* m_windowSink = nullptr;     // owned (one reference)
     IHTMLDocument2* m_document = nullptr; // owned (one reference)
 

@@ -17,7 +17,7 @@ public:
     // UTF-16 in and out: the DOM's texts. nullopt when the reference cannot
     // be resolved (no usable base, bad host or port).
     static std::optional<std::u16string> Resolve(std::u16string_view base,
-                                                  std::u16string_view reference);
+                                                 std::u16string_view reference);
     // ANSI (GBK) in and out, for the page processor and the crawl; converts
     // through UTF-16 so that GBK trail bytes are never taken for "\" or "|".
     static std::optional<std::string> ResolveAnsi(std::string_view base,

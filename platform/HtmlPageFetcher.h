@@ -1,0 +1,53 @@
+// Fetches one page off the loading thread: an http, https or file address
+// through libcurl (redirects followed, compressed replies decoded), or a
+// local file. Only the page itself is fetched. Callbacks run on the worker
+// thread; the engine turns them into messages for the loading thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class HtmlPageFetcher {
+public:
+    struct Result {
+        bool ok = false;
+        long status = 0;         // HTTP status of the final reply; 0 for files
+        std::string body;        // the bytes as received (after content decoding)
+        std::string contentType; // Content-Type of the final reply; empty for files
+        std::string finalUrl;    // address after redirects (UTF-8, percent-encoded)
+        std::string error;       // why it failed (ASCII)
+    };
+
+    // Pages larger than this fail rather than exhaust memory.
+    static constexpr std::size_t kMaxPageBytes = 64u << 20;
+
+    HtmlPageFetcher() = default;
+    HtmlPageFetcher(const HtmlPageFetcher&) = delete;
+    HtmlPageFetcher& operator=(const HtmlPageFetcher&) = delete;
+    // Cancels a running fetch and waits for the worker (at most about a second).
+    ~HtmlPageFetcher();
+
+    // url: absolute http, https or file address (UTF-8). A fetch that makes
+    // no progress for stallSeconds (connecting or reading) fails. onProgress
+    // is called now and then while bytes arrive; onDone once at the end.
+    void StartUrl(std::string url, std::string userAgent, int stallSeconds,
+                  std::function<void()> onProgress, std::function<void()> onDone);
+    // path: local file (POSIX, UTF-8).
+    void StartFile(std::string path, std::function<void()> onDone);
+    void Cancel();
+    // The result, once onDone has run.
+    Result TakeResult();
+
+private:
+    void RunUrl(std::string url, std::string userAgent, int stallSeconds,
+                std::function<void()> onProgress);
+    void RunFile(const std::string& path);
+
+    std::thread m_worker;
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_mutex;
+    Result m_result;
+};
