@@ -1,7 +1,11 @@
 #include "app/TolmApp.h"
 
-// Placeholder until the windows land.
-int RunGui(int, char**)
+#include "app/CTolmApp.h"
+
+// The one application object.
+CTolmApp theApp;
+
+int RunGui(int argc, char** argv)
 {
-    return 0;
+    return AfxWinMain(argc, argv);
 }

@@ -1,0 +1,34 @@
+#include "app/CTolmApp.h"
+
+#include "app/CTolmDlg.h"
+#include "platform/ui/CommonControls.h"
+
+CTolmApp::CTolmApp() : CWinApp("Skarrow") {}
+
+const MessageMap* CTolmApp::GetMessageMap() const
+{
+    static const MessageMapEntry entries[] = {
+        MapCommand<&CWinApp::OnHelp>(ID_HELP, 0),
+    };
+    static const MessageMap map{CWinApp::GetMessageMap(), entries};
+    return &map;
+}
+
+BOOL CTolmApp::InitInstance()
+{
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+    SetRegistryKey("Local AppWizard-Generated Applications");
+
+    CTolmDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    // The program ends with the dialog.
+    return FALSE;
+}

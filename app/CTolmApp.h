@@ -1,0 +1,14 @@
+// The application object: runs the main dialog modally; the program ends
+// when it closes.
+#pragma once
+
+#include "platform/ui/CWinApp.h"
+
+class CTolmApp : public CWinApp {
+public:
+    CTolmApp();
+    BOOL InitInstance() override;
+
+protected:
+    const MessageMap* GetMessageMap() const override;
+};

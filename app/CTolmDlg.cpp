@@ -1,0 +1,330 @@
+#include "app/CTolmDlg.h"
+
+#include "app/FormatNow.h"
+#include "config/CGrabConfig.h"
+#include "config/CTolmConfigDlg.h"
+#include "crawl/GrabThreadProc.h"
+#include "log/CLog.h"
+#include "platform/Files.h"
+#include "platform/Mshtml.h"
+#include "platform/ui/CDataExchange.h"
+#include "platform/ui/CPaintDC.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/UiThread.h"
+
+namespace {
+
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr int IDC_URL = 1000;
+constexpr int IDC_STATUS_LIST = 1002;
+constexpr int IDC_PROGRESS = 1010;
+constexpr int IDC_STATUS_TEXT = 1011;
+constexpr int IDC_OPEN_FOLDER = 1013;
+constexpr int IDC_ADD_TASK = 1014;
+constexpr int IDC_TASK_LIST = 1015;
+constexpr int IDC_OPTIONS = 1016;
+constexpr int IDC_CLEAR_TASKS = 3;
+
+// Shown in the status text while no crawl runs (ANSI).
+constexpr const char* kBanner = "Skarrow —— Ombrel 论坛帖子离线保存工具";
+constexpr const char* kTitle = "Skarrow v1.0 beta3";
+
+} // namespace
+
+CTolmDlg::CTolmDlg(CWnd* parent)
+    : CDialog(IDD, parent), m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
+      m_pfnGrabThread(GrabThreadProc)
+{
+}
+
+CTolmDlg::~CTolmDlg()
+{
+    // Normally gone with the run; a dialog destroyed some other way still
+    // frees its record.
+    delete m_pConfig;
+    m_pConfig = nullptr;
+}
+
+void CTolmDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_URL, m_strUrl);
+    DDX_Control(pDX, IDC_STATUS_LIST, m_listStatus);
+    DDX_Control(pDX, IDC_PROGRESS, m_progress);
+    DDX_Control(pDX, IDC_TASK_LIST, m_listTasks);
+}
+
+const MessageMap* CTolmDlg::GetMessageMap() const
+{
+    static const MessageMapEntry entries[] = {
+        MapMessage<&CTolmDlg::OnPaint>(WM_PAINT),
+        MapMessage<&CTolmDlg::OnQueryDragIcon>(WM_QUERYDRAGICON),
+        MapClicked<&CTolmDlg::OnStartStop>(IDOK),
+        MapMessage<&CTolmDlg::OnGrabDone>(WM_GRAB_DONE),
+        MapClicked<&CTolmDlg::OnOptions>(IDC_OPTIONS),
+        MapClicked<&CTolmDlg::OnAddTask>(IDC_ADD_TASK),
+        MapClicked<&CTolmDlg::OnOpenFolder>(IDC_OPEN_FOLDER),
+        MapMessage<&CTolmDlg::OnDestroy>(WM_DESTROY),
+        MapClicked<&CTolmDlg::OnClearTasks>(IDC_CLEAR_TASKS),
+    };
+    static const MessageMap map{CDialog::GetMessageMap(), entries};
+    return &map;
+}
+
+BOOL CTolmDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    g_log.Open("tolm.log", TRUE);
+
+    SetDlgItemText(IDC_STATUS_TEXT, kBanner);
+    SetWindowText(kTitle);
+
+    m_progress.ShowWindow(SW_HIDE);
+    m_progress.SetStep(1);
+
+    if (CWnd* url = GetDlgItem(IDC_URL))
+        url->SetFocus();
+
+    HRESULT hrInit = CoInitialize(nullptr);
+    m_bComInitialized = SUCCEEDED(hrInit);
+    HRESULT hrFactory = E_FAIL;
+    if (m_bComInitialized)
+        hrFactory = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
+                                     IID_IClassFactory, reinterpret_cast<void**>(&m_pFactory));
+    if (FAILED(hrInit) || FAILED(hrFactory)) {
+        if (m_pFactory != nullptr) {
+            m_pFactory->Release();
+            m_pFactory = nullptr;
+        }
+        MessageBox("初始化失败，请重启本程序", "错误", MB_ICONERROR);
+    }
+    // The focus is in the address box already.
+    return FALSE;
+}
+
+void CTolmDlg::OnPaint()
+{
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+        int cxIcon = GetSystemMetrics(SM_CXICON);
+        int cyIcon = GetSystemMetrics(SM_CYICON);
+        RECT rect;
+        GetClientRect(&rect);
+        int x = (rect.right - rect.left - cxIcon + 1) / 2;
+        int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        CDialog::OnPaint();
+    }
+}
+
+HCURSOR CTolmDlg::OnQueryDragIcon()
+{
+    return m_hIcon;
+}
+
+void CTolmDlg::OnStartStop()
+{
+    if (m_hThread != nullptr) {
+        if (g_stopGrab)
+            return;
+        SetDlgItemText(IDOK, "正在停止");
+        g_stopGrab = true;
+        AddStatusLine(this, "用户停止抓取，正在停止...");
+        return;
+    }
+    // The window is closing: no new crawl.
+    if (m_bClosing)
+        return;
+
+    int count = CollectTasks();
+    if (count <= 0) {
+        MessageBox("没有抓取任务，请新增抓取任务", "提示", MB_ICONINFORMATION);
+        return;
+    }
+
+    m_pConfig = new CGrabConfig;
+    m_pConfig->m_pDlg = this;
+    m_pConfig->Load();
+
+    DWORD id = 0;
+    m_hThread = CreateThread(nullptr, 0, m_pfnGrabThread, m_pConfig, 0, &id);
+    if (m_hThread == nullptr) {
+        // Nothing runs: back to idle, and say so.
+        delete m_pConfig;
+        m_pConfig = nullptr;
+        MessageBox("无法启动抓取线程，请稍后重试", "错误", MB_ICONERROR);
+        return;
+    }
+
+    SetDlgItemText(IDOK, "停止抓取");
+    m_listStatus.ClearLines();
+    EnableInput(FALSE);
+    AddStatusLine(this, "启动抓取线程");
+}
+
+LRESULT CTolmDlg::OnGrabDone(WPARAM, LPARAM)
+{
+    // The thread posts this as its last action; let it finish returning
+    // before its record goes (events keep being handled meanwhile).
+    if (m_hThread != nullptr) {
+        HANDLE thread = m_hThread;
+        platform::ui::PumpMessagesUntil(
+            [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
+        CloseHandle(thread);
+    }
+
+    if (m_pConfig != nullptr) {
+        delete m_pConfig;
+        m_pConfig = nullptr;
+    }
+    SetDlgItemText(IDOK, "开始抓取");
+    m_progress.ShowWindow(SW_HIDE);
+    m_progress.SetPos(0);
+    SetDlgItemText(IDC_STATUS_TEXT, kBanner);
+    AddStatusLine(this, "抓取线程停止");
+    EnableInput(TRUE);
+    m_hThread = nullptr;
+    g_stopGrab = false;
+    return 0;
+}
+
+void CTolmDlg::OnOptions()
+{
+    CTolmConfigDlg dlg(this);
+    if (dlg.DoModal() == IDOK && m_pConfig != nullptr)
+        m_pConfig->Load();
+}
+
+void CTolmDlg::OnAddTask()
+{
+    UpdateData(TRUE);
+    if (m_strUrl.IsEmpty()) {
+        MessageBox("帖子地址不能为空，建议直接从浏览器地址栏粘贴", "新增任务失败",
+                   MB_ICONINFORMATION);
+        return;
+    }
+    m_listTasks.AddLine(m_strUrl);
+    m_strUrl = "";
+    UpdateData(FALSE);
+}
+
+void CTolmDlg::OnOpenFolder()
+{
+    CGrabConfig config;
+    config.Load();
+    // An empty folder in the settings means the program's own folder, where
+    // the pages then go.
+    CString folder = config.m_strSaveDir.IsEmpty() ? ResolveAppPath(".\\") : config.m_strSaveDir;
+    ShellExecuteA(nullptr, "open", folder, nullptr, nullptr, SW_SHOW);
+}
+
+void CTolmDlg::OnDestroy()
+{
+    CDialog::OnDestroy();
+    if (m_pFactory != nullptr) {
+        m_pFactory->Release();
+        m_pFactory = nullptr;
+    }
+    if (m_bComInitialized) {
+        CoUninitialize();
+        m_bComInitialized = false;
+    }
+}
+
+void CTolmDlg::OnClearTasks()
+{
+    m_listTasks.ClearLines();
+    m_arrTasks.RemoveAll();
+}
+
+void CTolmDlg::OnCancel()
+{
+    if (m_bClosing)
+        return;
+    if (m_hThread != nullptr) {
+        // Ask the crawl to stop as the stop button does, then keep handling
+        // events (the thread's waiting calls among them) until it is done.
+        m_bClosing = true;
+        if (!g_stopGrab) {
+            SetDlgItemText(IDOK, "正在停止");
+            g_stopGrab = true;
+            AddStatusLine(this, "用户停止抓取，正在停止...");
+        }
+        platform::ui::PumpMessagesUntil([this] {
+            return m_hThread == nullptr || WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0;
+        });
+        // A thread that ended without its last message is finished here.
+        if (m_hThread != nullptr)
+            OnGrabDone(0, 0);
+        m_bClosing = false;
+    }
+    CDialog::OnCancel();
+}
+
+int CTolmDlg::CollectTasks()
+{
+    int count = m_listTasks.GetCount();
+    m_arrTasks.RemoveAll();
+    for (int i = 0; i < count; ++i) {
+        CString text;
+        m_listTasks.GetLine(i, text);
+        m_arrTasks.Add(text);
+    }
+    return count;
+}
+
+void CTolmDlg::EnableInput(BOOL enable)
+{
+    for (int id : {IDC_URL, IDC_OPTIONS, IDC_ADD_TASK, IDC_CLEAR_TASKS}) {
+        if (CWnd* control = GetDlgItem(id))
+            control->EnableWindow(enable);
+    }
+}
+
+void CTolmDlg::AddStatusLine(CTolmDlg* dlg, const char* text)
+{
+    if (dlg == nullptr)
+        return;
+    CString line = FormatNow();
+    line += "    ";
+    line += text ? text : "";
+    dlg->m_listStatus.AddLine(line);
+}
+
+void CTolmDlg::AddStatus(const char* text)
+{
+    AddStatusLine(this, text);
+}
+
+void CTolmDlg::SetStatusText(const char* text)
+{
+    SetDlgItemText(IDC_STATUS_TEXT, text);
+}
+
+void CTolmDlg::ShowProgress(bool show)
+{
+    m_progress.ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void CTolmDlg::SetProgressPos(int pos)
+{
+    m_progress.SetPos(pos);
+}
+
+void CTolmDlg::SetProgressRange(int low, int high)
+{
+    // The bar's bounds are 16-bit values.
+    m_progress.SetRange(static_cast<short>(low), static_cast<short>(high));
+}
+
+void CTolmDlg::PostGrabDone()
+{
+    PostMessage(WM_GRAB_DONE, 0, 0);
+}

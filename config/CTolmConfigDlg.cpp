@@ -1,0 +1,163 @@
+#include "config/CTolmConfigDlg.h"
+
+#include "config/CGrabConfig.h"
+#include "platform/Profile.h"
+#include "platform/ui/CDataExchange.h"
+#include "platform/ui/CommonControls.h"
+#include "platform/ui/Shell.h"
+
+namespace {
+
+constexpr int IDC_SAVE_DIR = 1001;
+constexpr int IDC_ONLY_LZ = 1003;
+constexpr int IDC_ONLY_TEXT = 1004;
+constexpr int IDC_DW_IMAGE = 1006;
+constexpr int IDC_MIN_TEXT = 1007;
+constexpr int IDC_LOCAL_STYLE = 1008;
+constexpr int IDC_BROWSE = 1012;
+constexpr int IDC_SAVE_DEFAULT = 1017;
+constexpr int IDC_CREATE_DIR = 1018;
+constexpr int IDC_SKIP_WITHOUT_LZ = 1019;
+constexpr int IDC_WORDS_FILTER = 1020;
+constexpr int IDC_MIN_TEXT_BEFORE = 1021;
+constexpr int IDC_MIN_TEXT_AFTER = 1022;
+
+int CheckOf(bool on)
+{
+    return on ? BST_CHECKED : BST_UNCHECKED;
+}
+
+const char* FlagOf(const CButton& box)
+{
+    return box.GetCheck() == BST_CHECKED ? "1" : "0";
+}
+
+} // namespace
+
+CTolmConfigDlg::CTolmConfigDlg(CWnd* parent) : CDialog(IDD, parent) {}
+
+void CTolmConfigDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_SAVE_DIR, m_strSaveDir);
+    DDX_Control(pDX, IDC_ONLY_LZ, m_chkOnlyLz);
+    DDX_Control(pDX, IDC_DW_IMAGE, m_chkDwImage);
+    DDX_Control(pDX, IDC_ONLY_TEXT, m_chkOnlyText);
+    DDX_Control(pDX, IDC_CREATE_DIR, m_chkCreateDir);
+    DDX_Control(pDX, IDC_LOCAL_STYLE, m_chkLocalStyle);
+    DDX_Text(pDX, IDC_MIN_TEXT, m_nMinText);
+    DDX_Control(pDX, IDC_SKIP_WITHOUT_LZ, m_chkSkipWithoutLz);
+    DDX_Control(pDX, IDC_WORDS_FILTER, m_chkWordsFilter);
+}
+
+const MessageMap* CTolmConfigDlg::GetMessageMap() const
+{
+    static const MessageMapEntry entries[] = {
+        MapClicked<&CTolmConfigDlg::OnSaveDefault>(IDC_SAVE_DEFAULT),
+        MapClicked<&CTolmConfigDlg::OnConfirm>(IDOK),
+        MapClicked<&CTolmConfigDlg::OnBrowse>(IDC_BROWSE),
+        MapClicked<&CTolmConfigDlg::OnOnlyLz>(IDC_ONLY_LZ),
+        MapClicked<&CTolmConfigDlg::OnWordsFilter>(IDC_WORDS_FILTER),
+        MapClicked<&CTolmConfigDlg::OnOnlyText>(IDC_ONLY_TEXT),
+    };
+    static const MessageMap map{CDialog::GetMessageMap(), entries};
+    return &map;
+}
+
+BOOL CTolmConfigDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    LoadFromConfig();
+    if (CWnd* saveDefault = GetDlgItem(IDC_SAVE_DEFAULT))
+        saveDefault->ShowWindow(SW_HIDE);
+    OnOnlyLz();
+    OnWordsFilter();
+    OnOnlyText();
+    return TRUE;
+}
+
+void CTolmConfigDlg::LoadFromConfig()
+{
+    CGrabConfig config;
+    config.Load();
+    m_strSaveDir = config.m_strSaveDir;
+    m_nMinText = config.m_nMinText < 0 ? 0 : config.m_nMinText;
+    m_chkOnlyLz.SetCheck(CheckOf(config.m_bOnlyLz));
+    m_chkDwImage.SetCheck(CheckOf(config.m_bDwImage));
+    m_chkOnlyText.SetCheck(CheckOf(config.m_bOnlyText));
+    m_chkCreateDir.SetCheck(CheckOf(config.m_bCreateDir));
+    m_chkLocalStyle.SetCheck(CheckOf(config.m_bLocalStyle));
+    m_chkSkipWithoutLz.SetCheck(CheckOf(config.m_bSkipWithoutLz));
+    m_chkWordsFilter.SetCheck(CheckOf(config.m_bWordsFilter));
+    UpdateData(FALSE);
+}
+
+void CTolmConfigDlg::SaveToIni()
+{
+    CString path = ResolveAppPath(".\\config.ini");
+    WritePrivateProfileStringA("general", "save_dir", m_strSaveDir, path);
+    WritePrivateProfileStringA("general", "only_lz", FlagOf(m_chkOnlyLz), path);
+    WritePrivateProfileStringA("general", "dw_image", FlagOf(m_chkDwImage), path);
+    WritePrivateProfileStringA("general", "only_text", FlagOf(m_chkOnlyText), path);
+    WritePrivateProfileStringA("general", "skip_without_lz", FlagOf(m_chkSkipWithoutLz), path);
+    WritePrivateProfileStringA("general", "words_filter", FlagOf(m_chkWordsFilter), path);
+    if (m_nMinText < 0) {
+        m_nMinText = 0;
+        UpdateData(FALSE);
+    }
+    CString number;
+    number.Format("%d", m_nMinText);
+    WritePrivateProfileStringA("general", "min_text", number, path);
+    WritePrivateProfileStringA("advanced", "create_dir", FlagOf(m_chkCreateDir), path);
+    WritePrivateProfileStringA("advanced", "local_style", FlagOf(m_chkLocalStyle), path);
+}
+
+void CTolmConfigDlg::OnSaveDefault() {}
+
+void CTolmConfigDlg::OnConfirm()
+{
+    if (!UpdateData(TRUE))
+        return;
+    SaveToIni();
+    CDialog::OnOK();
+}
+
+void CTolmConfigDlg::OnBrowse()
+{
+    BROWSEINFOA info{};
+    info.hwndOwner = nullptr;
+    info.pidlRoot = nullptr;
+    info.pszDisplayName = nullptr;
+    info.lpszTitle = "请选择保存抓取内容的文件夹";
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+    info.lpfn = nullptr;
+    InitCommonControls();
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    char path[MAX_PATH] = {};
+    SHGetPathFromIDListA(item, path);
+    // The chooser's item is ours to free.
+    ILFree(item);
+    if (path[0] != '\0')
+        SetDlgItemText(IDC_SAVE_DIR, path);
+}
+
+void CTolmConfigDlg::OnOnlyLz()
+{
+    if (CWnd* skip = GetDlgItem(IDC_SKIP_WITHOUT_LZ))
+        skip->EnableWindow(m_chkOnlyLz.GetCheck() == BST_CHECKED);
+}
+
+void CTolmConfigDlg::OnWordsFilter()
+{
+    BOOL on = m_chkWordsFilter.GetCheck() == BST_CHECKED;
+    for (int id : {IDC_MIN_TEXT, IDC_MIN_TEXT_BEFORE, IDC_MIN_TEXT_AFTER}) {
+        if (CWnd* control = GetDlgItem(id))
+            control->EnableWindow(on);
+    }
+}
+
+void CTolmConfigDlg::OnOnlyText()
+{
+    if (CWnd* images = GetDlgItem(IDC_DW_IMAGE))
+        images->EnableWindow(m_chkOnlyText.GetCheck() != BST_CHECKED);
+}

@@ -1,0 +1,40 @@
+// The options dialog: shows the settings of config.ini, keeps dependent
+// controls enabled or disabled, and writes every setting back when the user
+// confirms. The only writer of config.ini.
+#pragma once
+
+#include "platform/ui/CButton.h"
+#include "platform/ui/CDialog.h"
+
+class CTolmConfigDlg : public CDialog {
+public:
+    enum { IDD = 129 };
+
+    explicit CTolmConfigDlg(CWnd* parent = nullptr);
+
+    // Controls from config.ini / controls to config.ini.
+    void LoadFromConfig();
+    void SaveToIni();
+
+    CString m_strSaveDir; // edit 1001 (ANSI path)
+    CButton m_chkOnlyLz;
+    CButton m_chkDwImage;
+    CButton m_chkOnlyText;
+    CButton m_chkCreateDir;
+    CButton m_chkLocalStyle;
+    int m_nMinText = 0; // edit 1007
+    CButton m_chkSkipWithoutLz;
+    CButton m_chkWordsFilter;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    const MessageMap* GetMessageMap() const override;
+
+    void OnSaveDefault();
+    void OnConfirm();
+    void OnBrowse();
+    void OnOnlyLz();
+    void OnWordsFilter();
+    void OnOnlyText();
+};

@@ -1,0 +1,11 @@
+#include "platform/ui/CButton.h"
+
+int CButton::GetCheck() const
+{
+    return static_cast<int>(SendMessage(BM_GETCHECK, 0, 0));
+}
+
+void CButton::SetCheck(int check)
+{
+    SendMessage(BM_SETCHECK, static_cast<WPARAM>(check), 0);
+}

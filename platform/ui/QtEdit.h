@@ -1,0 +1,21 @@
+// Internal to platform/ui: a single-line edit. A digits-only edit refuses
+// typed characters other than digits (pasted text still goes in, as the
+// dialog's own checks expect).
+#pragma once
+
+#include <QLineEdit>
+
+namespace platform::ui {
+
+class QtEdit : public QLineEdit {
+public:
+    QtEdit(bool digitsOnly, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_digitsOnly;
+};
+
+} // namespace platform::ui

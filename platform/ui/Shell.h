@@ -1,0 +1,54 @@
+// The shell functions the dialogs use: the folder browser and opening a
+// folder in the desktop's file manager. Paths are ANSI with backslashes on
+// this side; the toolkit sees POSIX UTF-8 paths.
+#pragma once
+
+#include "platform/ui/UiTypes.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// A chosen item of the folder browser; free it with ILFree.
+struct ITEMIDLIST;
+using LPITEMIDLIST = ITEMIDLIST*;
+
+using BFFCALLBACK = int (*)(HWND hwnd, UINT message, LPARAM lParam, LPARAM data);
+
+struct BROWSEINFOA {
+    HWND hwndOwner;
+    LPITEMIDLIST pidlRoot;
+    char* pszDisplayName;
+    const char* lpszTitle; // ANSI
+    UINT ulFlags;
+    BFFCALLBACK lpfn;
+    LPARAM lParam;
+    int iImage;
+};
+constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+constexpr UINT BIF_RETURNFSANCESTORS = 0x0008;
+
+// Lets the user choose a folder; null when the user cancelled.
+LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info);
+// The item's path (ANSI, backslashes, no trailing backslash except at the
+// root) into a buffer of MAX_PATH bytes; FALSE and "" when there is none or
+// it does not fit.
+BOOL SHGetPathFromIDListA(LPITEMIDLIST item, char* path);
+void ILFree(LPITEMIDLIST item);
+
+// Opens file (a folder opens in the file manager). A relative path is taken
+// from directory, else from the current directory. Returns a value above 32
+// on success.
+HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, const char* parameters,
+                        const char* directory, int show);
+
+namespace platform::ui {
+// Tests answer the folder browser: the hook gets the title (ANSI) and gives
+// the chosen folder as a POSIX UTF-8 path, or nothing for cancel.
+using FolderBrowserHook = std::function<std::optional<std::string>(const std::string& title)>;
+void SetFolderBrowserHook(FolderBrowserHook hook);
+// Tests see what would be opened (an absolute POSIX UTF-8 path); the hook's
+// result is whether it was opened.
+using ShellOpenHook = std::function<bool(const std::string& path)>;
+void SetShellOpenHook(ShellOpenHook hook);
+} // namespace platform::ui
