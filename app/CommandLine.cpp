@@ -1,20 +1,160 @@
 #include "app/CommandLine.h"
 
+#include "app/CCommandLineHost.h"
+#include "config/CGrabConfig.h"
+#include "crawl/GrabThreadProc.h"
+#include "log/CLog.h"
+#include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/Mshtml.h"
+#include "platform/Threads.h"
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
-// Placeholder until the crawl lands: only --help and --version.
+namespace {
+
+// Every text here is ANSI (GBK) and reaches the terminal converted.
+constexpr const char* kVersion = "Skarrow v1.0 beta3";
+constexpr const char* kUsage =
+    "用法: skarrow [--grab 帖子地址...] [--help] [--version]\n"
+    "  不带参数            打开主窗口\n"
+    "  --grab 帖子地址...  不开窗口，依次抓取这些帖子；设置取自程序旁的 config.ini，\n"
+    "                      日志写入当前目录的 tolm.log\n"
+    "  --help              显示本说明\n"
+    "  --version           显示版本\n"
+    "Ctrl-C 停止抓取（与“停止抓取”按钮相同），再按一次立即退出。\n"
+    "退出码: 0 所有任务成功, 1 有任务失败, 2 用法错误, 130 强行中止\n";
+
+constexpr int kExitOk = 0;
+constexpr int kExitTaskFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+void Print(std::FILE* out, const char* ansi)
+{
+    std::string shown = platform::AnsiToConsole(ansi);
+    std::fputs(shown.c_str(), out);
+    std::fflush(out);
+}
+
+int UsageError(const CString& message)
+{
+    Print(stderr, ("skarrow: " + message + "\n" + kUsage).GetString());
+    return kExitUsage;
+}
+
+// Runs the tasks on the crawl thread and waits for it, answering Ctrl-C
+// like the stop button.
+int Grab(const std::vector<std::string>& addresses)
+{
+    if (!platform::BlockConsoleSignals()) {
+        Print(stderr, "skarrow: 无法接管 Ctrl-C，未开始抓取\n");
+        return kExitTaskFailed;
+    }
+    g_log.Open("tolm.log", TRUE);
+
+    IClassFactory* factory = nullptr;
+    HRESULT hr = CoInitialize(nullptr);
+    if (SUCCEEDED(hr))
+        hr = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                              reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || factory == nullptr) {
+        Print(stderr, "skarrow: 初始化失败，请重启本程序\n");
+        CoUninitialize();
+        return kExitTaskFailed;
+    }
+
+    CCommandLineHost host;
+    for (const std::string& address : addresses)
+        host.m_arrTasks.Add(platform::ConsoleToAnsi(address));
+    host.m_pFactory = factory;
+    auto config = std::make_unique<CGrabConfig>();
+    config->m_pDlg = &host;
+    config->Load();
+    host.m_pConfig = config.get();
+    g_stopGrab = false;
+
+    host.AddStatus("启动抓取线程");
+    HANDLE thread = CreateThread(nullptr, 0, GrabThreadProc, config.get(), 0, nullptr);
+    if (thread == nullptr) {
+        Print(stderr, "skarrow: 无法启动抓取线程\n");
+        factory->Release();
+        CoUninitialize();
+        return kExitTaskFailed;
+    }
+
+    bool stopRequested = false;
+    while (!host.Done()) {
+        platform::ConsoleEvent event = platform::WaitForConsoleEvent();
+        if (event == platform::ConsoleEvent::Interrupt) {
+            if (stopRequested)
+                ::_exit(kExitInterrupted); // the second Ctrl-C ends at once
+            stopRequested = true;
+            host.AddStatus("用户停止抓取，正在停止...");
+            g_stopGrab = true;
+        } else if (event == platform::ConsoleEvent::Failed) {
+            break; // nothing to wait on but the thread itself
+        }
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+
+    host.AddStatus("抓取线程停止");
+    g_stopGrab = false;
+    host.m_pConfig = nullptr;
+    config.reset();
+    factory->Release();
+    CoUninitialize();
+    return host.AnyTaskFailed() ? kExitTaskFailed : kExitOk;
+}
+
+} // namespace
+
 bool IsCommandLineInvocation(int argc, char** argv)
 {
-    return argc > 1 && argv[1][0] == '-';
+    return argc > 1 && argv[1] != nullptr && argv[1][0] == '-';
 }
 
 int RunCommandLine(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("skarrow 1.0 beta3");
-        return 0;
+    bool grab = false;
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    std::vector<std::string> addresses;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--grab")
+                grab = true;
+            else if (arg == "--help" || arg == "-h")
+                help = true;
+            else if (arg == "--version" || arg == "-V")
+                version = true;
+            else
+                return UsageError("未知选项 " + CString(platform::ConsoleToAnsi(arg)));
+        } else {
+            addresses.push_back(arg);
+        }
     }
-    std::puts("usage: skarrow [--grab URL...] [--help] [--version]");
-    return argc > 1 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    if (help) {
+        Print(stdout, kUsage);
+        return kExitOk;
+    }
+    if (version) {
+        Print(stdout, (CString(kVersion) + "\n").GetString());
+        return kExitOk;
+    }
+    if (!grab)
+        return UsageError("帖子地址只能跟在 --grab 后面");
+    if (addresses.empty())
+        return UsageError("--grab 后面至少要有一个帖子地址");
+    return Grab(addresses);
 }

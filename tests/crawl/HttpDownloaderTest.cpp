@@ -98,6 +98,8 @@ protected:
 
     TempDir dir;
     std::string message;
+    // Destroyed after TearDown has closed the connections kept for reuse.
+    LoopbackServer server;
 };
 
 // ---- The header block on the wire -------------------------------------------
@@ -163,7 +165,6 @@ TEST_F(HttpDownloaderTest, StatusDecidesSuccessAndFile)
         {404, "not here", false},
         {500, "oops", false},
     };
-    LoopbackServer server;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         std::string path = "/s" + std::to_string(c.status) + (c.body.empty() ? "e" : "") + ".png";
@@ -187,7 +188,6 @@ TEST_F(HttpDownloaderTest, StatusDecidesSuccessAndFile)
 
 TEST_F(HttpDownloaderTest, SuccessOverwritesAndLogsNothing)
 {
-    LoopbackServer server;
     server.Serve("/p.jpg", "new", "image/jpeg");
     WriteFileBytes(dir / "p.jpg", "an older and longer file");
     ASSERT_TRUE(Fetch(server.Url("/p.jpg"), "p.jpg"));
@@ -208,7 +208,6 @@ TEST_F(HttpDownloaderTest, BodyIsWrittenAsReceivedWithoutDecoding)
 
 TEST_F(HttpDownloaderTest, FollowsRedirectChainsAndGivesUpOnLoops)
 {
-    LoopbackServer server;
     server.Serve("/final.jpg", "final", "image/jpeg");
     server.Redirect("/r1.jpg", server.Url("/r2.jpg"), 301);
     server.Redirect("/r2.jpg", "/final.jpg", 307); // relative location
@@ -235,7 +234,6 @@ TEST_F(HttpDownloaderTest, OnlyWebAddressesAreFetched)
     EXPECT_FALSE(std::filesystem::exists(dir / "f.jpg"));
 
     // Nor where a redirect points.
-    LoopbackServer server;
     server.Redirect("/to-file.jpg", fileUrl, 302);
     EXPECT_FALSE(Fetch(server.Url("/to-file.jpg"), "g.jpg"));
     EXPECT_FALSE(std::filesystem::exists(dir / "g.jpg"));
@@ -246,7 +244,6 @@ TEST_F(HttpDownloaderTest, OnlyWebAddressesAreFetched)
 
 TEST_F(HttpDownloaderTest, IncompleteRequestsFailSilently)
 {
-    LoopbackServer server;
     struct Case {
         std::string url;
         std::string local;
@@ -280,7 +277,6 @@ TEST_F(HttpDownloaderTest, RefusedConnectionIsANetworkError)
 
 TEST_F(HttpDownloaderTest, MissingPictureFolderIsReportedWithThePath)
 {
-    LoopbackServer server;
     server.Serve("/c.jpg", "c", "image/jpeg");
     EXPECT_FALSE(Fetch(server.Url("/c.jpg"), "no-such-folder\\c.jpg"));
     EXPECT_EQ(message, "无法创建图片 " + Local("no-such-folder\\c.jpg") + "\n");
@@ -290,7 +286,6 @@ TEST_F(HttpDownloaderTest, StalledServerFailsWithinTheBound)
 {
     // SKARROW_STALL_SECONDS is 2 here: neither a reply that never comes nor
     // a body that never comes holds the download.
-    LoopbackServer server;
     server.SetStall("/never.jpg", LoopbackServer::Stall::NoAnswer);
     server.SetStall("/headonly.jpg", LoopbackServer::Stall::HeadersOnly);
 

@@ -1,0 +1,50 @@
+// The terminal front end of a crawl: what the main dialog's windows show,
+// as lines on standard output. Status lines look as in the status list (time
+// stamp, four blanks, text), in the terminal's character set; the status
+// text and the progress bar have no place in a terminal and are only kept.
+//
+// Threads: the crawl thread calls the host directly; the main thread writes
+// its own lines (start, stop request, end) through the same AddStatus. Lines
+// never interleave.
+#pragma once
+
+#include "crawl/GrabHost.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+class CCommandLineHost : public CGrabHost {
+public:
+    // out is borrowed (standard output in the program).
+    explicit CCommandLineHost(std::FILE* out = stdout) : m_out(out) {}
+
+    void AddStatus(const char* text) override;
+    void SetStatusText(const char* text) override;
+    void ShowProgress(bool show) override;
+    void SetProgressPos(int pos) override;
+    void SetProgressRange(int low, int high) override;
+    // Marks the run as finished and wakes the main thread.
+    void PostGrabDone() override;
+    void OnTaskFailed() override { m_anyTaskFailed = true; }
+
+    bool Done() const { return m_done; }
+    bool AnyTaskFailed() const { return m_anyTaskFailed; }
+
+    // The status line as printed, before the terminal's conversion: time
+    // stamp, four blanks, text (ANSI); line ends and other control
+    // characters become blanks, so that text from the web cannot steer the
+    // terminal.
+    static CString FormatStatusLine(const CString& stamp, const char* text);
+
+private:
+    std::mutex m_mutex;
+    std::FILE* m_out;
+    CString m_statusText; // ANSI
+    bool m_progressShown = false;
+    int m_progressPos = 0;
+    int m_progressLow = 0;
+    int m_progressHigh = 0;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_anyTaskFailed{false};
+};

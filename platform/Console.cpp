@@ -1,0 +1,232 @@
+#include "Console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kAnsi = "GB18030";
+
+// One iconv conversion descriptor, closed on destruction.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // All of in; an input unit that cannot be converted becomes "?" (the
+    // target sets all hold ASCII) and is skipped by one byte.
+    std::string Convert(std::string_view in)
+    {
+        std::string out;
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char buffer[1024];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            std::size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, sizeof buffer - dstLeft);
+            if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                out += '?';
+                ++src;
+                --srcLeft;
+            }
+        }
+        char* dst = buffer;
+        std::size_t dstLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buffer, sizeof buffer - dstLeft);
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// A locale object from the environment, freed on destruction.
+class EnvironmentLocale {
+public:
+    EnvironmentLocale() : m_locale(newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {}
+    EnvironmentLocale(const EnvironmentLocale&) = delete;
+    EnvironmentLocale& operator=(const EnvironmentLocale&) = delete;
+    ~EnvironmentLocale()
+    {
+        if (m_locale != static_cast<locale_t>(0))
+            freelocale(m_locale);
+    }
+    locale_t get() const { return m_locale; }
+
+private:
+    locale_t m_locale;
+};
+
+bool IsAsciiOnly(std::string_view text)
+{
+    for (unsigned char c : text) {
+        if (c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::string Convert(const std::string& to, const std::string& from, std::string_view text)
+{
+    if (IsAsciiOnly(text) || to == from)
+        return std::string(text);
+    Converter converter(to.c_str(), from.c_str());
+    if (!converter.ok())
+        return std::string(text);
+    return converter.Convert(text);
+}
+
+// One file descriptor, closed on destruction.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// The process's signal and wake descriptors, made once by
+// BlockConsoleSignals and kept to the end of the process.
+struct ConsoleSignals {
+    std::mutex mutex;
+    Fd signals; // signalfd for SIGINT and SIGTERM
+    Fd wake;    // eventfd written by WakeConsoleWaiter
+};
+
+ConsoleSignals& Signals()
+{
+    static ConsoleSignals instance;
+    return instance;
+}
+
+} // namespace
+
+namespace platform {
+
+std::string ConsoleCharset()
+{
+    EnvironmentLocale locale;
+    std::string codeset;
+    if (locale.get() != static_cast<locale_t>(0)) {
+        const char* name = nl_langinfo_l(CODESET, locale.get());
+        if (name != nullptr)
+            codeset = name;
+    }
+    // The C and POSIX locales name plain ASCII; terminals that run with them
+    // show UTF-8 in practice.
+    if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" ||
+        codeset == "US-ASCII")
+        return "UTF-8";
+    return codeset;
+}
+
+std::string AnsiToConsole(std::string_view ansi)
+{
+    const std::string charset = ConsoleCharset();
+    if (charset == kAnsi)
+        return std::string(ansi);
+    return Convert(charset + "//TRANSLIT", kAnsi, ansi);
+}
+
+std::string ConsoleToAnsi(std::string_view text)
+{
+    return Convert(kAnsi, ConsoleCharset(), text);
+}
+
+bool BlockConsoleSignals()
+{
+    ConsoleSignals& s = Signals();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.signals.get() >= 0)
+        return true;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return false;
+    s.signals.reset(::signalfd(-1, &set, SFD_CLOEXEC));
+    s.wake.reset(::eventfd(0, EFD_CLOEXEC));
+    return s.signals.get() >= 0 && s.wake.get() >= 0;
+}
+
+ConsoleEvent WaitForConsoleEvent()
+{
+    ConsoleSignals& s = Signals();
+    int signalFd, wakeFd;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        signalFd = s.signals.get();
+        wakeFd = s.wake.get();
+    }
+    if (signalFd < 0 || wakeFd < 0)
+        return ConsoleEvent::Failed;
+    for (;;) {
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        int n = ::poll(fds, 2, -1);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return ConsoleEvent::Failed;
+        }
+        // A termination request goes first: a run that ends at the same
+        // moment still sees it.
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info;
+            if (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                return ConsoleEvent::Interrupt;
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            if (::read(wakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count))
+                return ConsoleEvent::Wake;
+        }
+    }
+}
+
+void WakeConsoleWaiter()
+{
+    ConsoleSignals& s = Signals();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.wake.get() < 0)
+        return;
+    std::uint64_t one = 1;
+    ssize_t written = ::write(s.wake.get(), &one, sizeof one);
+    (void)written;
+}
+
+} // namespace platform

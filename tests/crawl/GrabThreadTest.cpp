@@ -1,0 +1,516 @@
+// The crawl thread with the real engine, page processor and downloader
+// against the fixture forum: what the front end is told (status lines,
+// status text, progress bar), in order, and what lands on disk.
+#include "config/CGrabConfig.h"
+#include "crawl/GrabHost.h"
+#include "crawl/GrabThreadProc.h"
+#include "log/CLog.h"
+#include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
+#include "platform/Files.h"
+#include "platform/HtmlEngine.h"
+#include "platform/InternetSession.h"
+#include "platform/Mshtml.h"
+#include "platform/Threads.h"
+#include "support/FixtureForum.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Picture = FixtureForum::Picture;
+using Kind = FixtureForum::PictureKind;
+
+std::mutex g_logMutex;
+std::string g_logText;
+
+void CaptureLog(const char* text)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logText += text;
+}
+
+// A front end that writes down every call of the crawl thread, in order, as
+// "status: ...", "text: ...", "show: 1", "pos: N", "range: L-H", "failed",
+// "done". Texts stay ANSI.
+class RecordingHost : public CGrabHost {
+public:
+    void AddStatus(const char* text) override
+    {
+        Record(std::string("status: ") + text);
+        if (onStatus)
+            onStatus(text);
+    }
+    void SetStatusText(const char* text) override { Record(std::string("text: ") + text); }
+    void ShowProgress(bool show) override { Record(show ? "show: 1" : "show: 0"); }
+    void SetProgressPos(int pos) override { Record("pos: " + std::to_string(pos)); }
+    void SetProgressRange(int low, int high) override
+    {
+        Record("range: " + std::to_string(low) + "-" + std::to_string(high));
+    }
+    void PostGrabDone() override { Record("done"); }
+    void OnTaskFailed() override { Record("failed"); }
+
+    std::vector<std::string> Events() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    // Only the status lines, without their prefix.
+    std::vector<std::string> StatusLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& e : Events()) {
+            if (e.rfind("status: ", 0) == 0)
+                lines.push_back(e.substr(8));
+        }
+        return lines;
+    }
+
+    std::function<void(const std::string&)> onStatus;
+
+private:
+    void Record(std::string event)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(std::move(event));
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
+// Shows ANSI lines readably when a comparison fails.
+std::string Utf8Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += codepage::AnsiToUtf8(line) + "\n";
+    return text;
+}
+
+class GrabThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_stopGrab = false;
+        {
+            std::lock_guard<std::mutex> lock(g_logMutex);
+            g_logText.clear();
+        }
+        platform::SetDebugCapture(&CaptureLog);
+        ::setenv("SKARROW_STALL_SECONDS", "2", 1);
+        platform::SetHtmlEngineStallSeconds(2);
+        ASSERT_GE(CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
+                                   IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+                  0);
+        config.m_strSaveDir = dir.ansi().c_str();
+        config.m_bLocalStyle = false;
+        config.m_pDlg = &host;
+        host.m_pConfig = &config;
+        host.m_pFactory = factory;
+    }
+    void TearDown() override
+    {
+        g_stopGrab = false;
+        if (factory != nullptr)
+            factory->Release();
+        platform::CloseIdleConnections();
+        platform::SetDebugCapture(nullptr);
+        platform::SetHtmlEngineStallSeconds(30);
+        ::unsetenv("SKARROW_STALL_SECONDS");
+    }
+
+    // Runs the tasks on a crawl thread of its own, as the front ends do.
+    void Run(const std::vector<std::string>& tasks) { Run(host, tasks); }
+    void Run(RecordingHost& front, const std::vector<std::string>& tasks)
+    {
+        front.m_pConfig = &config;
+        if (&front != &host)
+            front.m_pFactory = factory;
+        config.m_pDlg = &front;
+        for (const std::string& task : tasks)
+            front.m_arrTasks.Add(task.c_str());
+        HANDLE thread = CreateThread(nullptr, 0, GrabThreadProc, &config, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+
+    // Output path of a page file as the crawl names it (ANSI).
+    std::string OutPath(const std::string& name) const { return dir.ansi() + "\\" + name; }
+    std::filesystem::path Disk(const std::string& ansiName) const
+    {
+        return dir.path() / codepage::AnsiToUtf8(ansiName);
+    }
+    std::string Log() const
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        return g_logText;
+    }
+
+    FixtureForum forum;
+    TempDir dir;
+    CGrabConfig config;
+    RecordingHost host;
+    IClassFactory* factory = nullptr;
+    const std::string title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
+};
+
+// ---- Walking a thread ---------------------------------------------------------
+
+TEST_F(GrabThreadTest, FivePagesFromPageOne)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 5;
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("5120", 1);
+    Run({start});
+
+    std::vector<std::string> expected = {
+        "status: 正在尝试抓取帖子：" + start,
+        "status: 正在分析和获取帖子分页等相关数据...",
+        "text: 正在分析和获取帖子分页等相关数据...",
+        "show: 1",
+        "pos: 0",
+        "range: 0-4",
+    };
+    for (int page = 2; page <= 5; ++page) {
+        expected.push_back("pos: " + std::to_string(page - 1));
+        expected.push_back("status: 抓取第 " + std::to_string(page) + " 页: " +
+                           OutPath(title.substr(0) + "_" + std::to_string(page) + ".html"));
+        expected.push_back("text: 该帖子总共 5 页，需要抓取 5 页，正在抓取第 " +
+                           std::to_string(page) + " 页...");
+    }
+    expected.push_back("done");
+    EXPECT_EQ(host.Events(), expected) << Utf8Lines(host.Events());
+
+    // Every page is a file of its own; the first keeps the plain title.
+    EXPECT_TRUE(std::filesystem::exists(Disk(title + ".html")));
+    for (int page = 2; page <= 5; ++page) {
+        std::string file = ReadFileBytes(Disk(title + "_" + std::to_string(page) + ".html"));
+        EXPECT_NE(file.find(FixtureForum::StarterMarker(page)), std::string::npos) << page;
+    }
+    for (int page = 1; page <= 5; ++page)
+        EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", page)), 1) << page;
+}
+
+TEST_F(GrabThreadTest, FromAMiddlePageWithAndWithoutTheStarterOption)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 5;
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("5120", 3);
+
+    struct Case {
+        bool onlyLz;
+        int startPageLoads; // the start page is loaded again after the detour
+        int firstPageLoads;
+    };
+    for (const Case& c : {Case{false, 1, 0}, Case{true, 2, 1}}) {
+        SCOPED_TRACE(c.onlyLz ? "only the starter" : "everyone");
+        RecordingHost front;
+        config.m_bOnlyLz = c.onlyLz;
+        forum.Server().ClearRequests();
+        TempDir out;
+        config.m_strSaveDir = out.ansi().c_str();
+        Run(front, {start});
+
+        auto path = [&](const std::string& suffix) {
+            return out.ansi() + "\\" + title + suffix + ".html";
+        };
+        std::vector<std::string> expected = {
+            "status: 正在尝试抓取帖子：" + start,
+            "status: 正在分析和获取帖子分页等相关数据...",
+            "text: 正在分析和获取帖子分页等相关数据...",
+            "show: 1",
+            "pos: 0",
+            "range: 0-2",
+        };
+        if (c.onlyLz) {
+            // The detour's own loads write nothing and are not reported; the
+            // start page, loaded again, is reported at position 0.
+            expected.push_back("pos: 0");
+            expected.push_back("status: 抓取第 3 页: " + path(""));
+            expected.push_back("text: 该帖子总共 5 页，需要抓取 3 页，正在抓取第 3 页...");
+        }
+        for (int page = 4; page <= 5; ++page) {
+            expected.push_back("pos: " + std::to_string(page - 3));
+            expected.push_back("status: 抓取第 " + std::to_string(page) +
+                               " 页: " + path("_" + std::to_string(page)));
+            expected.push_back("text: 该帖子总共 5 页，需要抓取 3 页，正在抓取第 " +
+                               std::to_string(page) + " 页...");
+        }
+        expected.push_back("done");
+        EXPECT_EQ(front.Events(), expected) << Utf8Lines(front.Events());
+        EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 3)), c.startPageLoads);
+        EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 1)), c.firstPageLoads);
+        EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
+        if (c.onlyLz) {
+            // Page 4's first post is someone else's: not in the file.
+            std::string page4 = ReadFileBytes(out.path() / codepage::AnsiToUtf8(title + "_4.html"));
+            EXPECT_NE(page4.find(FixtureForum::StarterMarker(4)), std::string::npos);
+            EXPECT_EQ(page4.find(FixtureForum::OtherMarker(4)), std::string::npos);
+        }
+    }
+}
+
+TEST_F(GrabThreadTest, SinglePageWithPictures)
+{
+    FixtureForum::Thread thread;
+    thread.id = "77";
+    thread.pictures[1] = {{"bridge.jpg", Kind::Ok},
+                          {"gone.jpg", Kind::Missing},
+                          {"moved.jpg", Kind::Redirect},
+                          {"bridge.jpg", Kind::Ok}}; // the same picture twice
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("77", 1);
+    Run({start});
+
+    std::vector<std::string> expected = {
+        "status: 正在尝试抓取帖子：" + start,
+        "status: 正在分析和获取帖子分页等相关数据...",
+        "text: 正在分析和获取帖子分页等相关数据...",
+        "show: 1",
+        "pos: 0",
+        "range: 0-0",
+        "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("bridge.jpg"),
+        "status: -->图片抓取完毕",
+        "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("gone.jpg"),
+        "status: -->图片抓取失败",
+        "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("moved.jpg"),
+        "status: -->图片抓取完毕",
+        "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("bridge.jpg"),
+        "status: -->图片抓取完毕",
+        "status: 仅一页需要抓取,第 1 页抓取完毕：" + OutPath(title + ".html"),
+        "done",
+    };
+    EXPECT_EQ(host.Events(), expected) << Utf8Lines(host.Events());
+
+    EXPECT_EQ(ReadFileBytes(dir / "image" / "bridge.jpg"),
+              FixtureForum::PictureBytes("bridge.jpg"));
+    EXPECT_EQ(ReadFileBytes(dir / "image" / "moved.jpg"), FixtureForum::PictureBytes("moved.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "image" / "gone.jpg"));
+    EXPECT_EQ(forum.RequestCount("/img/bridge.jpg"), 2);
+    // Pictures inside links are thumbnails of the forum: never fetched.
+    EXPECT_EQ(forum.RequestCount("/img/nested-1.jpg"), 0);
+    // The page points at the local copies.
+    std::string page = ReadFileBytes(Disk(title + ".html"));
+    EXPECT_NE(page.find("image\\bridge.jpg"), std::string::npos);
+    // The 404 is in the log, with the address.
+    EXPECT_NE(Log().find("下载" + forum.PictureUrl("gone.jpg") + "出错 404"), std::string::npos)
+        << codepage::AnsiToUtf8(Log());
+}
+
+TEST_F(GrabThreadTest, PicturesAreSentWithThePageAsReferer)
+{
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"a.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    Run({forum.PageUrl("5120", 1)});
+    bool seen = false;
+    for (const LoopbackServer::Request& r : forum.Server().Requests()) {
+        if (r.path == "/img/a.jpg") {
+            seen = true;
+            EXPECT_EQ(r.Header("Referer"), forum.PageUrl("5120", 1));
+            EXPECT_EQ(r.Header("User-Agent"), "Mozilla/4.0 Chrome/9.0.597.107");
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(GrabThreadTest, TextModeFetchesNoPictures)
+{
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"a.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    config.m_bOnlyText = true;
+    Run({forum.PageUrl("5120", 1)});
+    EXPECT_EQ(forum.RequestCount("/img/a.jpg"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "image"));
+    const std::vector<std::string> lines = host.StatusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "仅一页需要抓取,第 1 页抓取完毕：" + OutPath(title + ".txt"));
+}
+
+TEST_F(GrabThreadTest, PagesWithoutTheStarterAreReportedAsDeleted)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pagesWithoutStarter = {2};
+    forum.AddThread(thread);
+    config.m_bOnlyLz = true;
+    config.m_bSkipWithoutLz = true;
+    Run({forum.PageUrl("5120", 1)});
+    const std::vector<std::string> lines = host.StatusLines();
+    const std::string page2 = OutPath(title + "_2.html");
+    std::vector<std::string> expected = {
+        "正在尝试抓取帖子：" + forum.PageUrl("5120", 1),
+        "正在分析和获取帖子分页等相关数据...",
+        "抓取第 2 页: " + page2,
+        "第 2 页楼主没有发言，自动删除",
+        "抓取第 3 页: " + OutPath(title + "_3.html"),
+    };
+    EXPECT_EQ(lines, expected) << Utf8Lines(lines);
+    EXPECT_FALSE(std::filesystem::exists(Disk(title + "_2.html")));
+    EXPECT_TRUE(std::filesystem::exists(Disk(title + "_3.html")));
+}
+
+// ---- Failures end the task, the run goes on ---------------------------------------
+
+TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
+{
+    FixtureForum::Thread good;
+    good.id = "9";
+    forum.AddThread(good);
+    FixtureForum::Thread stalling;
+    stalling.id = "10";
+    stalling.pages = 3;
+    stalling.stalledPages = {2};
+    forum.AddThread(stalling);
+
+    const std::string refused = FixtureForum::RefusedUrl("/thread/1.shtml");
+    const std::string stalledPage2 = forum.PageUrl("10", 2);
+    struct Case {
+        const char* name;
+        std::string task;
+        std::vector<std::string> lines; // after "正在尝试抓取帖子："
+    };
+    const Case cases[] = {
+        {"no thread page",
+         forum.NotThreadUrl(),
+         {"分析帖子" + forum.NotThreadUrl() +
+          "时发生错误，抓取失败。错误码： 10，错误描述：不是一个合法的Ombrel帖子地址"}},
+        {"refused port", refused, {"无法打开帖子页面：" + refused + "，抓取失败"}},
+        {"unknown page",
+         forum.MissingUrl(),
+         {"无法打开帖子页面：" + forum.MissingUrl() + "，抓取失败"}},
+        {"unsupported address",
+         "mailto:someone@example.org",
+         {"无法打开帖子页面：mailto:someone@example.org，抓取失败"}},
+        {"stalled first page",
+         forum.StalledUrl(),
+         {"无法打开帖子页面：" + forum.StalledUrl() + "，抓取失败"}},
+        // A later page that stalls is named itself, not as the page before.
+        {"stalled later page",
+         forum.PageUrl("10", 1),
+         {"正在分析和获取帖子分页等相关数据...",
+          "无法打开帖子页面：" + stalledPage2 + "，抓取失败"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost front;
+        Run(front, {c.task, forum.PageUrl("9", 1)});
+        std::vector<std::string> expected = {"正在尝试抓取帖子：" + c.task};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.push_back("正在尝试抓取帖子：" + forum.PageUrl("9", 1));
+        expected.push_back("正在分析和获取帖子分页等相关数据...");
+        expected.push_back("仅一页需要抓取,第 1 页抓取完毕：" + OutPath(title + ".html"));
+        EXPECT_EQ(front.StatusLines(), expected) << Utf8Lines(front.StatusLines());
+        const std::vector<std::string> events = front.Events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 1);
+        EXPECT_EQ(events.back(), "done");
+    }
+    // The page that is no thread page left no file behind.
+    EXPECT_FALSE(std::filesystem::exists(Disk("闲聊茶馆_Ombrel社区.html")));
+}
+
+TEST_F(GrabThreadTest, NoFactoryFailsEveryTaskWithTheEngineLine)
+{
+    host.m_pFactory = nullptr;
+    Run({forum.PageUrl("1", 1), forum.PageUrl("2", 1)});
+    const std::vector<std::string> expected = {
+        "status: 正在尝试抓取帖子：" + forum.PageUrl("1", 1),
+        "status: 抓取引擎初始化失败,可能需要重新启动程序",
+        "failed",
+        "status: 正在尝试抓取帖子：" + forum.PageUrl("2", 1),
+        "status: 抓取引擎初始化失败,可能需要重新启动程序",
+        "failed",
+        "done",
+    };
+    EXPECT_EQ(host.Events(), expected) << Utf8Lines(host.Events());
+}
+
+TEST_F(GrabThreadTest, NextLinkBackToAPageEndsTheWalk)
+{
+    // A page whose "下一页" names itself.
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    std::string html = FixtureForum::PageHtml(thread, 1, forum.Url(""));
+    const std::string next = "<A href=\"5120-2.shtml\">下一页</A>";
+    ASSERT_NE(html.find(next), std::string::npos);
+    html.replace(html.find(next), next.size(), "<A href=\"loop.shtml\">下一页</A>");
+    forum.Server().Serve("/thread/loop.shtml", html, "text/html");
+    Run({forum.Url("/thread/loop.shtml")});
+    EXPECT_EQ(forum.RequestCount("/thread/loop.shtml"), 1);
+    EXPECT_EQ(host.Events().back(), "done");
+}
+
+// ---- Stopping ----------------------------------------------------------------------
+
+TEST_F(GrabThreadTest, StopDuringPicturesEndsTheRunAfterThatPicture)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pictures[1] = {{"p1.jpg", Kind::Ok}, {"p2.jpg", Kind::Ok}, {"p3.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    host.onStatus = [](const std::string& text) {
+        if (text.rfind("-->正在抓取该分页包含的图片", 0) == 0)
+            g_stopGrab = true; // the stop button, pressed during the first picture
+    };
+    Run({forum.PageUrl("5120", 1), forum.PageUrl("5120", 2)});
+    const std::vector<std::string> expected = {
+        "正在尝试抓取帖子：" + forum.PageUrl("5120", 1),
+        "正在分析和获取帖子分页等相关数据...",
+        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("p1.jpg"),
+        "-->图片抓取完毕",
+    };
+    EXPECT_EQ(host.StatusLines(), expected) << Utf8Lines(host.StatusLines());
+    EXPECT_EQ(host.Events().back(), "done");
+    EXPECT_EQ(forum.RequestCount("/img/p2.jpg"), 0);
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
+}
+
+TEST_F(GrabThreadTest, StopBetweenTasksStartsNoFurtherTask)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    host.onStatus = [](const std::string& text) {
+        if (text.rfind("仅一页需要抓取", 0) == 0)
+            g_stopGrab = true;
+    };
+    Run({forum.PageUrl("5120", 1), forum.PageUrl("5120", 1)});
+    const std::vector<std::string> lines = host.StatusLines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.rfind("正在尝试抓取帖子", 0) == 0; }),
+        1);
+    EXPECT_EQ(host.Events().back(), "done");
+}
+
+// ---- Edges of the run ---------------------------------------------------------------
+
+TEST_F(GrabThreadTest, EmptyTaskListPostsDoneAtOnce)
+{
+    Run({});
+    EXPECT_EQ(host.Events(), std::vector<std::string>{"done"});
+}
+
+TEST(GrabThreadParam, NoParameterIsLoggedAndNothingIsPosted)
+{
+    static std::string captured;
+    captured.clear();
+    platform::SetDebugCapture([](const char* text) { captured += text; });
+    EXPECT_EQ(GrabThreadProc(nullptr), 0u);
+    platform::SetDebugCapture(nullptr);
+    EXPECT_EQ(captured, "抓取线程没有提供参数，停止抓取\r\n");
+}
+
+} // namespace
