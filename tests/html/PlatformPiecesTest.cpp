@@ -1,0 +1,288 @@
+// Address splitting, address resolution, charset detection, COM basics.
+#include "platform/CodePage.h"
+#include "platform/Com.h"
+#include "platform/HtmlCharsetSniffer.h"
+#include "platform/HtmlEngine.h"
+#include "platform/Inet.h"
+#include "platform/Mshtml.h"
+#include "platform/Url.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Part(const char* p, DWORD n)
+{
+    return p ? std::string(p, n) : std::string();
+}
+
+TEST(InternetCrackUrl, SchemesAndParts)
+{
+    struct Case {
+        const char* url;
+        bool ok;
+        int scheme;
+        const char* host;
+        int port;
+        const char* path;
+        const char* extra;
+    } cases[] = {
+        {"http://www.ombrel.example/thread/5120-2.shtml", true, 3, "www.ombrel.example", 80,
+         "/thread/5120-2.shtml", ""},
+        {"HTTPS://a.test:8443/x?y=1#z", true, 4, "a.test", 8443, "/x", "?y=1#z"},
+        {"ftp://f.test/pub", true, 1, "f.test", 21, "/pub", ""},
+        {"gopher://g.test/", true, 2, "g.test", 70, "/", ""},
+        {"file:///C:/x.html", true, 5, "", 0, "/C:/x.html", ""},
+        {"news:comp.lang", true, 6, "", 119, "comp.lang", ""},
+        {"mailto:a@b.test", true, 7, "", 0, "a@b.test", ""},
+        {"socks://s.test:1080", true, 8, "s.test", 1080, "", ""},
+        {"foo://bar/baz", true, 0, "bar", 0, "/baz", ""},
+        {"http://h.test", true, 3, "h.test", 80, "", ""},
+        {"C:\\dir\\page.html", false, 0, "", 0, "", ""},
+        {"/tmp/page.html", false, 0, "", 0, "", ""},
+        {"page.html", false, 0, "", 0, "", ""},
+        {"http:foo", false, 0, "", 0, "", ""},
+        {"http://", false, 0, "", 0, "", ""},
+        {"http://h.test:99999/", false, 0, "", 0, "", ""},
+        {"", false, 0, "", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        URL_COMPONENTS parts{};
+        parts.dwStructSize = URL_COMPONENTS_SIZE;
+        parts.dwHostNameLength = 1;
+        parts.dwUrlPathLength = 1;
+        parts.dwExtraInfoLength = 1;
+        BOOL ok = InternetCrackUrlA(c.url, 0, 0, &parts);
+        EXPECT_EQ(ok != FALSE, c.ok) << c.url;
+        if (!ok || !c.ok)
+            continue;
+        EXPECT_EQ(parts.nScheme, c.scheme) << c.url;
+        EXPECT_EQ(Part(parts.lpszHostName, parts.dwHostNameLength), c.host) << c.url;
+        EXPECT_EQ(parts.nPort, c.port) << c.url;
+        EXPECT_EQ(Part(parts.lpszUrlPath, parts.dwUrlPathLength), c.path) << c.url;
+        EXPECT_EQ(Part(parts.lpszExtraInfo, parts.dwExtraInfoLength), c.extra) << c.url;
+    }
+}
+
+TEST(InternetCrackUrl, RecordAndBuffers)
+{
+    URL_COMPONENTS parts{};
+    EXPECT_FALSE(InternetCrackUrlA("http://h.test/", 0, 0, &parts)); // no size
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    // Only the scheme number asked for, as the document host does.
+    parts = URL_COMPONENTS{};
+    parts.dwStructSize = URL_COMPONENTS_SIZE;
+    ASSERT_TRUE(InternetCrackUrlA("https://h.test/", 0, 0, &parts));
+    EXPECT_EQ(parts.nScheme, INTERNET_SCHEME_HTTPS);
+    EXPECT_EQ(parts.lpszHostName, nullptr);
+
+    char host[8];
+    parts = URL_COMPONENTS{};
+    parts.dwStructSize = URL_COMPONENTS_SIZE;
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = sizeof host;
+    ASSERT_TRUE(InternetCrackUrlA("http://user:pw@h.test/", 0, 0, &parts));
+    EXPECT_STREQ(host, "h.test");
+    EXPECT_EQ(parts.dwHostNameLength, 6u);
+    parts.dwHostNameLength = sizeof host;
+    EXPECT_FALSE(InternetCrackUrlA("http://a-long-host.test/", 0, 0, &parts));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+
+    // "@" as the trail byte of a GBK character is no user separator.
+    std::string tricky = "http://h.test/\x81\x40";
+    parts = URL_COMPONENTS{};
+    parts.dwStructSize = URL_COMPONENTS_SIZE;
+    parts.dwHostNameLength = 1;
+    ASSERT_TRUE(InternetCrackUrlA(tricky.c_str(), 0, 0, &parts));
+    EXPECT_EQ(Part(parts.lpszHostName, parts.dwHostNameLength), "h.test");
+}
+
+TEST(Url, ResolvesAsBrowsersDo)
+{
+    const char16_t* base = u"http://www.ombrel.example/thread/5120-2.shtml";
+    struct Case {
+        const char16_t* reference;
+        const char16_t* expected; // nullptr: cannot be resolved
+    } cases[] = {
+        {u"5120-3.shtml", u"http://www.ombrel.example/thread/5120-3.shtml"},
+        {u"/list/a.shtml", u"http://www.ombrel.example/list/a.shtml"},
+        {u"../img/a.jpg", u"http://www.ombrel.example/img/a.jpg"},
+        {u"../../../../etc/x", u"http://www.ombrel.example/etc/x"},
+        {u"//img.example/x.jpg", u"http://img.example/x.jpg"},
+        {u"?p=3", u"http://www.ombrel.example/thread/5120-2.shtml?p=3"},
+        {u"#reply", u"http://www.ombrel.example/thread/5120-2.shtml#reply"},
+        {u"", u"http://www.ombrel.example/thread/5120-2.shtml"},
+        {u"HTTP://WWW.Example.COM:80/a/./b/../c", u"http://www.example.com/a/c"},
+        {u"https://x.test:443/", u"https://x.test/"},
+        {u"http://x.test:8080", u"http://x.test:8080/"},
+        {u"a b.jpg", u"http://www.ombrel.example/thread/a%20b.jpg"},
+        {u"\\img\\a.jpg", u"http://www.ombrel.example/img/a.jpg"},
+        {u"图片/照片.jpg",
+         u"http://www.ombrel.example/thread/%E5%9B%BE%E7%89%87/%E7%85%A7%E7%89%87.jpg"},
+        {u"/s?q=中", u"http://www.ombrel.example/s?q=%E4%B8%AD"},
+        {u"mailto:a@b.test", u"mailto:a@b.test"},
+        {u"javascript:void(0)", u"javascript:void(0)"},
+        {u"  http://x.test/a\n", u"http://x.test/a"},
+        {u"http:page.shtml", u"http://www.ombrel.example/thread/page.shtml"},
+        {u"http://exa mple.test/", nullptr},
+        {u"http://x.test:99999/", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto got = platform::Url::Resolve(base, c.reference);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(got.has_value()) << codepage::WideToUtf8(c.reference);
+        } else {
+            ASSERT_TRUE(got.has_value()) << codepage::WideToUtf8(c.reference);
+            EXPECT_EQ(codepage::WideToUtf8(*got), codepage::WideToUtf8(c.expected));
+        }
+    }
+    EXPECT_FALSE(platform::Url::Resolve(u"", u"page.html").has_value());
+    EXPECT_EQ(platform::Url::Resolve(u"file:///tmp/a/b.html", u"c.jpg").value(),
+              u"file:///tmp/a/c.jpg");
+    EXPECT_EQ(platform::Url::Scheme(u"HTTPS://x"), u"https");
+    EXPECT_EQ(platform::Url::Scheme(u"C:\\x"), u"c");
+    EXPECT_EQ(platform::Url::Scheme(u"/tmp/x"), u"");
+}
+
+TEST(Url, AnsiTrailBytesAreNoSeparators)
+{
+    // 0x95 0x5C is one GBK character whose second byte is "\".
+    std::string reference = "\x95\x5C.jpg";
+    auto got = platform::Url::ResolveAnsi("http://h.test/a/b.html", reference);
+    ASSERT_TRUE(got.has_value());
+    std::string utf8 = codepage::AnsiToUtf8("\x95\x5C");
+    std::string encoded;
+    char hex[4];
+    for (unsigned char b : utf8) {
+        std::snprintf(hex, sizeof hex, "%%%02X", b);
+        encoded += hex;
+    }
+    EXPECT_EQ(*got, "http://h.test/a/" + encoded + ".jpg");
+}
+
+TEST(CharsetSniffer, OrderOfEvidence)
+{
+    std::string gbk = "\xC4\xE3\xBA\xC3"; // 你好 in GBK
+    std::string utf8 = "\xE4\xBD\xA0\xE5\xA5\xBD";
+    struct Case {
+        std::string bytes;
+        const char* contentType;
+        const char* label;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + utf8, "text/html; charset=gbk", "utf-8"},
+        {"<meta charset=gbk>" + utf8, "text/html; charset=\"UTF-8\"", "utf-8"},
+        {"<meta charset=\"gb2312\">" + gbk, "text/html", "gb2312"},
+        {"<META http-equiv=Content-Type content=\"text/html; charset=GBK\">" + gbk, "", "gbk"},
+        {"<meta content='text/html; charset=utf-8' http-equiv='content-type'>" + utf8, "", "utf-8"},
+        {"<!-- <meta charset=utf-8> -->" + gbk, "", "gb18030"},
+        {std::string(1100, ' ') + "<meta charset=utf-8>" + gbk, "", "gb18030"},
+        {gbk, "", "gb18030"},
+        {"<meta charset=utf-8>" + utf8, "text/html; charset=no-such-thing", "utf-8"},
+    };
+    for (const auto& c : cases) {
+        std::string used;
+        std::u16string text = HtmlCharsetSniffer::Decode(c.bytes, c.contentType, &used);
+        EXPECT_EQ(used, c.label) << c.bytes;
+        EXPECT_NE(text.find(u"你好"), std::u16string::npos) << c.bytes;
+    }
+}
+
+// Counts its references; never deleted by Release.
+struct Counted : IDispatch {
+    int refs = 1;
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return static_cast<ULONG>(++refs); }
+    ULONG Release() override { return static_cast<ULONG>(--refs); }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+};
+
+TEST(Com, GuidTextAndVariants)
+{
+    OLECHAR text[39];
+    EXPECT_EQ(StringFromGUID2(IID_IPropertyNotifySink, text, 39), 39);
+    EXPECT_EQ(std::u16string(text), u"{9BFBBC02-EFF1-101A-84ED-00AA00341D07}");
+    EXPECT_EQ(StringFromGUID2(IID_IPropertyNotifySink, text, 38), 0);
+
+    VARIANT a, b;
+    VariantInit(&a);
+    VariantInit(&b);
+    a.vt = VT_BSTR;
+    a.bstrVal = SysAllocString(u"abc");
+    ASSERT_EQ(VariantCopy(&b, &a), S_OK);
+    EXPECT_NE(a.bstrVal, b.bstrVal);
+    EXPECT_EQ(std::u16string(b.bstrVal), u"abc");
+    VariantClear(&a);
+    VariantClear(&b);
+    EXPECT_EQ(b.vt, VT_EMPTY);
+
+    Counted object;
+    a.vt = VT_DISPATCH;
+    a.pdispVal = &object;
+    ASSERT_EQ(VariantCopy(&b, &a), S_OK);
+    EXPECT_EQ(object.refs, 2);
+    VariantClear(&b);
+    VariantClear(&a);
+    EXPECT_EQ(object.refs, 0);
+}
+
+TEST(Com, ClassRegistry)
+{
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory)),
+              S_OK);
+    IHTMLDocument2* document = nullptr;
+    ASSERT_EQ(
+        factory->CreateInstance(nullptr, IID_IHTMLDocument2, reinterpret_cast<void**>(&document)),
+        S_OK);
+    platform::CBstr state;
+    document->get_readyState(&state);
+    EXPECT_EQ(std::u16string(platform::BstrView(state)), u"uninitialized");
+    void* unused = nullptr;
+    EXPECT_EQ(factory->CreateInstance(document, IID_IHTMLDocument2, &unused),
+              CLASS_E_NOAGGREGATION);
+    document->Release();
+
+    GUID other = CLSID_HTMLDocument;
+    other.Data1 ^= 1;
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CoGetClassObject(other, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &none),
+              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(none, nullptr);
+    platform::RegisterClassFactory(other, factory);
+    EXPECT_EQ(CoGetClassObject(other, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &none),
+              S_OK);
+    static_cast<IClassFactory*>(none)->Release();
+    platform::RegisterClassFactory(other, nullptr);
+    EXPECT_EQ(CoGetClassObject(other, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &none),
+              REGDB_E_CLASSNOTREG);
+    factory->Release();
+}
+
+TEST(Com, MonikerResolvesAgainstItsContext)
+{
+    IMoniker* base = nullptr;
+    ASSERT_EQ(CreateURLMoniker(nullptr, u"http://h.test/a/b.html", &base), S_OK);
+    IMoniker* page = nullptr;
+    ASSERT_EQ(CreateURLMoniker(base, u"c.html", &page), S_OK);
+    EXPECT_EQ(std::u16string(page->DisplayName()), u"http://h.test/a/c.html");
+    page->Release();
+    base->Release();
+    IBindCtx* context = nullptr;
+    ASSERT_EQ(CreateBindCtx(0, &context), S_OK);
+    context->Release();
+}
+
+} // namespace
