@@ -1,0 +1,559 @@
+// Reading single pages through the real engine: navigation, author lines,
+// filters, deletion, the writers' edge cases, names and folders. Page texts
+// and expected texts are GBK (narrow literals are GBK at run time).
+#include "PageRunner.h"
+
+#include "output/ResultCodes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr char kSeparator[] = "\r\n===================================================\r\n";
+constexpr char kTextFooter[] = "\r\n===========[ 由@Skarrow@抓取 ]===========";
+constexpr char kHtmlFooter[] =
+    "<table  cellspacing=0 border=0><tr><td  WIDTH=28></td><td></td></tr></table><p><div "
+    "class=\"footer\"><br><p><font size=\"2\"color=\"#000000\">由@Skarrow@抓取&nbsp;</font></div>"
+    "</body></html>";
+
+int Count(const std::string& text, const std::string& piece)
+{
+    int n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos;
+         at = text.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Pieces in this order in text (each found after the previous one).
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& pieces)
+{
+    std::size_t at = 0;
+    for (const std::string& p : pieces) {
+        std::size_t found = text.find(p, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure()
+                   << "piece #" << (&p - &pieces[0]) << " not in order";
+        at = found + p.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string OutText(const LoadRecord& r)
+{
+    return r.outPath.empty() ? std::string() : ReadFileBytes(FromAnsi(r.outPath));
+}
+
+// ---------------------------------------------------------------- navigation
+
+struct NavCase {
+    const char* label;
+    const char* nav;
+    int curPage;
+    int lastPage;
+    const char* next;  // page name, "" for none
+    const char* first; // page name; "" means the page itself
+};
+
+TEST(PageNavigation, ReadsNumbersAndAddresses)
+{
+    const NavCase cases[] = {
+        {"no block", "", 1, 1, "", ""},
+        {"middle page",
+         "<DIV id=pageDivTop><A href=\"f.html\">首页</A> <A href=\"p2.html\">上一页</A> <A "
+         "href=\"p2.html\">2</A> <EM class=current>3</EM> <A href=\"n.html\">下一页</A> "
+         "<SPAN>共 10 页</SPAN> <A href=\"l.html\">末页</A></DIV>",
+         3, 10, "n.html", "f.html"},
+        {"last page",
+         "<DIV id=pageDivTop><A href=\"f.html\">首页</A> <EM class=current>10</EM> <SPAN>共 10 "
+         "页</SPAN></DIV>",
+         10, 10, "", "f.html"},
+        {"span before the links",
+         "<DIV id=pageDivTop><SPAN>共 4 页</SPAN> <A href=\"f.html\">首页</A> <EM "
+         "class=current>2</EM> <A href=\"n.html\">下一页</A></DIV>",
+         1, 4, "", ""},
+        {"count right behind the mark",
+         "<DIV id=pageDivTop><EM class=current>2</EM><SPAN>共25页</SPAN></DIV>", 2, 25, "", ""},
+        {"count without the mark reads from the second byte",
+         "<DIV id=pageDivTop><SPAN>25</SPAN></DIV>", 1, 5, "", ""},
+        {"mark without digits is raised to the current page",
+         "<DIV id=pageDivTop><EM class=current>2</EM><SPAN>共页</SPAN></DIV>", 2, 2, "", ""},
+        {"a link is never the current marker",
+         "<DIV id=pageDivTop><A class=current href=\"x.html\">7</A><SPAN>共 9 页</SPAN></DIV>", 1,
+         9, "", ""},
+        {"the later next link wins",
+         "<DIV id=pageDivTop><A href=\"a.html\">下一页</A><A href=\"b.html\">下一页</A></DIV>", 1,
+         1, "b.html", ""},
+        {"decorated link texts match nothing",
+         "<DIV id=pageDivTop><A href=\"a.html\">下一页&gt;</A><A href=\"f.html\">[首页]</A></DIV>",
+         1, 1, "", ""},
+    };
+    PageRunner runner;
+    runner.Config().m_bLocalStyle = false;
+    int n = 0;
+    for (const NavCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name = "nav" + std::to_string(n++) + ".html";
+        runner.ServePage(name, FramePage({{"NAV", c.nav}}));
+        ParserRef parse;
+        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
+        EXPECT_EQ(r.curPage, c.curPage);
+        EXPECT_EQ(r.lastPage, c.lastPage);
+        EXPECT_EQ(parse->m_strNextUrl.str(), *c.next ? runner.PageUrl(c.next) : std::string());
+        EXPECT_EQ(parse->m_strFirstPageUrl.str(), runner.PageUrl(*c.first ? c.first : name));
+        EXPECT_EQ(parse->m_strPageUrl.str(), runner.PageUrl(name));
+        EXPECT_FALSE(r.outPath.empty()) << "the page is written";
+    }
+}
+
+TEST(PageNavigation, NumbersCarryOverAndTheNextAddressIsClearedPerPage)
+{
+    PageRunner runner;
+    runner.ServePage("a.html", FramePage({{"NAV", "<DIV id=pageDivTop><A href=\"f.html\">首页</A>"
+                                                  "<EM class=current>4</EM><A href=\"b.html\">"
+                                                  "下一页</A><SPAN>共 9 页</SPAN></DIV>"}}));
+    runner.ServePage("b.html", FramePage({}));
+    ParserRef parse;
+    runner.LoadAndCollect(parse.get(), runner.PageUrl("a.html"), true);
+    runner.LoadAndCollect(parse.get(), runner.PageUrl("b.html"), false);
+    EXPECT_EQ(parse->m_nCurPage, 4);
+    EXPECT_EQ(parse->m_nLastPage, 9);
+    EXPECT_EQ(parse->m_strFirstPageUrl.str(), runner.PageUrl("f.html"));
+    EXPECT_EQ(parse->m_strPageUrl.str(), runner.PageUrl("b.html"));
+    EXPECT_TRUE(parse->m_strNextUrl.IsEmpty());
+}
+
+// ------------------------------------------------------------ detour states
+
+struct DetourCase {
+    const char* label;
+    const char* start;
+    bool onlyLz;
+    std::vector<std::pair<int, bool>> loads; // m_nCurPage, file written
+    const char* starter;
+};
+
+TEST(FirstAuthorDetour, LoadsTheFirstPageOnceBeforeWritingALaterStartPage)
+{
+    const DetourCase cases[] = {
+        {"page 1 with the option", "t1.html", true, {{1, true}, {2, true}, {3, true}}, "听雨轩"},
+        {"page 3 with the option", "t3.html", true, {{3, false}, {3, false}, {3, true}}, "听雨轩"},
+        {"page 3 without the option", "t3.html", false, {{3, true}}, ""},
+        {"page 2 with the option",
+         "t2.html",
+         true,
+         {{2, false}, {2, false}, {2, true}, {3, true}},
+         "听雨轩"},
+    };
+    for (const DetourCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PageRunner runner;
+        runner.Config().m_bOnlyLz = c.onlyLz;
+        ParserRef parse;
+        std::vector<LoadRecord> loads = runner.Crawl(parse.get(), runner.PageUrl(c.start));
+        std::vector<std::pair<int, bool>> seen;
+        for (const LoadRecord& r : loads)
+            seen.emplace_back(r.curPage, !r.outPath.empty());
+        EXPECT_EQ(seen, c.loads);
+        EXPECT_EQ(parse->m_strStarter, CString(c.starter));
+        EXPECT_FALSE(parse->m_bDetour);
+        if (c.onlyLz && std::string(c.start) != "t1.html") {
+            ASSERT_GE(loads.size(), 2u);
+            EXPECT_TRUE(loads[0].detour);
+            EXPECT_EQ(loads[1].url, runner.PageUrl("t1.html"));
+            EXPECT_EQ(loads[2].url, runner.PageUrl(c.start));
+        }
+    }
+}
+
+// ------------------------------------------------------------- author lines
+
+struct AuthorCase {
+    const char* label;
+    const char* line; // inner markup of the firstAuthor table
+    const char* name;
+};
+
+TEST(AuthorLine, NameIsReadBetweenColonAndIdeographicSpace)
+{
+    const AuthorCase cases[] = {
+        {"forum form",
+         "<TR><TD align=center>作者：<A href=\"#\">听雨轩</A>　回复日期：2010-11-03 08:30:41　</TD>"
+         "<TD WIDTH=100><A href=\"#reply\">回复此发言</A></TD></TR>",
+         "听雨轩"},
+        {"blank separated", "<TR><TD>作者：路过的猫 回复 2010-11-03</TD></TR>", "路过的猫"},
+        {"blank separated, one token", "<TR><TD>作者：雨巷</TD></TR>", "雨巷"},
+        {"ideographic space before the colon", "<TR><TD>楼主　作者：甲</TD></TR>", ""},
+        {"no colon, no ideographic space", "<TR><TD>abc def</TD></TR>", "bc"},
+        {"ideographic space, no colon", "<TR><TD>xyz　more</TD></TR>", "yz"},
+    };
+    PageRunner runner;
+    runner.Config().m_bLocalStyle = false;
+    int n = 0;
+    for (const AuthorCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name = "author" + std::to_string(n++) + ".html";
+        runner.ServePage(name, FramePage({{"FIRST", std::string("<TABLE id=firstAuthor>") + c.line +
+                                                        "</TABLE>"}}));
+        ParserRef parse;
+        runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
+        EXPECT_EQ(parse->m_strPageAuthor, CString(c.name));
+    }
+}
+
+// ------------------------------------------------------ posts and filters
+
+const char kTenChars[] = "甲乙丙丁戊己庚辛壬癸";
+const char kElevenChars[] = "子丑寅卯辰巳午未申酉戌";
+
+struct LengthCase {
+    const char* label;
+    bool filter;
+    int minText;
+    bool tenWritten;
+    bool elevenWritten;
+};
+
+TEST(PostFilters, LengthFilterDropsBodyAndLineUpToTheLimit)
+{
+    const LengthCase cases[] = {
+        {"limit 10", true, 10, false, true},
+        {"limit 9", true, 9, true, true},
+        {"limit 11", true, 11, false, false},
+        {"filter off", false, 10, true, true},
+        {"limit 0 switches it off", true, 0, true, true},
+        {"negative limit switches it off", true, -3, true, true},
+    };
+    PageRunner runner;
+    runner.Config().m_bLocalStyle = false;
+    runner.ServePage(
+        "len.html",
+        FramePage({{"FIRST", "<TABLE id=firstAuthor><TR><TD>作者：短　</TD></TR></TABLE>"},
+                   {"POSTS", std::string("<DIV class=post>") + kTenChars +
+                                 "</DIV><TABLE><TR><TD>作者：长　</TD></TR></TABLE>"
+                                 "<DIV class=post>" +
+                                 kElevenChars + "</DIV>"}}));
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        runner.Config().m_bWordsFilter = c.filter;
+        runner.Config().m_nMinText = c.minText;
+        ParserRef parse;
+        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("len.html"), true);
+        std::string out = OutText(r);
+        EXPECT_EQ(out.find(kTenChars) != std::string::npos, c.tenWritten);
+        EXPECT_EQ(out.find("作者：短") != std::string::npos, c.tenWritten);
+        EXPECT_EQ(out.find(kElevenChars) != std::string::npos, c.elevenWritten);
+        EXPECT_EQ(out.find("作者：长") != std::string::npos, c.elevenWritten);
+        EXPECT_TRUE(EndsWith(out, kHtmlFooter));
+    }
+}
+
+TEST(PostFilters, ShortBodyStillHasItsPicturesCollected)
+{
+    PageRunner runner;
+    runner.Config().m_bWordsFilter = true;
+    runner.Config().m_nMinText = 50;
+    runner.ServePage("short.html",
+                     FramePage({{"POSTS", "<DIV class=post>短<IMG src=\"img/river.png\"></DIV>"}}));
+    ParserRef parse;
+    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("short.html"), true);
+    EXPECT_EQ(r.pictures, std::vector<std::string>{runner.PageUrl("img/river.png")});
+    EXPECT_EQ(OutText(r).find("class=\"post\""), std::string::npos);
+}
+
+TEST(PostFilters, BodiesWithoutAPendingLineAreWrittenAlone)
+{
+    PageRunner runner;
+    runner.Config().m_bLocalStyle = false;
+    // Two bodies in a row; later a line of someone else (dropped under the
+    // option together with the next child, which is no body) and a body.
+    runner.ServePage("rows.html",
+                     FramePage({{"POSTS", "<DIV class=post>第一</DIV><DIV class=post>第二</DIV>"
+                                          "<TABLE><TR><TD>作者：乙　</TD></TR></TABLE>"
+                                          "<P>插话</P><DIV class=post>第三</DIV>"
+                                          "<TABLE><TR><TD>作者：甲　</TD></TR></TABLE>"
+                                          "<DIV class=post>第四</DIV>"}}));
+    struct Case {
+        const char* label;
+        bool onlyLz;
+        std::vector<std::string> order;
+        int lines;
+    } cases[] = {
+        {"all posts",
+         false,
+         {"作者：甲", "第一", "第二", "作者：乙", "第三", "作者：甲", "第四"},
+         3},
+        {"only the starter", true, {"作者：甲", "第一", "第二", "第三", "作者：甲", "第四"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        runner.Config().m_bOnlyLz = c.onlyLz;
+        ParserRef parse;
+        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("rows.html"), true);
+        std::string out = OutText(r);
+        EXPECT_TRUE(InOrder(out, c.order));
+        EXPECT_EQ(Count(out, "作者："), c.lines);
+        EXPECT_EQ(out.find("插话"), std::string::npos);
+        if (c.onlyLz) {
+            EXPECT_EQ(r.starterPosts, 3) << "learned, first line, one more line";
+        }
+    }
+}
+
+TEST(TextWriter, EveryKeptElementIsFollowedByASeparator)
+{
+    PageRunner runner;
+    runner.Config().m_bOnlyText = true;
+    runner.Config().m_bLocalStyle = false;
+    runner.ServePage(
+        "empty.html",
+        FramePage({{"FIRST", "<TABLE id=firstAuthor><TR><TD>作者：甲</TD></TR></TABLE>"},
+                   {"POSTS", "<DIV class=post></DIV><TABLE><TR><TD>作者：乙</TD></TR>"
+                             "</TABLE><DIV class=post>正文</DIV>"}}));
+    ParserRef parse;
+    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("empty.html"), true);
+    std::string out = OutText(r);
+    EXPECT_TRUE(EndsWith(r.outPath, ".txt"));
+    EXPECT_EQ(Count(out, kSeparator), 4);
+    EXPECT_TRUE(InOrder(out, {"作者：甲", std::string(kSeparator) + kSeparator, "作者：乙",
+                              kSeparator, "正文", kSeparator}));
+    EXPECT_TRUE(EndsWith(out, std::string(kSeparator) + kTextFooter));
+    EXPECT_EQ(out.find('<'), std::string::npos) << "no markup in text mode";
+    EXPECT_TRUE(r.pictures.empty());
+}
+
+TEST(TextWriter, PageWithoutPostsHoldsTheFooterAlone)
+{
+    PageRunner runner;
+    runner.Config().m_bOnlyText = true;
+    runner.ServePage("nofirst.html", FramePage({{"FIRST", ""}}));
+    ParserRef parse;
+    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("nofirst.html"), true);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(OutText(r), kTextFooter);
+}
+
+// ------------------------------------------------------------- deletion
+
+struct DeleteCase {
+    const char* label;
+    const char* firstAuthor;
+    bool onlyLz;
+    bool skip;
+    bool kept;
+    int starterPosts;
+};
+
+TEST(PageDeletion, PageWithoutTheStartersPostsIsDeletedOnlyWithBothOptions)
+{
+    const DeleteCase cases[] = {
+        {"both options, starter absent", "乙", true, true, false, 0},
+        {"only the starter, starter absent", "乙", true, false, true, 0},
+        {"skip alone", "乙", false, true, true, 0},
+        {"both options, starter's first post", "甲", true, true, true, 1},
+    };
+    PageRunner runner;
+    for (const DeleteCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        runner.Config().m_bOnlyLz = c.onlyLz;
+        runner.Config().m_bSkipWithoutLz = c.skip;
+        std::string name = std::string("del-") + (c.onlyLz ? "l" : "") + (c.skip ? "s" : "") +
+                           (c.kept ? "k" : "") + ".html";
+        runner.ServePage(name,
+                         FramePage({{"FIRST", std::string("<TABLE id=firstAuthor><TR><TD>作者：") +
+                                                  c.firstAuthor + "　</TD></TR></TABLE>"},
+                                    {"POSTS", "<DIV class=post>一楼</DIV><TABLE><TR><TD>作者：丙"
+                                              "　</TD></TR></TABLE><DIV class=post>二楼</DIV>"}}));
+        ParserRef parse;
+        parse->m_strStarter = "甲"; // learned on an earlier page of the task
+        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), false);
+        ASSERT_FALSE(r.outPath.empty()) << "the path is kept for the status line";
+        EXPECT_EQ(std::filesystem::exists(FromAnsi(r.outPath)), c.kept);
+        EXPECT_EQ(r.starterPosts, c.starterPosts);
+        std::filesystem::remove(FromAnsi(r.outPath));
+    }
+}
+
+TEST(PageDeletion, NoThreadPageFailsAndLeavesNoFileInHtmlModeOnly)
+{
+    PageRunner runner;
+    runner.ServePage("plain.html", FramePage({{"GUIDE", ""}}));
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "html");
+        runner.Config().m_bOnlyText = text;
+        ParserRef parse;
+        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("plain.html"), true);
+        EXPECT_EQ(r.result, text ? 0 : ERR_INVALID_URL);
+        ASSERT_FALSE(r.outPath.empty());
+        EXPECT_EQ(std::filesystem::exists(FromAnsi(r.outPath)), text);
+    }
+}
+
+// ---------------------------------------------------- head and title block
+
+TEST(HeadAndTitle, LinksPointAtLocalCopiesByPosition)
+{
+    struct Case {
+        const char* label;
+        bool localStyle;
+        const char* links;
+        std::vector<std::string> hrefs; // in the written head, in order
+    } cases[] = {
+        {"three stylesheets",
+         true,
+         "<LINK href=\"http://s/a.css\" rel=stylesheet><LINK href=\"http://s/b.css\" "
+         "rel=stylesheet><LINK href=\"http://s/c.css\" rel=stylesheet>",
+         {"href=\"nav.css\"", "href=\"page4.css\"", "href=\"shangjia_css.css\""}},
+        {"icon first, fourth kept",
+         true,
+         "<LINK href=\"http://s/i.ico\" rel=icon><LINK href=\"http://s/a.css\" rel=stylesheet>"
+         "<LINK href=\"http://s/b.css\" rel=stylesheet><LINK href=\"http://s/d.css\" "
+         "rel=stylesheet>",
+         {"href=\"nav.css\" rel=\"icon\"", "href=\"page4.css\"", "href=\"shangjia_css.css\"",
+          "href=\"http://s/d.css\""}},
+        {"local styles off",
+         false,
+         "<LINK href=\"http://s/a.css\" rel=stylesheet><LINK href=\"http://s/b.css\" "
+         "rel=stylesheet>",
+         {"href=\"http://s/a.css\"", "href=\"http://s/b.css\""}},
+    };
+    PageRunner runner;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        runner.Config().m_bLocalStyle = c.localStyle;
+        std::string name = "head" + std::to_string(n++) + ".html";
+        runner.ServePage(name, FramePage({{"LINKS", c.links}, {"TITLE", name}}));
+        ParserRef parse;
+        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
+        std::string out = OutText(r);
+        std::string head = out.substr(0, out.find("</head>"));
+        EXPECT_TRUE(out.rfind("<html><head>", 0) == 0);
+        EXPECT_TRUE(InOrder(head, c.hrefs));
+        EXPECT_EQ(Count(head, "<link"), static_cast<int>(c.hrefs.size()));
+    }
+}
+
+TEST(HeadAndTitle, TitleBlockTakesH1ChildrenUpToTheFunctionLine)
+{
+    PageRunner runner;
+    runner.Config().m_bLocalStyle = false;
+    std::string page =
+        FramePage({{"GUIDE", "<DIV id=adsp_content_guide>导航</DIV><H1>前标题</H1>"}});
+    // After the frame's own function line comes another H1 that must not be written.
+    page.replace(page.find("<DIV id=pContentDiv>"), 0, "<H1>后标题</H1>");
+    runner.ServePage("h1.html", page);
+    ParserRef parse;
+    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("h1.html"), true);
+    std::string out = OutText(r);
+    EXPECT_TRUE(
+        InOrder(out, {"<body><div></div><div class=\"pagewrap\"><div ></div>",
+                      "<div id=\"adsp_content_guide\">导航</div>", "<h1>前标题</h1>",
+                      "<h1>测试帖</h1>", "<div class=\"function\">楼主：甲</div>", "作者：甲"}));
+    EXPECT_EQ(out.find("后标题"), std::string::npos);
+}
+
+TEST(HeadAndTitle, NoPagewrapChildOfBodyMeansNoTitleBlock)
+{
+    PageRunner runner;
+    std::string page = FramePage({});
+    page.replace(page.find("<DIV class=pagewrap>"), 20, "<DIV><DIV class=pagewrap>");
+    page.replace(page.find("</BODY>"), 0, "</DIV>");
+    runner.ServePage("nested.html", page);
+    ParserRef parse;
+    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("nested.html"), true);
+    std::string out = OutText(r);
+    EXPECT_EQ(out.find("<h1>"), std::string::npos);
+    EXPECT_NE(out.find("作者：甲"), std::string::npos);
+    EXPECT_TRUE(EndsWith(out, kHtmlFooter));
+}
+
+// ------------------------------------------------------- names and folders
+
+struct NameCase {
+    const char* label;
+    const char* title; // GBK
+    bool createDir;
+    const char8_t* folder;   // under the save folder, UTF-8; u8"" = the save folder
+    const char8_t* fileName; // UTF-8
+};
+
+TEST(OutputNames, TitleGivesFileAndFolder)
+{
+    const NameCase cases[] = {
+        {"folder loses the suffix", "标题_Ombrel社区", true, u8"标题", u8"标题_Ombrel社区.html"},
+        {"suffix twice", "A_Ombrel社区B_Ombrel社区", true, u8"A_Ombrel社区B",
+         u8"A_Ombrel社区B_Ombrel社区.html"},
+        {"no suffix: the save folder", "标题", true, u8"", u8"标题.html"},
+        {"bad characters", "问/答:第*1?页_Ombrel社区", true, u8"问答第1页",
+         u8"问答第1页_Ombrel社区.html"},
+        {"no thread folder", "问/答:第*1?页_Ombrel社区", false, u8"",
+         u8"问答第1页_Ombrel社区.html"},
+        {"dot-dot folder stays inside", ".._Ombrel社区", true, u8"", u8".._Ombrel社区.html"},
+        {"dot folder", "._Ombrel社区", true, u8"", u8"._Ombrel社区.html"},
+    };
+    int n = 0;
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PageRunner runner;
+        runner.Config().m_bCreateDir = c.createDir;
+        std::string name = "name" + std::to_string(n++) + ".html";
+        runner.ServePage(name, FramePage({{"TITLE", c.title}}));
+        ParserRef parse;
+        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
+        std::filesystem::path dir = runner.SaveDir() / U8(c.folder);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir / U8(c.fileName)));
+        EXPECT_TRUE(std::filesystem::exists(dir / "nav.css"));
+        // Nothing beside the save folder.
+        std::size_t outside = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(runner.SaveDir().parent_path()))
+            outside += entry.path().filename() != "out" && entry.path().filename() != "prog";
+        EXPECT_EQ(outside, 0u);
+    }
+}
+
+TEST(OutputNames, FailuresToCreateFolderOrFile)
+{
+    struct Case {
+        const char* label;
+        bool createDir;
+        int result;
+    } cases[] = {
+        {"thread folder", true, ERR_CREATE_DIR},
+        {"page file", false, ERR_CREATE_FILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PageRunner runner;
+        runner.Config().m_bCreateDir = c.createDir;
+        runner.Config().m_strSaveDir = (runner.SaveDirAnsi() + "\\missing").c_str();
+        ParserRef parse;
+        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("t1.html"), true);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_TRUE(r.outPath.empty());
+        EXPECT_FALSE(std::filesystem::exists(runner.SaveDir() / "missing"));
+    }
+}
+
+TEST(OutputNames, EmptySaveFolderMeansTheProgramsFolder)
+{
+    PageRunner runner;
+    runner.Config().m_strSaveDir = "";
+    ParserRef parse;
+    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("t3.html"), true);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(FromAnsi(runner.Config().m_strSaveDir.str()).lexically_normal(),
+              (runner.ProgramDir() / "").lexically_normal());
+    EXPECT_TRUE(std::filesystem::exists(runner.ProgramDir() /
+                                        U8(u8"江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区.html")));
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "PageRunner.h"
+
+#include "platform/Com.h"
+#include "platform/Files.h"
+#include "platform/HtmlEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const char* const kStylesheets[] = {"page4.css", "nav.css", "shangjia_css.css"};
+
+std::string AnsiOf(const std::filesystem::path& p)
+{
+    return platform::FromPosixPath(p.string());
+}
+
+} // namespace
+
+std::filesystem::path FixturePath(const std::string& relative)
+{
+    return std::filesystem::path(SKARROW_TEST_FIXTURES) / "parse" / relative;
+}
+
+std::string ReadFixture(const std::string& relative)
+{
+    std::filesystem::path p = FixturePath(relative);
+    if (!std::filesystem::exists(p))
+        throw std::runtime_error("missing fixture " + p.string());
+    return ReadFileBytes(p);
+}
+
+std::string FramePage(const std::map<std::string, std::string>& parts)
+{
+    std::map<std::string, std::string> all = {
+        {"TITLE", "测试帖_Ombrel社区"},
+        {"LINKS", "<LINK href=\"http://static.ombrel.example/css/nav.css\" rel=stylesheet>\n"
+                  "<LINK href=\"http://static.ombrel.example/css/page4.css\" rel=stylesheet>\n"
+                  "<LINK href=\"http://static.ombrel.example/css/shangjia_css.css\" "
+                  "rel=stylesheet>"},
+        {"GUIDE", "<DIV id=adsp_content_guide>Ombrel社区 &gt; 测试帖</DIV>"},
+        {"NAV", ""},
+        {"FIRST", "<TABLE id=firstAuthor><TR><TD>作者：甲　回复日期：2010-11-01</TD></TR></TABLE>"},
+        {"POSTS", "<DIV class=post>正文</DIV>"},
+    };
+    for (const auto& [key, value] : parts)
+        all[key] = value;
+    std::string page = ReadFixture("pages/frame.html");
+    for (const auto& [key, value] : all) {
+        std::string marker = "@" + key + "@";
+        std::size_t at = page.find(marker);
+        if (at == std::string::npos)
+            throw std::runtime_error("frame.html lacks " + marker);
+        page.replace(at, marker.size(), value);
+    }
+    return page;
+}
+
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(dir))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), dir).generic_string()] =
+                ReadFileBytes(entry.path());
+    }
+    return files;
+}
+
+std::filesystem::path U8(const char8_t* utf8)
+{
+    return std::filesystem::path(utf8);
+}
+
+std::filesystem::path FromAnsi(const std::string& ansi)
+{
+    return std::filesystem::path(platform::ToPosixPath(ansi.c_str()));
+}
+
+PageRunner::PageRunner()
+{
+    std::filesystem::create_directories(SaveDir());
+    std::filesystem::create_directories(ProgramDir());
+    for (const char* css : kStylesheets)
+        std::filesystem::copy_file(std::filesystem::path(SKARROW_RES_DIR) / css,
+                                   ProgramDir() / css);
+    platform::SetModuleFileNameOverride(AnsiOf(ProgramDir() / "skarrow").c_str());
+
+    m_config.m_strSaveDir = SaveDirAnsi().c_str();
+    m_config.m_bOnlyLz = false;
+    m_config.m_bDwImage = true;
+    m_config.m_bLocalStyle = true;
+    m_config.m_bOnlyText = false;
+    m_config.m_bCreateDir = false;
+    m_config.m_bSkipWithoutLz = false;
+    m_config.m_bWordsFilter = false;
+    m_config.m_nMinText = 0;
+
+    // The fixture thread and its pictures.
+    for (const char* page : {"t1.html", "t2.html", "t3.html"})
+        ServePage(page, ReadFixture(std::string("pages/") + page));
+    for (const char* picture :
+         {"river.png", "gate.png", "gate-big.png", "a/old.png", "b/old.png", "bridge.png"}) {
+        m_server.Serve(std::string("/pages/img/") + picture,
+                       ReadFixture(std::string("pages/img/") + picture), "image/png");
+    }
+
+    HRESULT hr = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
+                                  IID_IClassFactory, reinterpret_cast<void**>(&m_factory));
+    if (FAILED(hr) || m_factory == nullptr)
+        throw std::runtime_error("no HTML document factory");
+}
+
+PageRunner::~PageRunner()
+{
+    if (m_factory)
+        m_factory->Release();
+    platform::SetModuleFileNameOverride(nullptr);
+}
+
+std::string PageRunner::PageUrl(const std::string& name) const
+{
+    return m_server.Url("/pages/" + name);
+}
+
+void PageRunner::ServePage(const std::string& name, const std::string& gbk)
+{
+    m_server.Serve("/pages/" + name, gbk, "text/html");
+}
+
+std::string PageRunner::SaveDirAnsi() const
+{
+    return AnsiOf(SaveDir());
+}
+
+void PageRunner::Load(COmbrelParse* parse, const std::string& url, bool firstLoad)
+{
+    // The parser borrows the address until ReleaseDocument.
+    std::string address = url;
+    parse->m_pConfig = &m_config;
+    HtmlLoadRequest request{m_factory, address.c_str(), firstLoad ? "1" : "0"};
+    HRESULT hr = parse->CreateDocument(request);
+    ASSERT_TRUE(SUCCEEDED(hr)) << "CreateDocument " << std::hex << hr;
+    parse->Run();
+    EXPECT_TRUE(parse->DocumentProcessed()) << "page not processed: " << url;
+    parse->ReleaseDocument();
+}
+
+LoadRecord PageRunner::LoadAndCollect(COmbrelParse* parse, const std::string& url, bool firstLoad)
+{
+    parse->m_nStarterPosts = 0;
+    Load(parse, url, firstLoad);
+    LoadRecord r;
+    r.url = url;
+    r.curPage = parse->m_nCurPage;
+    r.lastPage = parse->m_nLastPage;
+    r.result = parse->m_nResult;
+    r.starterPosts = parse->m_nStarterPosts;
+    r.detour = parse->m_bDetour != FALSE;
+    r.outPath = parse->m_strOutPath.str();
+    for (int i = 0; i < parse->m_arrPictures.GetSize(); ++i)
+        r.pictures.push_back(parse->m_arrPictures[i].str());
+    parse->m_nResult = 0;
+
+    // The crawl thread's downloads, taken from the fixture folder.
+    if (!r.pictures.empty() && m_config.m_bDwImage && !m_config.m_bOnlyText) {
+        parse->CreatePictureFolder();
+        const std::string prefix = m_server.Url("/pages/");
+        for (const std::string& address : r.pictures) {
+            std::string target = GetPictureLocalPath(parse, address.c_str(), TRUE).str();
+            if (address.rfind(prefix, 0) != 0 || target.empty())
+                continue;
+            std::filesystem::path source = FixturePath("pages/" + address.substr(prefix.size()));
+            std::filesystem::path to = FromAnsi(target);
+            if (std::filesystem::is_regular_file(source) &&
+                std::filesystem::is_directory(to.parent_path()))
+                WriteFileBytes(to, ReadFileBytes(source));
+        }
+    }
+    parse->m_arrPictures.RemoveAll();
+    return r;
+}
+
+std::vector<LoadRecord> PageRunner::Crawl(COmbrelParse* parse, const std::string& startUrl,
+                                          int maxLoads)
+{
+    std::vector<LoadRecord> loads;
+    std::string url = startUrl;
+    for (int n = 0; n < maxLoads && !url.empty(); ++n) {
+        LoadRecord r = LoadAndCollect(parse, url, n == 0);
+        loads.push_back(r);
+        if (r.result != 0)
+            break;
+        url = parse->m_bDetour ? parse->m_strFirstPageUrl.str() : parse->m_strNextUrl.str();
+    }
+    return loads;
+}

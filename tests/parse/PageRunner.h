@@ -1,0 +1,95 @@
+// Drives thread pages through the real HTML engine and a COmbrelParse, the
+// way the crawl thread does, with pages served from a loopback server.
+// Page texts are GBK bytes; paths given to the parser are ANSI with
+// backslashes.
+#pragma once
+
+#include "config/CGrabConfig.h"
+#include "parse/COmbrelParse.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// One load as the crawl thread sees it afterwards.
+struct LoadRecord {
+    std::string url;
+    int curPage = 0;
+    int lastPage = 0;
+    int result = 0;
+    int starterPosts = 0;
+    bool detour = false;
+    std::string outPath; // ANSI, as the parser named it
+    std::vector<std::string> pictures;
+};
+
+// A COmbrelParse for one task, released at the end of the test.
+class ParserRef {
+public:
+    ParserRef() : m_p(new COmbrelParse) {}
+    ParserRef(const ParserRef&) = delete;
+    ParserRef& operator=(const ParserRef&) = delete;
+    ~ParserRef()
+    {
+        m_p->m_pConfig = nullptr;
+        m_p->Release();
+    }
+    COmbrelParse* operator->() const { return m_p; }
+    COmbrelParse* get() const { return m_p; }
+
+private:
+    COmbrelParse* m_p;
+};
+
+class PageRunner {
+public:
+    PageRunner();
+    ~PageRunner();
+
+    LoopbackServer& Server() { return m_server; }
+    // "http://127.0.0.1:<port>/pages/" + name.
+    std::string PageUrl(const std::string& name) const;
+    // Serves GBK bytes as a page under /pages/.
+    void ServePage(const std::string& name, const std::string& gbk);
+
+    // The settings of a run saving into SaveDir() (stylesheets on, pictures
+    // on, HTML).
+    CGrabConfig& Config() { return m_config; }
+    // Save folder: <temp>/out, as ANSI with backslashes.
+    std::string SaveDirAnsi() const;
+    std::filesystem::path SaveDir() const { return m_temp.path() / "out"; }
+    // The program's own folder (where the stylesheets lie), <temp>/prog.
+    std::filesystem::path ProgramDir() const { return m_temp.path() / "prog"; }
+
+    // One load of url through the engine into parse.
+    void Load(COmbrelParse* parse, const std::string& url, bool firstLoad);
+    // One load and what the crawl thread reads afterwards (it also resets
+    // m_nResult, "downloads" the pictures from the fixture folder and
+    // empties the list, as the crawl thread does).
+    LoadRecord LoadAndCollect(COmbrelParse* parse, const std::string& url, bool firstLoad);
+    // The crawl thread's page loop for one task: follows the detour and
+    // m_strNextUrl until there is none or a load fails (at most maxLoads).
+    std::vector<LoadRecord> Crawl(COmbrelParse* parse, const std::string& startUrl,
+                                  int maxLoads = 10);
+
+private:
+    TempDir m_temp;
+    LoopbackServer m_server;
+    CGrabConfig m_config;
+    IClassFactory* m_factory = nullptr;
+};
+
+// Fixture helpers.
+std::filesystem::path FixturePath(const std::string& relative);
+std::string ReadFixture(const std::string& relative);
+// frame.html with its @NAME@ markers replaced (values are GBK).
+std::string FramePage(const std::map<std::string, std::string>& parts);
+// Every file under dir: relative path (UTF-8, "/") -> bytes.
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& dir);
+// A UTF-8 literal as a path piece (narrow literals are GBK).
+std::filesystem::path U8(const char8_t* utf8);
+// ANSI (GBK) path with backslashes -> file-system path.
+std::filesystem::path FromAnsi(const std::string& ansi);
