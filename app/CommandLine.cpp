@@ -6,6 +6,8 @@
 #include "log/CLog.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "platform/HtmlEngine.h"
+#include "platform/InternetSession.h"
 #include "platform/Mshtml.h"
 #include "platform/Threads.h"
 
@@ -44,7 +46,7 @@ void Print(std::FILE* out, const char* ansi)
 
 int UsageError(const CString& message)
 {
-    Print(stderr, ("skarrow: " + message + "\n" + kUsage).GetString());
+    Print(stderr, ("skarrow: " + message + "\n用 skarrow --help 查看用法\n").GetString());
     return kExitUsage;
 }
 
@@ -57,6 +59,9 @@ int Grab(const std::vector<std::string>& addresses)
         return kExitTaskFailed;
     }
     g_log.Open("tolm.log", TRUE);
+    // Pages and pictures give up after the same time without progress
+    // (SKARROW_STALL_SECONDS when set).
+    platform::SetHtmlEngineStallSeconds(platform::StallSeconds());
 
     IClassFactory* factory = nullptr;
     HRESULT hr = CoInitialize(nullptr);

@@ -1,0 +1,415 @@
+// `skarrow --grab` end to end: the built program, copied with the
+// stylesheets and a config.ini of the test's own into a folder of its own,
+// crawls the fixture forum on loopback. Checked: the status lines on
+// standard output, the exit status, the saved pages and pictures, tolm.log.
+#include "ChildProcess.h"
+
+#include "platform/CodePage.h"
+#include "support/FixtureForum.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Kind = FixtureForum::PictureKind;
+
+struct RunResult {
+    int exitStatus = -1;
+    std::vector<std::string> texts; // status texts, ANSI, without the time stamp
+    std::vector<std::string> raw;   // lines as printed (UTF-8)
+    std::string errors;
+};
+
+// "2011-03-15 09:05:07" + four blanks + text.
+const std::regex kStatusLine(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})    (.*)$)");
+
+std::string Readable(const std::vector<std::string>& ansiLines)
+{
+    std::string text;
+    for (const std::string& line : ansiLines)
+        text += codepage::AnsiToUtf8(line) + "\n";
+    return text;
+}
+
+bool HasText(const std::string& utf8Line, const std::string& ansiPrefix)
+{
+    std::smatch m;
+    return std::regex_match(utf8Line, m, kStatusLine) &&
+           codepage::Utf8ToAnsi(m[2].str()).rfind(ansiPrefix, 0) == 0;
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Prog());
+        fs::create_directories(Work());
+        fs::create_directories(Out());
+        fs::copy_file(SKARROW_BINARY, Prog() / "skarrow");
+        for (const char* css : {"page4.css", "nav.css", "shangjia_css.css"})
+            fs::copy_file(fs::path(SKARROW_RES_DIR) / css, Prog() / css);
+        WriteConfig({});
+    }
+
+    fs::path Prog() const { return root.path() / "prog"; }
+    fs::path Work() const { return root.path() / "work"; }
+    fs::path Out() const { return root.path() / "out"; }
+    // The save folder as the program names it (ANSI, backslashes).
+    std::string OutAnsi() const { return root.ansi() + "\\out"; }
+    std::string OutPath(const std::string& ansiName) const { return OutAnsi() + "\\" + ansiName; }
+    fs::path OnDisk(const std::string& ansiName) const
+    {
+        return Out() / codepage::AnsiToUtf8(ansiName);
+    }
+
+    // config.ini beside the program: the save folder plus the given keys
+    // (section "general" unless the key is create_dir or local_style).
+    void WriteConfig(const std::map<std::string, std::string>& keys)
+    {
+        std::string general = "[general]\r\nsave_dir=" + OutAnsi() + "\r\n";
+        std::string advanced = "[advanced]\r\n";
+        for (const auto& [key, value] : keys) {
+            std::string line = key + "=" + value + "\r\n";
+            if (key == "create_dir" || key == "local_style")
+                advanced += line;
+            else
+                general += line;
+        }
+        WriteFileBytes(Prog() / "config.ini", general + advanced);
+    }
+
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args,
+                                        std::map<std::string, std::string> env = {})
+    {
+        env.emplace("LC_ALL", "C.UTF-8");
+        env.emplace("SKARROW_STALL_SECONDS", "2");
+        return std::make_unique<ChildProcess>((Prog() / "skarrow").string(), args, Work().string(),
+                                              env);
+    }
+
+    RunResult Finish(ChildProcess& child)
+    {
+        RunResult r;
+        r.exitStatus = child.Wait();
+        r.raw = child.Lines();
+        r.errors = child.Errors();
+        for (const std::string& line : r.raw) {
+            std::smatch m;
+            EXPECT_TRUE(std::regex_match(line, m, kStatusLine)) << "not a status line: " << line;
+            if (!m.empty())
+                r.texts.push_back(codepage::Utf8ToAnsi(m[2].str()));
+        }
+        return r;
+    }
+
+    RunResult Grab(const std::vector<std::string>& urls)
+    {
+        std::vector<std::string> args{"--grab"};
+        args.insert(args.end(), urls.begin(), urls.end());
+        auto child = Start(args);
+        return Finish(*child);
+    }
+
+    std::string Log() const { return ReadFileBytes(Work() / "tolm.log"); }
+
+    TempDir root;
+    FixtureForum forum;
+    const std::string title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
+};
+
+// ---- Whole threads ------------------------------------------------------------------
+
+TEST_F(CommandLineTest, MultiPageThreadFromPageOne)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("5120", 1);
+    RunResult r = Grab({start});
+
+    const std::vector<std::string> expected = {
+        "启动抓取线程",
+        "正在尝试抓取帖子：" + start,
+        "正在分析和获取帖子分页等相关数据...",
+        "抓取第 2 页: " + OutPath(title + "_2.html"),
+        "抓取第 3 页: " + OutPath(title + "_3.html"),
+        "抓取线程停止",
+    };
+    EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;
+    EXPECT_EQ(r.exitStatus, 0);
+    for (const char* suffix : {"", "_2", "_3"})
+        EXPECT_TRUE(fs::exists(OnDisk(title + suffix + ".html"))) << suffix;
+    std::string page3 = ReadFileBytes(OnDisk(title + "_3.html"));
+    EXPECT_NE(page3.find(FixtureForum::StarterMarker(3)), std::string::npos);
+    // The stylesheets beside the program are copied beside the pages.
+    for (const char* css : {"page4.css", "nav.css", "shangjia_css.css"})
+        EXPECT_EQ(ReadFileBytes(Out() / css), ReadFileBytes(Prog() / css)) << css;
+    // The log is opened in the current folder; a clean run writes nothing.
+    EXPECT_TRUE(fs::exists(Work() / "tolm.log"));
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(CommandLineTest, MiddlePageWithOnlyTheStarter)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 4;
+    forum.AddThread(thread);
+    WriteConfig({{"only_lz", "1"}});
+    const std::string start = forum.PageUrl("5120", 3);
+    RunResult r = Grab({start});
+
+    const std::vector<std::string> expected = {
+        "启动抓取线程",
+        "正在尝试抓取帖子：" + start,
+        "正在分析和获取帖子分页等相关数据...",
+        "抓取第 3 页: " + OutPath(title + ".html"),
+        "抓取第 4 页: " + OutPath(title + "_4.html"),
+        "抓取线程停止",
+    };
+    EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;
+    EXPECT_EQ(r.exitStatus, 0);
+    // The first page was read for the starter's name, never saved.
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 1)), 1);
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
+    std::string page4 = ReadFileBytes(OnDisk(title + "_4.html"));
+    EXPECT_NE(page4.find(FixtureForum::StarterMarker(4)), std::string::npos);
+    EXPECT_EQ(page4.find(FixtureForum::OtherMarker(4)), std::string::npos);
+}
+
+TEST_F(CommandLineTest, SinglePageWithPictures)
+{
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"bridge.jpg", Kind::Ok},
+                          {"gone.jpg", Kind::Missing},
+                          {"teahouse.jpg", Kind::Redirect},
+                          {"bridge.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("5120", 1);
+    RunResult r = Grab({start});
+
+    const std::vector<std::string> expected = {
+        "启动抓取线程",
+        "正在尝试抓取帖子：" + start,
+        "正在分析和获取帖子分页等相关数据...",
+        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("bridge.jpg"),
+        "-->图片抓取完毕",
+        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("gone.jpg"),
+        "-->图片抓取失败",
+        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("teahouse.jpg"),
+        "-->图片抓取完毕",
+        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("bridge.jpg"),
+        "-->图片抓取完毕",
+        "仅一页需要抓取,第 1 页抓取完毕：" + OutPath(title + ".html"),
+        "抓取线程停止",
+    };
+    EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;
+    // A missing picture does not fail the task.
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(Out() / "image" / "bridge.jpg"),
+              FixtureForum::PictureBytes("bridge.jpg"));
+    EXPECT_EQ(ReadFileBytes(Out() / "image" / "teahouse.jpg"),
+              FixtureForum::PictureBytes("teahouse.jpg"));
+    EXPECT_FALSE(fs::exists(Out() / "image" / "gone.jpg"));
+    // tolm.log: time stamp, tab, the downloader's line, CR LF.
+    const std::regex logLine("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\t(.*)\r$");
+    std::string log = Log();
+    std::smatch m;
+    std::string first = log.substr(0, log.find('\n'));
+    ASSERT_TRUE(std::regex_match(first, m, logLine)) << codepage::AnsiToUtf8(log);
+    EXPECT_EQ(m[1].str(), "下载" + forum.PictureUrl("gone.jpg") + "出错 404");
+}
+
+TEST_F(CommandLineTest, TextModeSavesTextAndNoPictures)
+{
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    WriteConfig({{"only_text", "1"}});
+    RunResult r = Grab({forum.PageUrl("5120", 1)});
+    ASSERT_GE(r.texts.size(), 2u);
+    EXPECT_EQ(r.texts[r.texts.size() - 2],
+              "仅一页需要抓取,第 1 页抓取完毕：" + OutPath(title + ".txt"));
+    EXPECT_EQ(r.exitStatus, 0);
+    std::string text = ReadFileBytes(OnDisk(title + ".txt"));
+    EXPECT_NE(text.find(FixtureForum::StarterMarker(1)), std::string::npos);
+    EXPECT_EQ(text.find("<DIV"), std::string::npos);
+    EXPECT_EQ(forum.RequestCount("/img/bridge.jpg"), 0);
+    EXPECT_FALSE(fs::exists(Out() / "image"));
+}
+
+// ---- Failures: the task ends, the run goes on, the exit status says so ---------------
+
+TEST_F(CommandLineTest, FailedTasksAndTheExitStatus)
+{
+    FixtureForum::Thread good;
+    forum.AddThread(good);
+    const std::string goodUrl = forum.PageUrl("5120", 1);
+    const std::string refused = FixtureForum::RefusedUrl();
+    struct Case {
+        const char* name;
+        std::string task;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no thread page", forum.NotThreadUrl(),
+         "分析帖子" + forum.NotThreadUrl() +
+             "时发生错误，抓取失败。错误码： 10，错误描述：不是一个合法的Ombrel帖子地址"},
+        {"refused port", refused, "无法打开帖子页面：" + refused + "，抓取失败"},
+        // Held for SKARROW_STALL_SECONDS (2) without an answer.
+        {"stalled server", forum.StalledUrl(),
+         "无法打开帖子页面：" + forum.StalledUrl() + "，抓取失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = Grab({c.task, goodUrl});
+        const std::vector<std::string> expected = {
+            "启动抓取线程",
+            "正在尝试抓取帖子：" + c.task,
+            c.line,
+            "正在尝试抓取帖子：" + goodUrl,
+            "正在分析和获取帖子分页等相关数据...",
+            "仅一页需要抓取,第 1 页抓取完毕：" + OutPath(title + ".html"),
+            "抓取线程停止",
+        };
+        EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;
+        EXPECT_EQ(r.exitStatus, 1);
+    }
+}
+
+TEST_F(CommandLineTest, StalledPictureDoesNotHoldTheCrawl)
+{
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}, {"after.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    RunResult r = Grab({forum.PageUrl("5120", 1)});
+    ASSERT_EQ(r.texts.size(), 9u) << Readable(r.texts);
+    const std::vector<std::string> pictures(r.texts.begin() + 3, r.texts.end() - 2);
+    const std::vector<std::string> expected = {
+        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("stuck.jpg"),
+        "-->图片抓取失败",
+        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("after.jpg"),
+        "-->图片抓取完毕",
+    };
+    EXPECT_EQ(pictures, expected) << Readable(r.texts);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_NE(Log().find("无法下载 " + forum.PictureUrl("stuck.jpg") + ", 错误码：12002"),
+              std::string::npos)
+        << codepage::AnsiToUtf8(Log());
+}
+
+TEST_F(CommandLineTest, ControlCharactersNeverReachTheTerminal)
+{
+    // An address carrying a line end and an escape sequence stays one
+    // status line, blanks in their place.
+    const std::string address = forum.Url("/thread/a\x1b[2Jb\nc.shtml");
+    RunResult r = Grab({address});
+    ASSERT_GE(r.texts.size(), 2u) << Readable(r.texts);
+    EXPECT_EQ(r.texts[1], "正在尝试抓取帖子：" + forum.Url("/thread/a [2Jb c.shtml"));
+    for (const std::string& line : r.raw)
+        EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.exitStatus, 1);
+}
+
+// ---- Ctrl-C --------------------------------------------------------------------------
+
+TEST_F(CommandLineTest, InterruptDuringPicturesStopsLikeTheStopButton)
+{
+    // The first picture stalls (for SKARROW_STALL_SECONDS), so the signal
+    // arrives while it is being fetched.
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}, {"next.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("5120", 1);
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        forum.Server().ClearRequests();
+        auto child = Start({"--grab", start, forum.PageUrl("5120", 2)});
+        ASSERT_TRUE(child->WaitForLine(
+            [](const std::string& line) { return HasText(line, "-->正在抓取该分页包含的图片"); }));
+        child->Signal(signal);
+        RunResult r = Finish(*child);
+        const std::vector<std::string> expected = {
+            "启动抓取线程",
+            "正在尝试抓取帖子：" + start,
+            "正在分析和获取帖子分页等相关数据...",
+            "-->正在抓取该分页包含的图片: " + forum.PictureUrl("stuck.jpg"),
+            "用户停止抓取，正在停止...",
+            "-->图片抓取失败",
+            "抓取线程停止",
+        };
+        EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(forum.RequestCount("/img/next.jpg"), 0);
+        EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
+    }
+}
+
+TEST_F(CommandLineTest, SecondInterruptEndsAtOnce)
+{
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}};
+    forum.AddThread(thread);
+    // A long bound: only the second Ctrl-C can end this run early.
+    auto child = Start({"--grab", forum.PageUrl("5120", 1)}, {{"SKARROW_STALL_SECONDS", "600"}});
+    ASSERT_TRUE(child->WaitForLine(
+        [](const std::string& line) { return HasText(line, "-->正在抓取该分页包含的图片"); }));
+    child->Signal(SIGINT);
+    ASSERT_TRUE(child->WaitForLine(
+        [](const std::string& line) { return HasText(line, "用户停止抓取，正在停止..."); }));
+    child->Signal(SIGINT);
+    EXPECT_EQ(child->Wait(), 130);
+    for (const std::string& line : child->Lines())
+        EXPECT_FALSE(HasText(line, "抓取线程停止"));
+}
+
+// ---- Usage -----------------------------------------------------------------------------
+
+TEST_F(CommandLineTest, UsageAndExitStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        const char* inOutput; // UTF-8 text expected on stdout ("" = stdout empty)
+        const char* inErrors; // UTF-8 text expected on stderr ("" = stderr empty)
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "--grab", ""},
+        {{"--version"}, 0, "Skarrow v1.0 beta3", ""},
+        {{"--grab"}, 2, "", "--grab"},
+        {{"--bogus"}, 2, "", "--bogus"},
+        {{"--grab", "http://127.0.0.1:1/x", "--bogus"}, 2, "", "--bogus"},
+        {{"-"}, 2, "", "--grab"}, // an address without --grab
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " ..." : ""));
+        auto child = Start(c.args);
+        int status = child->Wait();
+        EXPECT_EQ(status, c.exitStatus);
+        std::string out;
+        for (const std::string& line : child->Lines())
+            out += line + "\n";
+        if (*c.inOutput)
+            EXPECT_NE(out.find(c.inOutput), std::string::npos) << out;
+        else
+            EXPECT_EQ(out, "");
+        if (*c.inErrors)
+            EXPECT_NE(child->Errors().find(c.inErrors), std::string::npos) << child->Errors();
+        else
+            EXPECT_EQ(child->Errors(), "");
+    }
+    // Nothing was crawled, so no log was opened.
+    EXPECT_FALSE(fs::exists(Work() / "tolm.log"));
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// The terminal's character set as the command line sees it, and the
+// conversions of its texts.
+#include "platform/Console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Sets LC_ALL for one case and restores what was there.
+class ScopedLocaleEnv {
+public:
+    explicit ScopedLocaleEnv(const char* value)
+    {
+        if (const char* old = std::getenv("LC_ALL"))
+            m_old = old, m_had = true;
+        ::setenv("LC_ALL", value, 1);
+    }
+    ~ScopedLocaleEnv()
+    {
+        if (m_had)
+            ::setenv("LC_ALL", m_old.c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(ConsoleTest, CharsetFollowsTheLocaleAndCMeansUtf8)
+{
+    struct Case {
+        const char* locale;
+        const char* charset;
+    };
+    for (const Case& c : {Case{"C", "UTF-8"}, Case{"POSIX", "UTF-8"}, Case{"C.UTF-8", "UTF-8"},
+                          Case{"no_SUCH.locale", "UTF-8"}}) {
+        SCOPED_TRACE(c.locale);
+        ScopedLocaleEnv env(c.locale);
+        EXPECT_EQ(platform::ConsoleCharset(), c.charset);
+    }
+}
+
+TEST(ConsoleTest, AnsiTextReachesAUtf8TerminalAsUtf8)
+{
+    ScopedLocaleEnv env("C.UTF-8");
+    // Narrow literals are ANSI (GBK); u8 literals are UTF-8.
+    EXPECT_EQ(platform::AnsiToConsole("抓取线程停止"),
+              reinterpret_cast<const char*>(u8"抓取线程停止"));
+    EXPECT_EQ(platform::ConsoleToAnsi(reinterpret_cast<const char*>(u8"帖子")), "帖子");
+    EXPECT_EQ(platform::AnsiToConsole("http://127.0.0.1/a?b=1"), "http://127.0.0.1/a?b=1");
+    // Bytes that are no UTF-8 (typed in another encoding) do not vanish.
+    EXPECT_EQ(platform::ConsoleToAnsi("a\xFF"
+                                      "b"),
+              "a?b");
+}
+
+} // namespace
