@@ -13,8 +13,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Text an input method commits is typed text too.
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    bool Refuses(const QString& typed) const;
+
     bool m_digitsOnly;
 };
 

@@ -1,0 +1,384 @@
+// The options dialog driven by clicks and keys: what it shows from
+// config.ini, the enabling rules, the folder chooser, what confirm writes,
+// what cancel leaves, and the number field's checks.
+#include "GuiTest.h"
+
+#include "config/CTolmConfigDlg.h"
+#include "platform/Profile.h"
+#include "platform/ui/QtBridge.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+constexpr int IDC_SAVE_DIR = 1001;
+constexpr int IDC_ONLY_LZ = 1003;
+constexpr int IDC_ONLY_TEXT = 1004;
+constexpr int IDC_DW_IMAGE = 1006;
+constexpr int IDC_MIN_TEXT = 1007;
+constexpr int IDC_LOCAL_STYLE = 1008;
+constexpr int IDC_BROWSE = 1012;
+constexpr int IDC_SAVE_DEFAULT = 1017;
+constexpr int IDC_CREATE_DIR = 1018;
+constexpr int IDC_SKIP_WITHOUT_LZ = 1019;
+constexpr int IDC_WORDS_FILTER = 1020;
+constexpr int IDC_MIN_TEXT_BEFORE = 1021;
+constexpr int IDC_MIN_TEXT_AFTER = 1022;
+
+class OptionsDialogTest : public gui::GuiTest {
+protected:
+    void TearDown() override
+    {
+        if (dlg) {
+            dlg->DestroyWindow();
+            dlg.reset();
+        }
+        GuiTest::TearDown();
+    }
+    void Open()
+    {
+        dlg = std::make_unique<CTolmConfigDlg>();
+        ASSERT_TRUE(dlg->Create());
+        gui::Pump();
+    }
+    QCheckBox* Box(int id) { return gui::ControlAs<QCheckBox>(*dlg, id); }
+    QLineEdit* Edit(int id) { return gui::ControlAs<QLineEdit>(*dlg, id); }
+    bool Enabled(int id) { return gui::Control(*dlg, id)->isEnabled(); }
+    void Click(int id)
+    {
+        QTest::mouseClick(gui::ControlAs<QAbstractButton>(*dlg, id), Qt::LeftButton);
+    }
+    bool Ended() { return !platform::ui::WidgetOf(*dlg)->isVisible(); }
+
+    // One value of config.ini (ANSI), or "<missing>".
+    std::string Ini(const char* section, const char* key)
+    {
+        char buffer[512] = {};
+        GetPrivateProfileStringA(section, key, "<missing>", buffer, sizeof(buffer),
+                                 (program.ansi() + "\\config.ini").c_str());
+        return buffer;
+    }
+
+    std::unique_ptr<CTolmConfigDlg> dlg;
+};
+
+TEST_F(OptionsDialogTest, WithoutSettingsFileShowsTheDefaults)
+{
+    Open();
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), ProgramFolderAnsi());
+    const std::map<int, bool> checked = {
+        {IDC_ONLY_LZ, false},      {IDC_DW_IMAGE, true},    {IDC_ONLY_TEXT, false},
+        {IDC_CREATE_DIR, false},   {IDC_LOCAL_STYLE, true}, {IDC_SKIP_WITHOUT_LZ, false},
+        {IDC_WORDS_FILTER, false},
+    };
+    for (auto [id, on] : checked)
+        EXPECT_EQ(Box(id)->isChecked(), on) << id;
+    EXPECT_EQ(Edit(IDC_MIN_TEXT)->text(), QStringLiteral("0"));
+    EXPECT_FALSE(Enabled(IDC_SKIP_WITHOUT_LZ));
+    EXPECT_FALSE(Enabled(IDC_MIN_TEXT));
+    EXPECT_FALSE(Enabled(IDC_MIN_TEXT_BEFORE));
+    EXPECT_FALSE(Enabled(IDC_MIN_TEXT_AFTER));
+    EXPECT_TRUE(Enabled(IDC_DW_IMAGE));
+    EXPECT_TRUE(gui::Control(*dlg, IDC_SAVE_DEFAULT)->isHidden());
+    // The focus goes to the first control of the tab order, 确定.
+    EXPECT_EQ(platform::ui::WidgetOf(*dlg)->focusWidget(), gui::Control(*dlg, IDOK));
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+}
+
+TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
+{
+    WriteConfig("[general]\r\nsave_dir=D:\\下载\\论坛\r\nonly_lz=1\r\ndw_image=0\r\n"
+                "only_text=1\r\nmin_text=-3\r\nskip_without_lz=1\r\nwords_filter=2\r\n"
+                "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\n");
+    Open();
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "D:\\下载\\论坛");
+    EXPECT_EQ(Edit(IDC_SAVE_DIR)->text(), QStringLiteral("D:\\下载\\论坛"));
+    const std::map<int, bool> checked = {
+        {IDC_ONLY_LZ, true},      {IDC_DW_IMAGE, false},    {IDC_ONLY_TEXT, true},
+        {IDC_CREATE_DIR, true},   {IDC_LOCAL_STYLE, false}, {IDC_SKIP_WITHOUT_LZ, true},
+        {IDC_WORDS_FILTER, true},
+    };
+    for (auto [id, on] : checked)
+        EXPECT_EQ(Box(id)->isChecked(), on) << id;
+    // A negative threshold shows as 0.
+    EXPECT_EQ(Edit(IDC_MIN_TEXT)->text(), QStringLiteral("0"));
+    EXPECT_TRUE(Enabled(IDC_SKIP_WITHOUT_LZ));
+    EXPECT_TRUE(Enabled(IDC_MIN_TEXT));
+    EXPECT_TRUE(Enabled(IDC_MIN_TEXT_BEFORE));
+    EXPECT_TRUE(Enabled(IDC_MIN_TEXT_AFTER));
+    EXPECT_FALSE(Enabled(IDC_DW_IMAGE));
+}
+
+TEST_F(OptionsDialogTest, EnablingRulesFollowEachClickAndKeepValues)
+{
+    Open();
+    struct Step {
+        int click;
+        std::vector<int> enabled;
+        std::vector<int> disabled;
+    };
+    const Step steps[] = {
+        {IDC_ONLY_LZ, {IDC_SKIP_WITHOUT_LZ}, {}},
+        {IDC_SKIP_WITHOUT_LZ, {IDC_SKIP_WITHOUT_LZ}, {}},
+        {IDC_ONLY_LZ, {}, {IDC_SKIP_WITHOUT_LZ}},
+        {IDC_WORDS_FILTER, {IDC_MIN_TEXT, IDC_MIN_TEXT_BEFORE, IDC_MIN_TEXT_AFTER}, {}},
+        {IDC_WORDS_FILTER, {}, {IDC_MIN_TEXT, IDC_MIN_TEXT_BEFORE, IDC_MIN_TEXT_AFTER}},
+        {IDC_ONLY_TEXT, {}, {IDC_DW_IMAGE}},
+        {IDC_ONLY_TEXT, {IDC_DW_IMAGE}, {}},
+        {IDC_ONLY_TEXT, {}, {IDC_DW_IMAGE}},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        Click(s.click);
+        for (int id : s.enabled)
+            EXPECT_TRUE(Enabled(id)) << "step " << n << ", control " << id;
+        for (int id : s.disabled)
+            EXPECT_FALSE(Enabled(id)) << "step " << n << ", control " << id;
+        ++n;
+    }
+    // Disabled controls kept their checks...
+    EXPECT_TRUE(Box(IDC_SKIP_WITHOUT_LZ)->isChecked());
+    EXPECT_TRUE(Box(IDC_DW_IMAGE)->isChecked());
+    // ...and they are saved.
+    Click(IDOK);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Ini("general", "skip_without_lz"), "1");
+    EXPECT_EQ(Ini("general", "only_lz"), "0");
+    EXPECT_EQ(Ini("general", "dw_image"), "1");
+    EXPECT_EQ(Ini("general", "only_text"), "1");
+}
+
+TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
+{
+    Open();
+    Click(IDOK);
+    EXPECT_TRUE(Ended());
+    EXPECT_TRUE(Boxes().empty());
+    const std::vector<std::pair<std::string, std::string>> general = {
+        {"save_dir", ProgramFolderAnsi()},
+        {"only_lz", "0"},
+        {"dw_image", "1"},
+        {"only_text", "0"},
+        {"skip_without_lz", "0"},
+        {"words_filter", "0"},
+        {"min_text", "0"},
+    };
+    for (const auto& [key, value] : general)
+        EXPECT_EQ(Ini("general", key.c_str()), value) << key;
+    EXPECT_EQ(Ini("advanced", "create_dir"), "0");
+    EXPECT_EQ(Ini("advanced", "local_style"), "1");
+
+    // Written key by key in that order: a new file lists them so.
+    std::string file = ReadFileBytes(ConfigPath());
+    std::size_t at = 0;
+    for (const char* key :
+         {"[general]", "save_dir=", "only_lz=", "dw_image=", "only_text=", "skip_without_lz=",
+          "words_filter=", "min_text=", "[advanced]", "create_dir=", "local_style="}) {
+        std::size_t found = file.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " in\n" << gui::Utf8(file);
+        at = found;
+    }
+}
+
+TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
+{
+    WriteConfig("; kept\r\n[general]\r\nsave_dir=C:\\old\r\n[other]\r\nx=1\r\n");
+    Open();
+    QLineEdit* dir = Edit(IDC_SAVE_DIR);
+    dir->selectAll();
+    gui::Type(dir, QStringLiteral("/srv/帖子 存档"));
+    Click(IDC_ONLY_LZ);
+    Click(IDC_WORDS_FILTER);
+    QLineEdit* number = Edit(IDC_MIN_TEXT);
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("150"));
+    Click(IDC_CREATE_DIR);
+    Click(IDC_LOCAL_STYLE);
+    Click(IDOK);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Ini("general", "save_dir"), "/srv/帖子 存档");
+    EXPECT_EQ(Ini("general", "only_lz"), "1");
+    EXPECT_EQ(Ini("general", "words_filter"), "1");
+    EXPECT_EQ(Ini("general", "min_text"), "150");
+    EXPECT_EQ(Ini("advanced", "create_dir"), "1");
+    EXPECT_EQ(Ini("advanced", "local_style"), "0");
+    // Lines of the file that are not settings are kept.
+    std::string file = ReadFileBytes(ConfigPath());
+    EXPECT_NE(file.find("; kept"), std::string::npos);
+    EXPECT_EQ(Ini("other", "x"), "1");
+}
+
+TEST_F(OptionsDialogTest, CancelAfterChangesWritesNothing)
+{
+    for (bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "existing file" : "no file");
+        std::filesystem::remove(ConfigPath());
+        const std::string before = "[general]\r\nonly_lz=0\r\n";
+        if (withFile)
+            WriteConfig(before);
+        Open();
+        Click(IDC_ONLY_LZ);
+        Edit(IDC_SAVE_DIR)->setText(QStringLiteral("/elsewhere"));
+        Click(IDCANCEL);
+        EXPECT_TRUE(Ended());
+        EXPECT_EQ(std::filesystem::exists(ConfigPath()), withFile);
+        if (withFile) {
+            EXPECT_EQ(ReadFileBytes(ConfigPath()), before);
+        }
+        dlg->DestroyWindow();
+        dlg.reset();
+    }
+    // Escape cancels too.
+    Open();
+    Click(IDC_ONLY_LZ);
+    QTest::keyClick(platform::ui::WidgetOf(*dlg), Qt::Key_Escape);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(ReadFileBytes(ConfigPath()), "[general]\r\nonly_lz=0\r\n");
+}
+
+TEST_F(OptionsDialogTest, NumberFieldRefusesWhatIsNotAnIntegerAndStoresNegativesAsZero)
+{
+    struct Case {
+        const char* pasted; // the field's text (pasting gets anything in)
+        bool accepted;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"", false, nullptr},
+        {"abc", false, nullptr},
+        {"12a", false, nullptr},
+        {"1 2", false, nullptr},
+        {"99999999999", false, nullptr},
+        {"-", false, nullptr},
+        {"42", true, "42"},
+        {" 7 ", true, "7"},
+        {"+8", true, "8"},
+        {"-5", true, "0"},
+        {"2147483647", true, "2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        std::filesystem::remove(ConfigPath());
+        std::size_t boxesBefore = Boxes().size();
+        Open();
+        Click(IDC_WORDS_FILTER);
+        QLineEdit* number = Edit(IDC_MIN_TEXT);
+        number->selectAll();
+        number->insert(QString::fromLatin1(c.pasted)); // as a paste does
+        Click(IDOK);
+        if (c.accepted) {
+            EXPECT_TRUE(Ended());
+            EXPECT_EQ(Boxes().size(), boxesBefore);
+            EXPECT_EQ(Ini("general", "min_text"), c.stored);
+            // A negative number: the field shows 0 as well.
+            if (c.pasted[0] == '-') {
+                EXPECT_EQ(number->text(), QStringLiteral("0"));
+            }
+        } else {
+            EXPECT_FALSE(Ended());
+            ASSERT_EQ(Boxes().size(), boxesBefore + 1);
+            EXPECT_EQ(Boxes().back().text, "Please enter an integer.");
+            EXPECT_EQ(Boxes().back().type & MB_ICONMASK, MB_ICONEXCLAMATION);
+            EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+            // The focus is back in the field, its text selected.
+            EXPECT_EQ(platform::ui::WidgetOf(*dlg)->focusWidget(), number);
+            EXPECT_EQ(number->selectedText(), number->text());
+        }
+        dlg->DestroyWindow();
+        dlg.reset();
+    }
+}
+
+TEST_F(OptionsDialogTest, NumberFieldTakesOnlyTypedDigits)
+{
+    Open();
+    Click(IDC_WORDS_FILTER);
+    QLineEdit* number = Edit(IDC_MIN_TEXT);
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("a1-2 x3."));
+    EXPECT_EQ(number->text(), QStringLiteral("123"));
+    gui::Type(number, QStringLiteral("四"));
+    EXPECT_EQ(number->text(), QStringLiteral("123"));
+}
+
+TEST_F(OptionsDialogTest, FolderChooserReplacesTheFolderOrLeavesItOnCancel)
+{
+    Open();
+    const std::string before = gui::ControlText(*dlg, IDC_SAVE_DIR);
+    AnswerFolderBrowser(std::nullopt);
+    Click(IDC_BROWSE);
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), before);
+
+    AnswerFolderBrowser(gui::Utf8("/home/用户/帖子"));
+    Click(IDC_BROWSE);
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "\\home\\用户\\帖子");
+
+    // A folder whose path does not fit the path buffer is no folder.
+    AnswerFolderBrowser("/" + std::string(300, 'x'));
+    Click(IDC_BROWSE);
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "\\home\\用户\\帖子");
+
+    ASSERT_EQ(BrowserTitles().size(), 3u);
+    EXPECT_EQ(BrowserTitles()[0], "请选择保存抓取内容的文件夹");
+    // The member takes the chosen text at the next exchange.
+    Click(IDOK);
+    EXPECT_EQ(Ini("general", "save_dir"), "\\home\\用户\\帖子");
+}
+
+TEST_F(OptionsDialogTest, ControlsFollowTheTemplateInPlaceAndTabOrder)
+{
+    Open();
+    QWidget* window = platform::ui::WidgetOf(*dlg);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("抓取选项"));
+    // Every check box shows its whole caption in Chinese.
+    for (int id : {IDC_ONLY_LZ, IDC_ONLY_TEXT, IDC_DW_IMAGE, IDC_LOCAL_STYLE, IDC_CREATE_DIR,
+                   IDC_SKIP_WITHOUT_LZ, IDC_WORDS_FILTER}) {
+        QCheckBox* box = Box(id);
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << id;
+    }
+    // Geometry: 确定 at 173,176 and 取消 at 230,176, both 50 x 14 dialog units.
+    QWidget* ok = gui::Control(*dlg, IDOK);
+    QWidget* cancel = gui::Control(*dlg, IDCANCEL);
+    EXPECT_EQ(ok->y(), cancel->y());
+    EXPECT_EQ(ok->size(), cancel->size());
+    EXPECT_NEAR(double(cancel->x() - ok->x()) / ok->width(), 57.0 / 50.0, 0.05);
+    EXPECT_LE(cancel->geometry().right(), window->width());
+    EXPECT_LE(ok->geometry().bottom(), window->height());
+    // Tab order is template order.
+    const int order[] = {IDOK, IDCANCEL, IDC_SAVE_DIR, IDC_ONLY_LZ, IDC_ONLY_TEXT, IDC_DW_IMAGE};
+    QWidget* w = ok;
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || w->isHidden())
+            w = w->nextInFocusChain();
+        EXPECT_EQ(w, gui::Control(*dlg, order[i])) << i;
+    }
+}
+
+TEST_F(OptionsDialogTest, RunsModallyAndEndsWithOk)
+{
+    CTolmConfigDlg modal;
+    QTimer::singleShot(0, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    EXPECT_EQ(modal.DoModal(), IDOK);
+    EXPECT_EQ(modal.m_hWnd, nullptr);
+    EXPECT_EQ(Ini("general", "min_text"), "0");
+
+    CTolmConfigDlg cancelled;
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    std::filesystem::remove(ConfigPath());
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+}
+
+} // namespace
