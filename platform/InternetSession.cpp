@@ -129,8 +129,6 @@ DWORD ErrorFromCurl(CURLcode code)
     switch (code) {
     case CURLE_OK:
         return 0;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     case CURLE_URL_MALFORMAT:
         return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -142,6 +140,7 @@ DWORD ErrorFromCurl(CURLcode code)
         return ERROR_INTERNET_TIMEOUT;
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_UNSUPPORTED_PROTOCOL: // the scheme was checked first: an HTTP/0.9 answer
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
