@@ -101,6 +101,8 @@ CString GetPictureLocalPath(const COmbrelParse* parse, const CString& url, BOOL 
     CString name = SafePictureName(url.Mid(slash + 1));
     if (!fullPath)
         return "image\\" + EscapeForSrc(name);
+    if (parse == nullptr)
+        return CString();
     return parse->m_strOutDir + "\\image\\" + name;
 }
 

@@ -6,7 +6,7 @@
 #include "platform/WinTypes.h"
 
 // Creates the last component of path (the parent must exist). TRUE when it
-// was created or already exists as a folder.
+// was created or the name already exists.
 BOOL CreateFolder(CString path);
 
 // The folder name of a thread: the text before the last "_Ombrel社区" that
