@@ -381,7 +381,9 @@ HRESULT CHtmlParse::Run()
         if (m_loadFailed)
             return INET_E_DOWNLOAD_FAILURE;
         bool timedOut = false;
-        BOOL got = platform::GetMessageTimeout(&msg, static_cast<int>(m_runIdleLimitMs), &timedOut);
+        int limit =
+            m_runIdleLimitMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(m_runIdleLimitMs);
+        BOOL got = platform::GetMessageTimeout(&msg, limit, &timedOut);
         if (timedOut) {
             Trace("Run: no message for %u ms, page given up\n",
                   static_cast<unsigned>(m_runIdleLimitMs));

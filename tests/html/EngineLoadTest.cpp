@@ -4,6 +4,7 @@
 #include "html/BstrUtil.h"
 #include "platform/HtmlEngine.h"
 #include "support/LoopbackServer.h"
+#include "support/RawLoopbackServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,23 @@ TEST_F(EngineLoad, OnlyThePageIsRequestedWithTheEngineUserAgent)
     platform::CBstr agent;
     ASSERT_EQ(host->GetUserAgent(&agent), S_OK);
     EXPECT_EQ(BstrToCString(agent), platform::kHtmlEngineUserAgent);
+}
+
+TEST_F(EngineLoad, RequestHeadOnTheWire)
+{
+    RawLoopbackServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                          "16\r\nConnection: close\r\n\r\n<p id=p>done</p>");
+    ASSERT_EQ(host->Load(raw.Url("/a/b.shtml?x=1")), S_OK);
+    EXPECT_EQ(ElementText(host, "p"), "done");
+    auto heads = raw.Heads();
+    ASSERT_EQ(heads.size(), 1u);
+    const std::string& head = heads[0];
+    EXPECT_EQ(head.rfind("GET /a/b.shtml?x=1 HTTP/1.1\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find(std::string("\r\nUser-Agent: ") + platform::kHtmlEngineUserAgent + "\r\n"),
+              std::string::npos)
+        << head;
+    EXPECT_NE(head.find("\r\nAccept-Encoding: "), std::string::npos) << head;
+    EXPECT_EQ(head.substr(head.size() - 4), "\r\n\r\n");
 }
 
 TEST_F(EngineLoad, CharsetOfTheReplyBeatsTheMeta)
