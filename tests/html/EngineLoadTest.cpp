@@ -107,6 +107,19 @@ TEST_F(EngineLoad, OnlyThePageIsRequestedWithTheEngineUserAgent)
     EXPECT_EQ(BstrToCString(agent), platform::kHtmlEngineUserAgent);
 }
 
+TEST_F(EngineLoad, ScriptsDoNotRunAndFramesAreNotFetched)
+{
+    server.Serve("/s", "<html><head><link rel=stylesheet href=/x.css>"
+                       "<script>document.write('<div id=w>written</div>')</script></head>"
+                       "<body onload=\"location='/away'\"><iframe src=/frame></iframe>"
+                       "<img src=/pic.jpg><div id=d>static</div>"
+                       "<noscript><div id=n>no script</div></noscript></body></html>");
+    ASSERT_EQ(host->Load(server.Url("/s")), S_OK);
+    EXPECT_EQ(ElementText(host, "w"), "<missing>");
+    EXPECT_EQ(ElementText(host, "d"), "static");
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST_F(EngineLoad, RequestHeadOnTheWire)
 {
     RawLoopbackServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
