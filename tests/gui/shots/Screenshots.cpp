@@ -75,11 +75,12 @@ int main(int argc, char** argv)
     std::string module = program.ansi() + "\\skarrow";
     platform::SetModuleFileNameOverride(module.c_str());
     std::filesystem::current_path(program.path());
-    std::filesystem::create_directory(program / "saved");
-    WriteFileBytes(program / "config.ini", "[general]\r\nsave_dir=" + program.ansi() +
-                                               "\\saved\r\nonly_lz=1\r\ndw_image=1\r\n"
-                                               "skip_without_lz=1\r\n[advanced]\r\n"
-                                               "create_dir=1\r\nlocal_style=1\r\n");
+    // A save folder relative to the current directory keeps the pictures'
+    // paths short.
+    std::filesystem::create_directory(program.path() / std::u8string(u8"论坛存档"));
+    WriteFileBytes(program / "config.ini", "[general]\r\nsave_dir=论坛存档\r\nonly_lz=1\r\n"
+                                           "dw_image=1\r\nskip_without_lz=1\r\n[advanced]\r\n"
+                                           "create_dir=1\r\nlocal_style=1\r\n");
 
     // A long thread whose eighth page answers late: the crawl is caught in
     // the middle.
