@@ -40,8 +40,19 @@ CTolmDlg::CTolmDlg(CWnd* parent)
 
 CTolmDlg::~CTolmDlg()
 {
-    // Normally gone with the run; a dialog destroyed some other way still
-    // frees its record.
+    // Normally the run is over before the dialog goes (closing waits for
+    // it). A dialog taken down some other way still stops its crawl and waits
+    // for it, handling the thread's waiting calls, before the members the
+    // thread reads are freed.
+    if (m_hThread != nullptr) {
+        g_stopGrab = true;
+        HANDLE thread = m_hThread;
+        platform::ui::PumpMessagesUntil(
+            [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
+        CloseHandle(thread);
+        m_hThread = nullptr;
+        g_stopGrab = false;
+    }
     delete m_pConfig;
     m_pConfig = nullptr;
 }

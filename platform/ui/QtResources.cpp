@@ -3,6 +3,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/ui/QtIcon.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
@@ -66,6 +67,14 @@ HICON QtResources::Icon(int id)
     auto it = state.icons.find(id);
     if (it != state.icons.end())
         return it->second.get();
+    if (state.icons.empty()) {
+        // Pictures must go before the toolkit does.
+        qAddPostRoutine([] {
+            Loaded& loaded = State();
+            std::lock_guard<std::mutex> lock(loaded.mutex);
+            loaded.icons.clear();
+        });
+    }
     auto icon = std::make_unique<HICON__>();
     icon->icon = QIcon(QStringLiteral(":/skarrow/") + QString::fromUtf8(resource->file.c_str()));
     if (icon->icon.isNull())

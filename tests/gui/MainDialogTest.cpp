@@ -9,6 +9,7 @@
 #include "crawl/GrabThreadProc.h"
 #include "platform/Com.h"
 #include "platform/Mshtml.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/QtBridge.h"
 
 #include <QLabel>
@@ -382,6 +383,19 @@ TEST_F(MainDialogTest, ClosingWhenAlreadyStoppingAddsNoSecondStopLine)
     EXPECT_EQ(lines.back(), "抓取线程停止");
 }
 
+TEST_F(MainDialogTest, DialogTakenDownDuringACrawlStillEndsTheThreadFirst)
+{
+    FakeCrawl::hold = true;
+    AddTask("x");
+    ClickStart();
+    ASSERT_TRUE(gui::WaitFor([] { return FakeCrawl::reported.load(); }));
+    // No close: the window and the object just go.
+    dlg->DestroyWindow();
+    dlg.reset();
+    EXPECT_TRUE(FakeCrawl::exited);
+    EXPECT_FALSE(g_stopGrab);
+}
+
 TEST_F(MainDialogTest, OpenFolderOpensTheSavedFolderReadAfreshEachTime)
 {
     // A folder with a Chinese name: UTF-8 on disk, GBK in config.ini.
@@ -426,6 +440,27 @@ TEST_F(MainDialogTest, OptionsButtonOpensTheOptionsDialogAboveTheWindow)
     EXPECT_TRUE(seen);
     // Confirmed: the file now holds the settings.
     EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
+}
+
+TEST_F(MainDialogTest, ApplicationRunsTheMainDialogModallyAndEndsWithIt)
+{
+    CWinApp* app = AfxGetApp();
+    ASSERT_NE(app, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        CWnd* main = AfxGetMainWnd();
+        ASSERT_NE(main, nullptr);
+        seen = modal == platform::ui::WidgetOf(*main) &&
+               modal->objectName() == QStringLiteral("dialog102");
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    // The log file was opened in the current directory.
+    EXPECT_TRUE(std::filesystem::exists(program / "tolm.log"));
 }
 
 // Start-up without the HTML engine's class factory: the message box, the
