@@ -6,8 +6,22 @@
 
 #include <QWidget>
 
+#include <functional>
+
 using platform::ui::QtWindowHandle;
-using platform::ui::RunOnUiThread;
+
+namespace {
+
+// Runs work for a window on the user-interface thread; a window that is gone
+// answers 0 at once, without waiting for that thread.
+LRESULT RunOnUiThread(HWND hwnd, const std::function<LRESULT()>& work)
+{
+    if (!QtWindowHandle::IsLive(hwnd))
+        return 0;
+    return platform::ui::RunOnUiThread(work);
+}
+
+} // namespace
 
 CWnd::~CWnd()
 {
@@ -109,7 +123,7 @@ UINT CWnd::GetDlgItemText(int id, CString& text) const
 BOOL CWnd::EnableWindow(BOOL enable)
 {
     HWND hwnd = m_hWnd;
-    return static_cast<BOOL>(RunOnUiThread([hwnd, enable]() -> LRESULT {
+    return static_cast<BOOL>(RunOnUiThread(hwnd, [hwnd, enable]() -> LRESULT {
         QtWindowHandle* h = QtWindowHandle::From(hwnd);
         if (h == nullptr || h->Widget() == nullptr)
             return FALSE;
@@ -122,7 +136,7 @@ BOOL CWnd::EnableWindow(BOOL enable)
 BOOL CWnd::IsWindowEnabled() const
 {
     HWND hwnd = m_hWnd;
-    return static_cast<BOOL>(RunOnUiThread([hwnd]() -> LRESULT {
+    return static_cast<BOOL>(RunOnUiThread(hwnd, [hwnd]() -> LRESULT {
         QtWindowHandle* h = QtWindowHandle::From(hwnd);
         return h && h->Widget() && h->Widget()->isEnabled() ? TRUE : FALSE;
     }));
@@ -131,7 +145,7 @@ BOOL CWnd::IsWindowEnabled() const
 BOOL CWnd::ShowWindow(int command)
 {
     HWND hwnd = m_hWnd;
-    return static_cast<BOOL>(RunOnUiThread([hwnd, command]() -> LRESULT {
+    return static_cast<BOOL>(RunOnUiThread(hwnd, [hwnd, command]() -> LRESULT {
         QtWindowHandle* h = QtWindowHandle::From(hwnd);
         if (h == nullptr || h->Widget() == nullptr)
             return FALSE;
@@ -150,7 +164,7 @@ BOOL CWnd::ShowWindow(int command)
 BOOL CWnd::IsWindowVisible() const
 {
     HWND hwnd = m_hWnd;
-    return static_cast<BOOL>(RunOnUiThread([hwnd]() -> LRESULT {
+    return static_cast<BOOL>(RunOnUiThread(hwnd, [hwnd]() -> LRESULT {
         QtWindowHandle* h = QtWindowHandle::From(hwnd);
         return h && h->Widget() && h->Widget()->isVisible() ? TRUE : FALSE;
     }));
@@ -159,7 +173,7 @@ BOOL CWnd::IsWindowVisible() const
 BOOL CWnd::IsIconic() const
 {
     HWND hwnd = m_hWnd;
-    return static_cast<BOOL>(RunOnUiThread([hwnd]() -> LRESULT {
+    return static_cast<BOOL>(RunOnUiThread(hwnd, [hwnd]() -> LRESULT {
         QtWindowHandle* h = QtWindowHandle::From(hwnd);
         return h && h->Widget() && h->Widget()->isMinimized() ? TRUE : FALSE;
     }));
@@ -168,7 +182,7 @@ BOOL CWnd::IsIconic() const
 CWnd* CWnd::SetFocus()
 {
     HWND hwnd = m_hWnd;
-    RunOnUiThread([hwnd]() -> LRESULT {
+    RunOnUiThread(hwnd, [hwnd]() -> LRESULT {
         if (QtWindowHandle* h = QtWindowHandle::From(hwnd)) {
             if (h->Widget())
                 h->Widget()->setFocus(Qt::OtherFocusReason);
@@ -184,7 +198,7 @@ void CWnd::GetClientRect(RECT* rect) const
         return;
     HWND hwnd = m_hWnd;
     *rect = RECT{0, 0, 0, 0};
-    RunOnUiThread([hwnd, rect]() -> LRESULT {
+    RunOnUiThread(hwnd, [hwnd, rect]() -> LRESULT {
         QtWindowHandle* h = QtWindowHandle::From(hwnd);
         if (h && h->Widget())
             *rect = RECT{0, 0, h->Widget()->width(), h->Widget()->height()};
@@ -206,7 +220,7 @@ void CWnd::SetRedraw(BOOL redraw)
 void CWnd::Invalidate()
 {
     HWND hwnd = m_hWnd;
-    RunOnUiThread([hwnd]() -> LRESULT {
+    RunOnUiThread(hwnd, [hwnd]() -> LRESULT {
         QtWindowHandle* h = QtWindowHandle::From(hwnd);
         if (h && h->Widget())
             h->Widget()->update();

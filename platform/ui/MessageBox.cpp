@@ -26,11 +26,13 @@ MessageBoxHook CurrentHook()
 
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
-    QWidget* parent = nullptr;
-    if (QtWindowHandle* h = QtWindowHandle::From(owner))
-        parent = h->Widget() ? h->Widget()->window() : nullptr;
-    if (parent == nullptr)
-        parent = QApplication::activeModalWidget();
+    // Above the modal dialog in front (the framework's own boxes name the
+    // main window even when the options dialog is up), else above the owner.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (parent == nullptr) {
+        if (QtWindowHandle* h = QtWindowHandle::From(owner))
+            parent = h->Widget() ? h->Widget()->window() : nullptr;
+    }
 
     QMessageBox box(parent);
     box.setWindowTitle(AnsiToQString(caption));

@@ -40,6 +40,10 @@ void PumpMessagesUntil(const std::function<bool()>& done)
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A window that is gone answers at once, without waiting for the
+    // user-interface thread.
+    if (!platform::ui::QtWindowHandle::IsLive(hwnd))
+        return 0;
     return platform::ui::RunOnUiThread([&]() -> LRESULT {
         platform::ui::QtWindowHandle* h = platform::ui::QtWindowHandle::From(hwnd);
         // A destroyed window (or none) answers nothing.
