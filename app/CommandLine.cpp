@@ -6,8 +6,6 @@
 #include "log/CLog.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
-#include "platform/HtmlEngine.h"
-#include "platform/InternetSession.h"
 #include "platform/Mshtml.h"
 #include "platform/Threads.h"
 
@@ -59,9 +57,6 @@ int Grab(const std::vector<std::string>& addresses)
         return kExitTaskFailed;
     }
     g_log.Open("tolm.log", TRUE);
-    // Pages and pictures give up after the same time without progress
-    // (SKARROW_STALL_SECONDS when set).
-    platform::SetHtmlEngineStallSeconds(platform::StallSeconds());
 
     IClassFactory* factory = nullptr;
     HRESULT hr = CoInitialize(nullptr);

@@ -2,11 +2,14 @@
 
 #include "HtmlEngineFactory.h"
 #include "HtmlEngineObjectCount.h"
+#include "InternetSession.h"
 
 #include <atomic>
 
 namespace {
-std::atomic<int> g_stallSeconds{30};
+// Pages give up after the same time without progress as pictures
+// (SKARROW_STALL_SECONDS when set, else 30 s).
+std::atomic<int> g_stallSeconds{platform::StallSeconds()};
 }
 
 namespace platform {
