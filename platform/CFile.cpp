@@ -35,6 +35,8 @@ BOOL CFile::Open(const char* path, UINT flags, void*)
     if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return FALSE;
     m_fd = ::open(p.c_str(), oflags, 0644);
+    // A file made empty by the open is positioned at its end.
+    m_endPos = m_fd >= 0 && (oflags & O_TRUNC) != 0 ? 0 : -1;
     return m_fd >= 0 ? TRUE : FALSE;
 }
 
@@ -48,10 +50,14 @@ BOOL CFile::Write(const void* data, UINT count)
         ssize_t n = ::write(m_fd, p + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            m_endPos = -1;
             return FALSE;
+        }
         done += static_cast<UINT>(n);
     }
+    if (m_endPos >= 0)
+        m_endPos += count;
     return TRUE;
 }
 
@@ -63,6 +69,8 @@ UINT CFile::Read(void* data, UINT count)
     do {
         n = ::read(m_fd, data, count);
     } while (n < 0 && errno == EINTR);
+    if (n > 0)
+        m_endPos = -1;
     return n > 0 ? static_cast<UINT>(n) : 0;
 }
 
@@ -70,8 +78,12 @@ LONGLONG CFile::Seek(LONGLONG offset, UINT from)
 {
     if (m_fd < 0)
         return -1;
+    if (from == end && offset == 0 && m_endPos >= 0)
+        return m_endPos; // already there (see m_endPos)
     int whence = from == end ? SEEK_END : (from == current ? SEEK_CUR : SEEK_SET);
-    return ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    const off_t pos = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    m_endPos = pos >= 0 && from == end && offset == 0 ? pos : -1;
+    return pos;
 }
 
 ULONGLONG CFile::GetLength() const
@@ -88,4 +100,5 @@ void CFile::Close()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_endPos = -1;
 }

@@ -37,4 +37,9 @@ public:
 
 private:
     int m_fd = -1;
+    // The file is this object's alone while it is open (the system opens it
+    // without sharing): once the position is known to be the end, it stays
+    // the end through this object's own writes, and a seek to the end needs
+    // no call. -1 when unknown.
+    LONGLONG m_endPos = -1;
 };

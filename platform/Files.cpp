@@ -313,6 +313,45 @@ BOOL CreateDirectoryA(const char* path, void*)
     return TRUE;
 }
 
+namespace {
+
+constexpr DWORD kErrorSharingViolation = 32;
+
+// Whether the file at path holds exactly the bytes that remain to be read
+// from fd (both of the same size, known beforehand).
+bool SameBytes(int fd, const std::string& path)
+{
+    int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (other < 0)
+        return false;
+    FileObject otherFile(other);
+    std::vector<char> a(65536), b(65536);
+    for (;;) {
+        ssize_t n = ::read(fd, a.data(), a.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        ssize_t m = 0;
+        while (m < n) {
+            ssize_t r = ::read(other, b.data() + m, static_cast<std::size_t>(n - m));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            m += r;
+        }
+        if (n == 0) {
+            char extra;
+            return ::read(other, &extra, 1) == 0;
+        }
+        if (std::memcmp(a.data(), b.data(), static_cast<std::size_t>(n)) != 0)
+            return false;
+    }
+}
+
+} // namespace
+
 BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists)
 {
     std::string src = platform::ToPosixPath(source);
@@ -327,6 +366,27 @@ BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists)
     if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
         t_lastError = ERROR_ACCESS_DENIED;
         return FALSE;
+    }
+    struct stat existing {};
+    if (::stat(dst.c_str(), &existing) == 0) {
+        if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
+            // A file copied onto itself (the save folder is the program's
+            // own, where the stylesheets lie): opening the target for
+            // writing would empty the source. The system refuses it too.
+            t_lastError = kErrorSharingViolation;
+            return FALSE;
+        }
+        if (!failIfExists && S_ISREG(existing.st_mode) && existing.st_size == st.st_size &&
+            SameBytes(in, dst)) {
+            // The target already holds these bytes (a stylesheet copied
+            // beside every page): rewriting it would change nothing but
+            // cost the file system a flush of the emptied file.
+            return TRUE;
+        }
+        if (::lseek(in, 0, SEEK_SET) != 0) {
+            SetErrorFromErrno();
+            return FALSE;
+        }
     }
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
     int out = ::open(dst.c_str(), flags, 0644);
