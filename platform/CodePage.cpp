@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,157 @@ bool IsAnsiCodePage(UINT cp)
     return cp == CP_ACP || cp == CP_OEMCP || cp == CP_THREAD_ACP || cp == 936 || cp == 54936;
 }
 
+// The double-byte characters of the ANSI code page, in both directions,
+// taken once from the converter itself, so that the tables give exactly
+// what the converter gives. Pages and DOM texts are mostly ASCII and
+// double-byte characters: these go through the tables, which costs a
+// fraction of a converter call per string. Anything else (a four-byte
+// GB18030 sequence, a byte that is no character, a lone surrogate, a
+// character without a double-byte code) makes the caller use the converter
+// for the whole string, as before.
+class DoubleByteTables {
+public:
+    static const DoubleByteTables& Get()
+    {
+        static const DoubleByteTables tables;
+        return tables;
+    }
+
+    // 0 when lead and trail form no tabled character.
+    char16_t Decode(unsigned char lead, unsigned char trail) const
+    {
+        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F)
+            return 0;
+        return m_decode[(lead - 0x81u) * kRow + (trail - 0x40u)];
+    }
+    // The double-byte code (lead << 8 | trail), 0 when there is none.
+    std::uint16_t Encode(char16_t c) const { return m_encode[c]; }
+
+private:
+    static constexpr unsigned kRow = 0xFF - 0x40; // trail bytes 0x40..0xFE
+
+    DoubleByteTables() : m_decode(126 * kRow, 0), m_encode(0x10000, 0)
+    {
+        Iconv toWide(kWide, kAnsi);
+        Iconv toAnsi(kAnsi, kWide);
+        if (!toWide.ok() || !toAnsi.ok())
+            return; // empty tables: every string takes the converter
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            std::string row;
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail != 0x7F) {
+                    row.push_back(static_cast<char>(lead));
+                    row.push_back(static_cast<char>(trail));
+                }
+            }
+            std::u16string wide = FromBytes(toWide.Convert(row, Utf16Replacement(), 1));
+            const bool whole = wide.size() == row.size() / 2;
+            std::size_t k = 0;
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                char16_t c = 0;
+                if (whole) {
+                    c = wide[k++];
+                } else {
+                    // Something in the row did not give one unit: one by one.
+                    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                    std::u16string one =
+                        FromBytes(toWide.Convert(std::string_view(pair, 2), Utf16Replacement(), 1));
+                    c = one.size() == 1 ? one[0] : 0;
+                }
+                if (c < 0x80 || c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF))
+                    c = 0;
+                m_decode[(lead - 0x81) * kRow + (trail - 0x40)] = c;
+            }
+        }
+        // Encoding: a character is tabled only when the converter gives back
+        // the very code it came from.
+        std::vector<std::uint16_t> codeOf(0x10000, 0);
+        std::vector<bool> twice(0x10000, false);
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                char16_t c = m_decode[(lead - 0x81) * kRow + (trail - 0x40)];
+                if (c == 0)
+                    continue;
+                if (codeOf[c] != 0)
+                    twice[c] = true;
+                codeOf[c] = static_cast<std::uint16_t>(lead << 8 | trail);
+            }
+        }
+        std::u16string candidates;
+        for (std::size_t c = 0x80; c < 0x10000; ++c) {
+            if (codeOf[c] != 0 && !twice[c])
+                candidates.push_back(static_cast<char16_t>(c));
+        }
+        const std::string encoded = toAnsi.Convert(AsBytes(candidates), "?", 2);
+        std::size_t pos = 0;
+        for (char16_t c : candidates) {
+            if (pos >= encoded.size())
+                break;
+            const int n = codepage::CharLength(encoded, pos);
+            if (n == 2) {
+                auto code =
+                    static_cast<std::uint16_t>(static_cast<unsigned char>(encoded[pos]) << 8 |
+                                               static_cast<unsigned char>(encoded[pos + 1]));
+                if (code == codeOf[c])
+                    m_encode[c] = code;
+            }
+            pos += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::vector<char16_t> m_decode;
+    std::vector<std::uint16_t> m_encode;
+};
+
+// ANSI to UTF-16 through the tables; false when the text needs the converter.
+bool TableAnsiToWide(std::string_view ansi, std::u16string& out)
+{
+    out.clear();
+    out.reserve(ansi.size());
+    const DoubleByteTables* tables = nullptr;
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        const auto b = static_cast<unsigned char>(ansi[i]);
+        if (b < 0x80) {
+            out.push_back(b);
+            continue;
+        }
+        if (i + 1 >= ansi.size())
+            return false;
+        if (tables == nullptr)
+            tables = &DoubleByteTables::Get();
+        const char16_t c = tables->Decode(b, static_cast<unsigned char>(ansi[i + 1]));
+        if (c == 0)
+            return false;
+        out.push_back(c);
+        ++i;
+    }
+    return true;
+}
+
+// UTF-16 to ANSI through the tables; false when the text needs the converter.
+bool TableWideToAnsi(std::u16string_view wide, std::string& out)
+{
+    out.clear();
+    out.reserve(wide.size() * 2);
+    const DoubleByteTables* tables = nullptr;
+    for (char16_t c : wide) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (tables == nullptr)
+            tables = &DoubleByteTables::Get();
+        const std::uint16_t code = tables->Encode(c);
+        if (code == 0)
+            return false;
+        out.push_back(static_cast<char>(code >> 8));
+        out.push_back(static_cast<char>(code & 0xFF));
+    }
+    return true;
+}
+
 } // namespace
 
 namespace codepage {
@@ -105,12 +258,18 @@ int CharLength(std::string_view s, std::size_t pos)
 
 std::u16string AnsiToWide(std::string_view ansi)
 {
+    std::u16string tabled;
+    if (TableAnsiToWide(ansi, tabled))
+        return tabled;
     thread_local Iconv cv(kWide, kAnsi);
     return FromBytes(cv.Convert(ansi, Utf16Replacement(), 1));
 }
 
 std::string WideToAnsi(std::u16string_view wide)
 {
+    std::string tabled;
+    if (TableWideToAnsi(wide, tabled))
+        return tabled;
     // GB18030 covers every code point; only lone surrogates fail.
     thread_local Iconv cv(kAnsi, kWide);
     return cv.Convert(AsBytes(wide), "?", 2);
