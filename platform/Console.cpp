@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
@@ -77,6 +78,24 @@ private:
     locale_t m_locale;
 };
 
+// The terminal's character set as the environment's locale names it.
+std::string CharsetOfEnvironment()
+{
+    EnvironmentLocale locale;
+    std::string codeset;
+    if (locale.get() != static_cast<locale_t>(0)) {
+        const char* name = nl_langinfo_l(CODESET, locale.get());
+        if (name != nullptr)
+            codeset = name;
+    }
+    // The C and POSIX locales name plain ASCII; terminals that run with them
+    // show UTF-8 in practice.
+    if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" ||
+        codeset == "US-ASCII")
+        return "UTF-8";
+    return codeset;
+}
+
 bool IsAsciiOnly(std::string_view text)
 {
     for (unsigned char c : text) {
@@ -139,19 +158,24 @@ namespace platform {
 
 std::string ConsoleCharset()
 {
-    EnvironmentLocale locale;
-    std::string codeset;
-    if (locale.get() != static_cast<locale_t>(0)) {
-        const char* name = nl_langinfo_l(CODESET, locale.get());
-        if (name != nullptr)
-            codeset = name;
+    // Loading the environment's locale costs far more than writing a status
+    // line: the answer is kept for as long as the variables that choose the
+    // locale stay as they are.
+    static std::mutex mutex;
+    static std::string cachedKey;
+    static std::string cachedCharset;
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        key += value != nullptr ? value : "\x01"; // unset differs from empty
+        key += '\n';
     }
-    // The C and POSIX locales name plain ASCII; terminals that run with them
-    // show UTF-8 in practice.
-    if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" ||
-        codeset == "US-ASCII")
-        return "UTF-8";
-    return codeset;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (cachedCharset.empty() || key != cachedKey) {
+        cachedKey = key;
+        cachedCharset = CharsetOfEnvironment();
+    }
+    return cachedCharset;
 }
 
 std::string AnsiToConsole(std::string_view ansi)
