@@ -53,8 +53,10 @@ int COmbrelParse::WriteElement(BOOL checkLength, IHTMLElement* element)
 {
     if (element == nullptr)
         return 0;
+    // The text is only needed for the length test and for text files; an
+    // HTML page without the length filter writes the markup alone.
     platform::CBstr text;
-    if (SUCCEEDED(element->get_innerText(&text))) {
+    if ((checkLength || m_pConfig->m_bOnlyText) && SUCCEEDED(element->get_innerText(&text))) {
         if (checkLength) {
             int n = static_cast<int>(SysStringLen(text));
             if (n <= m_pConfig->m_nMinText)
