@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds in Release and runs the benchmarks: the page-processing
+# micro-benchmark, then the crawl benchmark (skarrow --grab against curl
+# over a generated thread of 50 and 500 pages, without and with 20 ms per
+# request). Prints both tables. Arguments go to the crawl benchmark, e.g.
+#   scripts/bench.sh --runs 5 --pages 50,500 --delays 0,20
+# Build folder: build-bench (SKARROW_BENCH_BUILD overrides it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+build="${SKARROW_BENCH_BUILD:-build-bench}"
+# -Wno-restrict: g++ 12 at -O3 warns falsely inside std::string (GCC bug
+# 105651); every other warning stays an error.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSKARROW_BENCH=ON -DSKARROW_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+cmake --build "$build" -j "$(nproc)" --target skarrow skarrow_crawl_bench skarrow_page_bench
+
+echo "== Page processing (one 30-post page, against the parse alone) =="
+"$build"/bench/skarrow_page_bench --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true
+echo
+echo "== Crawl =="
+"$build"/bench/skarrow_crawl_bench --skarrow "$build"/skarrow "$@"
