@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xauth
+  curl clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

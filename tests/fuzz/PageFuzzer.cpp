@@ -1,0 +1,198 @@
+#include "PageFuzzer.h"
+
+#include "config/CGrabConfig.h"
+#include "parse/COmbrelParse.h"
+#include "platform/CFile.h"
+#include "platform/Com.h"
+#include "platform/Files.h"
+#include "platform/HtmlEngine.h"
+#include "platform/Mshtml.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The crawl thread's release of a processor at the end of a task.
+struct ParserOwner {
+    COmbrelParse* p = new COmbrelParse;
+    ~ParserOwner()
+    {
+        p->ReleaseDocument();
+        p->m_pConfig = nullptr;
+        p->Release();
+    }
+};
+
+bool IsWithin(const fs::path& inner, const fs::path& outer)
+{
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty())
+            continue; // a trailing separator
+        if (i == inner.end() || *i != *o)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PageFuzzer::PageFuzzer()
+{
+    char pattern[] = "/tmp/skarrow-fuzz-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    m_root = pattern;
+    // The save folder sits two levels down, so that a path that climbs out
+    // of it still lands inside the temporary folder, where CheckTree sees it.
+    m_box = m_root / "box";
+    m_save = m_box / "in" / "save";
+    m_page = m_root / "page.html";
+    fs::create_directories(m_save);
+    // The program's own folder with small stylesheets to copy.
+    const fs::path prog = m_root / "prog";
+    fs::create_directories(prog);
+    for (const char* css : {"page4.css", "nav.css", "shangjia_css.css"})
+        std::ofstream(prog / css) << "body{}\n";
+    platform::SetModuleFileNameOverride(
+        platform::FromPosixPath((prog / "skarrow").string()).c_str());
+    HRESULT hr = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
+                                  IID_IClassFactory, reinterpret_cast<void**>(&m_factory));
+    if (FAILED(hr) || m_factory == nullptr)
+        throw std::runtime_error("no HTML document factory");
+}
+
+PageFuzzer::~PageFuzzer()
+{
+    if (m_factory != nullptr)
+        m_factory->Release();
+    platform::SetModuleFileNameOverride(nullptr);
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+}
+
+std::string PageFuzzer::Run(const std::uint8_t* data, std::size_t size)
+{
+    {
+        std::ofstream out(m_page, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out)
+            return "cannot write the page file";
+    }
+    // Settings beyond the two filters come from the bytes, so that the
+    // fuzzer reaches every combination.
+    std::uint8_t control = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        control = static_cast<std::uint8_t>(control * 31 + data[i]);
+    for (bool text : {false, true}) {
+        std::string why = RunMode(text, control);
+        if (!why.empty())
+            return (text ? "text mode: " : "HTML mode: ") + why;
+    }
+    return std::string();
+}
+
+std::string PageFuzzer::RunMode(bool text, std::uint8_t control)
+{
+    std::error_code error;
+    fs::remove_all(m_box, error);
+    fs::create_directories(m_save, error);
+    if (error)
+        return "cannot renew the save folder";
+
+    CGrabConfig config;
+    config.m_strSaveDir = platform::FromPosixPath(m_save.string()).c_str();
+    config.m_bOnlyLz = true;
+    config.m_bWordsFilter = true;
+    config.m_nMinText = control >> 3;
+    config.m_bCreateDir = (control & 1) != 0;
+    config.m_bSkipWithoutLz = (control & 4) != 0;
+    config.m_bDwImage = true;
+    config.m_bLocalStyle = true;
+    config.m_bOnlyText = text;
+
+    std::string why;
+    {
+        ParserOwner parser;
+        parser.p->m_pConfig = &config;
+        // The page path (ASCII) is the address: a local file, loaded through
+        // the engine's file loading. The address text outlives every load.
+        const std::string address = m_page.string();
+        // Up to three loads, as a task that starts beyond page 1 with only
+        // the starter's posts wanted makes them (the page, the first page,
+        // the page again); here every load gets the same bytes.
+        for (int load = 0; load < 3 && why.empty(); ++load) {
+            const bool first = load == 0 && (control & 2) != 0;
+            parser.p->m_nStarterPosts = 0;
+            const bool detourPage = parser.p->m_bDetour != FALSE;
+            HtmlLoadRequest request{m_factory, address.c_str(), first ? "1" : "0"};
+            if (FAILED(parser.p->CreateDocument(request)))
+                return "CreateDocument failed";
+            parser.p->Run();
+            const bool processed = parser.p->DocumentProcessed();
+            const bool detour = parser.p->m_bDetour != FALSE;
+            if (!parser.p->m_strOutPath.IsEmpty())
+                why = CheckInside("page file", parser.p->m_strOutPath.str());
+            if (why.empty() && !parser.p->m_strOutDir.IsEmpty())
+                why = CheckInside("output folder", parser.p->m_strOutDir.str());
+            // The crawl thread's picture step, with a stand-in for the
+            // download that writes where the downloader would.
+            const int pictures = parser.p->m_arrPictures.GetSize();
+            if (why.empty() && processed && !detour && !text && pictures > 0) {
+                parser.p->CreatePictureFolder();
+                for (int j = 0; j < pictures && why.empty(); ++j) {
+                    CString local = GetPictureLocalPath(parser.p, parser.p->m_arrPictures[j], TRUE);
+                    if (local.IsEmpty())
+                        continue;
+                    why = CheckInside("picture", local.str());
+                    if (why.empty()) {
+                        CFile file;
+                        if (file.Open(local, CFile::modeCreate | CFile::modeWrite))
+                            file.Write("GIF89a", 6);
+                    }
+                }
+            }
+            parser.p->m_arrPictures.RemoveAll();
+            parser.p->m_nResult = 0;
+            parser.p->ReleaseDocument();
+            // After the detour's first page comes the start page again.
+            if (!processed || (!detour && !detourPage))
+                break;
+        }
+    }
+    if (why.empty())
+        why = CheckTree();
+    if (why.empty() && platform::HtmlEngineLiveObjects() != 0)
+        why = std::to_string(platform::HtmlEngineLiveObjects()) + " engine objects left alive";
+    return why;
+}
+
+std::string PageFuzzer::CheckInside(const char* what, const std::string& ansiPath) const
+{
+    const fs::path path = fs::path(platform::ToPosixPath(ansiPath.c_str())).lexically_normal();
+    if (path.is_absolute() && IsWithin(path, m_save))
+        return std::string();
+    return std::string(what) + " outside the save folder: " + path.string();
+}
+
+std::string PageFuzzer::CheckTree() const
+{
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(m_box, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path& path = it->path();
+        if (!IsWithin(path, m_save) && !IsWithin(m_save, path))
+            return "made outside the save folder: " + path.string();
+    }
+    for (const auto& entry : fs::directory_iterator(m_root, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "box" && name != "prog" && name != "page.html")
+            return "made outside the save folder: " + entry.path().string();
+    }
+    return std::string();
+}
