@@ -299,6 +299,15 @@ std::string WideToUtf8(std::u16string_view wide)
     return cv.Convert(AsBytes(wide), "\xEF\xBF\xBD", 2);
 }
 
+bool ConvertCharset(std::string_view in, const char* to, const char* from, std::string& out)
+{
+    Iconv cv(to, from);
+    if (!cv.ok())
+        return false;
+    out = cv.Convert(in, "?", 1);
+    return true;
+}
+
 bool DecodeCharset(std::string_view bytes, std::string_view label, std::u16string& out)
 {
     std::string name;

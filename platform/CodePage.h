@@ -49,6 +49,11 @@ std::string WideToUtf8(std::u16string_view wide);
 // unknown label; undecodable bytes become U+FFFD.
 bool DecodeCharset(std::string_view bytes, std::string_view charsetLabel, std::u16string& out);
 
+// Converts bytes between two charsets named as iconv names them; a unit
+// that cannot be converted becomes "?" and is skipped by one byte. False
+// when either charset is unknown.
+bool ConvertCharset(std::string_view in, const char* to, const char* from, std::string& out);
+
 // Double-byte aware searches in ANSI text: the match must start on a
 // character boundary. They return the byte position or -1.
 int Find(std::string_view s, std::string_view needle, int start = 0);

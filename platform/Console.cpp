@@ -1,11 +1,12 @@
 #include "Console.h"
 
+#include "CodePage.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
@@ -17,49 +18,6 @@
 namespace {
 
 constexpr const char* kAnsi = "GB18030";
-
-// One iconv conversion descriptor, closed on destruction.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    ~Converter()
-    {
-        if (ok())
-            iconv_close(m_cd);
-    }
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // All of in; an input unit that cannot be converted becomes "?" (the
-    // target sets all hold ASCII) and is skipped by one byte.
-    std::string Convert(std::string_view in)
-    {
-        std::string out;
-        char* src = const_cast<char*>(in.data());
-        std::size_t srcLeft = in.size();
-        char buffer[1024];
-        while (srcLeft > 0) {
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            std::size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
-            out.append(buffer, sizeof buffer - dstLeft);
-            if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                out += '?';
-                ++src;
-                --srcLeft;
-            }
-        }
-        char* dst = buffer;
-        std::size_t dstLeft = sizeof buffer;
-        iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
-        out.append(buffer, sizeof buffer - dstLeft);
-        return out;
-    }
-
-private:
-    iconv_t m_cd;
-};
 
 // A locale object from the environment, freed on destruction.
 class EnvironmentLocale {
@@ -109,10 +67,10 @@ std::string Convert(const std::string& to, const std::string& from, std::string_
 {
     if (IsAsciiOnly(text) || to == from)
         return std::string(text);
-    Converter converter(to.c_str(), from.c_str());
-    if (!converter.ok())
+    std::string out;
+    if (!codepage::ConvertCharset(text, to.c_str(), from.c_str(), out))
         return std::string(text);
-    return converter.Convert(text);
+    return out;
 }
 
 // One file descriptor, closed on destruction.
