@@ -93,6 +93,20 @@ int MeasureAddress(const char* address)
     return length >= 260 ? 0 : static_cast<int>(length);
 }
 
+// The address as a terminated wide string in a buffer of 520 characters;
+// E_FAIL when it is missing, 260 characters or longer, or not convertible.
+HRESULT WideAddress(const char* address, WCHAR (&wide)[520])
+{
+    int length = MeasureAddress(address);
+    if (length == 0)
+        return E_FAIL;
+    int n = MultiByteToWideChar(CP_ACP, 0, address, length, wide, 520);
+    if (n <= 0 || n >= 520)
+        return E_FAIL;
+    wide[n] = 0;
+    return S_OK;
+}
+
 } // namespace
 
 CHtmlParse::CHtmlParse() = default;
@@ -403,19 +417,15 @@ HRESULT CHtmlParse::Run()
 
 HRESULT CHtmlParse::LoadFromUrl()
 {
-    int length = MeasureAddress(m_pageUrl);
-    if (length == 0)
-        return E_FAIL;
     WCHAR wide[520];
-    int n = MultiByteToWideChar(CP_ACP, 0, m_pageUrl, length, wide, 520);
-    if (n <= 0 || n >= 520)
-        return E_FAIL;
-    wide[n] = 0;
+    HRESULT hr = WideAddress(m_pageUrl, wide);
+    if (FAILED(hr))
+        return hr;
     if (m_document == nullptr)
         return E_UNEXPECTED;
 
     IMoniker* moniker = nullptr;
-    HRESULT hr = CreateURLMoniker(nullptr, wide, &moniker);
+    hr = CreateURLMoniker(nullptr, wide, &moniker);
     if (FAILED(hr))
         return hr;
     IBindCtx* context = nullptr;
@@ -441,19 +451,15 @@ HRESULT CHtmlParse::LoadFromUrl()
 
 HRESULT CHtmlParse::LoadFromFile()
 {
-    int length = MeasureAddress(m_pageUrl);
-    if (length == 0)
-        return E_FAIL;
     WCHAR wide[520];
-    int n = MultiByteToWideChar(CP_ACP, 0, m_pageUrl, length, wide, 520);
-    if (n <= 0 || n >= 520)
-        return E_FAIL;
-    wide[n] = 0;
+    HRESULT hr = WideAddress(m_pageUrl, wide);
+    if (FAILED(hr))
+        return hr;
     if (m_document == nullptr)
         return E_UNEXPECTED;
 
     IPersistFile* persist = nullptr;
-    HRESULT hr = m_document->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+    hr = m_document->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
     if (FAILED(hr))
         return hr;
     TraceLoading(m_pageUrl);
