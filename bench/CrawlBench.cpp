@@ -254,6 +254,8 @@ std::string Pad(const std::string& text, std::size_t width)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], MeasuredChild::kLauncherFlag) == 0)
+        return MeasuredChild::LauncherMain(argc, argv);
     Settings settings;
     if (!ParseArgs(argc, argv, settings)) {
         std::cerr << "usage: skarrow_crawl_bench --skarrow PATH [--curl PATH] [--pages 50,500] "

@@ -165,12 +165,15 @@ void BM_PageToHtmlFileWithFilters(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Bench::Get().bytes().size()));
 }
 
-// The loads run partly on the engine's fetch thread: wall time is the
-// measure for every case.
-BENCHMARK(BM_ParseOnly)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageToHtmlFile)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageToTextFile)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageToHtmlFileWithFilters)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// The loads run partly on the engine's fetch thread: every case is measured
+// in wall time and in the CPU time of the whole process.
+BENCHMARK(BM_ParseOnly)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToHtmlFile)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToTextFile)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToHtmlFileWithFilters)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The console report, remembering each case's time per iteration (of the
 // median when repetitions are asked for).
@@ -187,30 +190,39 @@ public:
                 continue;
             if (!aggregate && m_fromMedian.count(name) != 0)
                 continue;
-            m_times[name] = run.GetAdjustedRealTime();
+            m_times[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             if (aggregate)
                 m_fromMedian[name] = true;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // The goal is judged on CPU time, the work done, which other load on
+    // the machine disturbs least; wall time, which also holds the waits for
+    // the fetch thread, is shown beside it.
     void PrintRatios() const
     {
         auto floor = m_times.find("BM_ParseOnly");
-        if (floor == m_times.end() || floor->second <= 0)
+        if (floor == m_times.end() || floor->second.wall <= 0 || floor->second.cpu <= 0)
             return;
-        std::printf("\nAgainst the parse alone (%.1f us):\n", floor->second);
+        std::printf("\nAgainst the parse alone (%.1f us wall, %.1f us CPU):\n", floor->second.wall,
+                    floor->second.cpu);
         for (const auto& [name, time] : m_times) {
             if (name == "BM_ParseOnly")
                 continue;
-            const double ratio = time / floor->second;
-            std::printf("  %-30s %8.1f us  %5.2f x  (goal <= 2.00: %s)\n", name.c_str(), time,
-                        ratio, ratio <= 2.0 ? "met" : "MISSED");
+            const double cpu = time.cpu / floor->second.cpu;
+            const double wall = time.wall / floor->second.wall;
+            std::printf("  %-30s CPU %5.2f x (goal <= 2.00: %s), wall %5.2f x\n", name.c_str(), cpu,
+                        cpu <= 2.0 ? "met" : "MISSED", wall);
         }
     }
 
 private:
-    std::map<std::string, double> m_times;
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> m_times;
     std::map<std::string, bool> m_fromMedian;
 };
 

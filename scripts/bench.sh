@@ -16,8 +16,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSKARROW_BENCH=ON -DSKARROW_T
 cmake --build "$build" -j "$(nproc)" --target skarrow skarrow_crawl_bench skarrow_page_bench
 
 echo "== Page processing (one 30-post page, against the parse alone) =="
-"$build"/bench/skarrow_page_bench --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true
+# Repetitions of the cases interleave, so that a change of load on the
+# machine weighs on the floor and on the cases alike; medians are compared.
+"$build"/bench/skarrow_page_bench --benchmark_repetitions=9 --benchmark_min_time=0.2 \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 echo
 echo "== Crawl =="
 "$build"/bench/skarrow_crawl_bench --skarrow "$build"/skarrow "$@"

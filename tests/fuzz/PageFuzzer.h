@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-struct IClassFactory;
+class IClassFactory;
 
 class PageFuzzer {
 public:
