@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "UniqueFd.h"
+
 #include "CodePage.h"
 
 #include <cerrno>
@@ -73,28 +75,7 @@ std::string Convert(const std::string& to, const std::string& from, std::string_
     return out;
 }
 
-// One file descriptor, closed on destruction.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = platform::UniqueFd;
 
 // The process's signal and wake descriptors, made once by
 // BlockConsoleSignals and kept to the end of the process.

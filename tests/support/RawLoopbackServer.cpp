@@ -1,5 +1,7 @@
 #include "RawLoopbackServer.h"
 
+#include "platform/UniqueFd.h"
+
 #include <arpa/inet.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -11,28 +13,7 @@
 
 namespace {
 
-// Owns one socket descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = platform::UniqueFd;
 
 } // namespace
 
