@@ -1,6 +1,7 @@
 #include "DomTextRenderer.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -9,9 +10,12 @@ bool IsAsciiSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-bool IsOneOf(const DomNode& e, std::initializer_list<const char16_t*> names)
+// Views, not pointers: the lengths of the names are known when compiling,
+// and a name of another length is passed over without looking at it. The
+// renderer asks this for every element of every text it renders.
+bool IsOneOf(const DomNode& e, std::initializer_list<std::u16string_view> names)
 {
-    return std::any_of(names.begin(), names.end(), [&](const char16_t* n) { return e.Is(n); });
+    return std::any_of(names.begin(), names.end(), [&](std::u16string_view n) { return e.Is(n); });
 }
 
 bool IsNotRendered(const DomNode& e)
