@@ -10,7 +10,7 @@ namespace {
 // Pages give up after the same time without progress as pictures
 // (SKARROW_STALL_SECONDS when set, else 30 s).
 std::atomic<int> g_stallSeconds{platform::StallSeconds()};
-}
+} // namespace
 
 namespace platform {
 
