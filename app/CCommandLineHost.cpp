@@ -1,7 +1,7 @@
 #include "app/CCommandLineHost.h"
 
 #include "app/FormatNow.h"
-#include "platform/Console.h"
+#include "platform/kernel/Console.h"
 
 CString CCommandLineHost::FormatStatusLine(const CString& stamp, const char* text)
 {

@@ -7,7 +7,7 @@
 
 #include "crawl/GrabHost.h"
 #include "log/CXListBox.h"
-#include "platform/Threads.h"
+#include "platform/kernel/Threads.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CProgressCtrl.h"
 

@@ -4,10 +4,10 @@
 #include "config/CGrabConfig.h"
 #include "crawl/GrabThreadProc.h"
 #include "log/CLog.h"
-#include "platform/Console.h"
-#include "platform/Files.h"
-#include "platform/Mshtml.h"
-#include "platform/Threads.h"
+#include "platform/files/Files.h"
+#include "platform/kernel/Console.h"
+#include "platform/kernel/Threads.h"
+#include "platform/mshtml/Mshtml.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The time stamp at the head of every status line.
 #pragma once
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 #include <ctime>
 

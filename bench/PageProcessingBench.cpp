@@ -8,10 +8,10 @@
 
 #include "config/CGrabConfig.h"
 #include "parse/COmbrelParse.h"
-#include "platform/BenchSupport.h"
-#include "platform/Com.h"
-#include "platform/Files.h"
-#include "platform/Mshtml.h"
+#include "platform/com/Com.h"
+#include "platform/dom/BenchSupport.h"
+#include "platform/files/Files.h"
+#include "platform/mshtml/Mshtml.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "config/CGrabConfig.h"
 
-#include "platform/Files.h"
-#include "platform/Profile.h"
+#include "platform/files/Files.h"
+#include "platform/files/Profile.h"
 
 namespace {
 

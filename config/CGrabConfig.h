@@ -1,7 +1,7 @@
 // The settings record of a crawl, loaded from config.ini beside the program.
 #pragma once
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 class CGrabHost;
 

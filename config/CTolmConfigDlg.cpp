@@ -1,7 +1,7 @@
 #include "config/CTolmConfigDlg.h"
 
 #include "config/CGrabConfig.h"
-#include "platform/Profile.h"
+#include "platform/files/Profile.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Shell.h"

@@ -3,7 +3,7 @@
 // the way status reaches the user differs.
 #pragma once
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 class CGrabConfig;
 class IClassFactory;

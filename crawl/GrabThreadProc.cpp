@@ -7,7 +7,7 @@
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
 #include "parse/COmbrelParse.h"
-#include "platform/InternetSession.h"
+#include "platform/net/InternetSession.h"
 
 #include <new>
 #include <set>

@@ -1,8 +1,8 @@
 // The crawl thread: runs the tasks of its front end page by page.
 #pragma once
 
-#include "platform/MessageQueue.h"
-#include "platform/WinTypes.h"
+#include "platform/kernel/MessageQueue.h"
+#include "platform/kernel/WinTypes.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "BstrUtil.h"
 
-#include "platform/CodePage.h"
-#include "platform/DebugOutput.h"
+#include "platform/kernel/DebugOutput.h"
+#include "platform/text/CodePage.h"
 
 #include <cstdlib>
 #include <cstring>

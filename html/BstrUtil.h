@@ -2,8 +2,8 @@
 // forms are GBK (GB18030).
 #pragma once
 
-#include "platform/Bstr.h"
-#include "platform/CString.h"
+#include "platform/text/Bstr.h"
+#include "platform/text/CString.h"
 
 // 0 when the ANSI form of text equals other byte for byte (case-sensitive);
 // -1 or 1 otherwise; -1 for a null text.

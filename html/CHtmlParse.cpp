@@ -2,9 +2,9 @@
 
 #include "BstrUtil.h"
 #include "CWinSink.h"
-#include "platform/CodePage.h"
-#include "platform/DebugOutput.h"
-#include "platform/Inet.h"
+#include "platform/kernel/DebugOutput.h"
+#include "platform/net/Inet.h"
+#include "platform/text/CodePage.h"
 
 #include <cstdarg>
 #include <cstdio>

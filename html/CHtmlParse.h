@@ -11,8 +11,8 @@
 // All diagnostics go to OutputDebugStringA only.
 #pragma once
 
-#include "platform/MessageQueue.h"
-#include "platform/Mshtml.h"
+#include "platform/kernel/MessageQueue.h"
+#include "platform/mshtml/Mshtml.h"
 
 class CWinSink;
 

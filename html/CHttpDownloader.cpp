@@ -1,9 +1,9 @@
 #include "html/CHttpDownloader.h"
 
 #include "log/CLog.h"
-#include "platform/CFile.h"
-#include "platform/Files.h"
-#include "platform/InternetSession.h"
+#include "platform/files/CFile.h"
+#include "platform/files/Files.h"
+#include "platform/net/InternetSession.h"
 
 namespace {
 constexpr UINT kChunk = 2048;

@@ -6,8 +6,8 @@
 // Encoding: all four strings are ANSI (GBK); the local path uses backslashes.
 #pragma once
 
-#include "platform/CString.h"
-#include "platform/WinTypes.h"
+#include "platform/kernel/WinTypes.h"
+#include "platform/text/CString.h"
 
 class CHttpDownloader {
 public:

@@ -1,7 +1,7 @@
 #include "CWinSink.h"
 
-#include "platform/CodePage.h"
-#include "platform/DebugOutput.h"
+#include "platform/kernel/DebugOutput.h"
+#include "platform/text/CodePage.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // the load event; the page loop never depends on it.
 #pragma once
 
-#include "platform/Mshtml.h"
+#include "platform/mshtml/Mshtml.h"
 
 class CWinSink : public IDispatch {
 public:

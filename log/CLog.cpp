@@ -1,7 +1,7 @@
 #include "log/CLog.h"
 
-#include "platform/DebugOutput.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
+#include "platform/kernel/DebugOutput.h"
 
 #include <ctime>
 #include <string>

@@ -2,8 +2,8 @@
 // ANSI: time stamp, tab, message with CR LF line ends.
 #pragma once
 
-#include "platform/CString.h"
-#include "platform/WinTypes.h"
+#include "platform/kernel/WinTypes.h"
+#include "platform/text/CString.h"
 
 #include <cstdarg>
 

@@ -4,10 +4,10 @@
 
 #include "html/BstrUtil.h"
 #include "output/OutputNames.h"
-#include "parse/ComRef.h"
 #include "parse/DomRead.h"
-#include "platform/CodePage.h"
-#include "platform/Files.h"
+#include "platform/com/ComRef.h"
+#include "platform/files/Files.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // between pieces.
 #include "parse/COmbrelParse.h"
 
-#include "platform/Bstr.h"
+#include "platform/text/Bstr.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "output/OutputNames.h"
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

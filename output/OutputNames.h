@@ -2,8 +2,8 @@
 // use backslashes.
 #pragma once
 
-#include "platform/CString.h"
-#include "platform/WinTypes.h"
+#include "platform/kernel/WinTypes.h"
+#include "platform/text/CString.h"
 
 // Creates the last component of path (the parent must exist). TRUE when it
 // was created or the name already exists.

@@ -1,7 +1,7 @@
 // Result codes of a processed page and their Chinese descriptions.
 #pragma once
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 
 constexpr int ERR_SUCCESS = 0;
 constexpr int ERR_INVALID_URL = 10;

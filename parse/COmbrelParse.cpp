@@ -3,9 +3,9 @@
 #include "html/BstrUtil.h"
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
-#include "parse/ComRef.h"
 #include "parse/DomRead.h"
-#include "platform/Files.h"
+#include "platform/com/ComRef.h"
+#include "platform/files/Files.h"
 
 COmbrelParse::COmbrelParse() = default;
 

@@ -12,10 +12,10 @@
 
 #include "config/CGrabConfig.h"
 #include "html/CHtmlParse.h"
-#include "platform/CFile.h"
-#include "platform/CString.h"
-#include "platform/Mshtml.h"
-#include "platform/WinTypes.h"
+#include "platform/files/CFile.h"
+#include "platform/kernel/WinTypes.h"
+#include "platform/mshtml/Mshtml.h"
+#include "platform/text/CString.h"
 
 // Kinds of FindChild.
 constexpr int FIND_BY_TAG = 0;

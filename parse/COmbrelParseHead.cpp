@@ -6,8 +6,8 @@
 #include "html/BstrUtil.h"
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
-#include "parse/ComRef.h"
 #include "parse/DomRead.h"
+#include "platform/com/ComRef.h"
 
 namespace {
 

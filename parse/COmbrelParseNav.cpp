@@ -3,9 +3,9 @@
 #include "parse/COmbrelParse.h"
 
 #include "html/BstrUtil.h"
-#include "parse/ComRef.h"
 #include "parse/DomRead.h"
-#include "platform/DebugOutput.h"
+#include "platform/com/ComRef.h"
+#include "platform/kernel/DebugOutput.h"
 
 #include <cstdlib>
 

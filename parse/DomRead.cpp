@@ -1,6 +1,6 @@
 #include "parse/DomRead.h"
 
-#include "parse/ComRef.h"
+#include "platform/com/ComRef.h"
 
 HRESULT GetChildren(IHTMLElement* element, IHTMLElementCollection** out, LONG* count)
 {

@@ -3,7 +3,7 @@
 // reference the caller releases.
 #pragma once
 
-#include "platform/Mshtml.h"
+#include "platform/mshtml/Mshtml.h"
 
 // The direct element children of element (get_children queried for the
 // collection interface) and their number. On failure *out stays NULL.

@@ -4,7 +4,7 @@
 // skipped and UpdateData returns FALSE.
 #pragma once
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 #include "platform/ui/UiTypes.h"
 
 class CWnd;

@@ -4,7 +4,7 @@
 // object's InitInstance and, when it returns TRUE, the event loop.
 #pragma once
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 #include "platform/ui/CCmdTarget.h"
 #include "platform/ui/UiTypes.h"
 

@@ -7,7 +7,7 @@
 // carried out on the user-interface thread and the caller waits for it.
 #pragma once
 
-#include "platform/CString.h"
+#include "platform/text/CString.h"
 #include "platform/ui/CCmdTarget.h"
 #include "platform/ui/UiTypes.h"
 

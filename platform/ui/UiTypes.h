@@ -4,8 +4,8 @@
 // includes the GUI toolkit: app/, config/ and log/ include this header.
 #pragma once
 
-#include "platform/MessageQueue.h"
-#include "platform/WinTypes.h"
+#include "platform/kernel/MessageQueue.h"
+#include "platform/kernel/WinTypes.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // standard output, the exit status, the saved pages and pictures, tolm.log.
 #include "ChildProcess.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "support/FixtureForum.h"
 #include "support/TempDir.h"
 

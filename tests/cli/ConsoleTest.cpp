@@ -1,6 +1,6 @@
 // The terminal's character set as the command line sees it, and the
 // conversions of its texts.
-#include "platform/Console.h"
+#include "platform/kernel/Console.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // and in the log.
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
-#include "platform/DebugOutput.h"
-#include "platform/InternetSession.h"
+#include "platform/kernel/DebugOutput.h"
+#include "platform/net/InternetSession.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #include "config/CGrabConfig.h"
-#include "platform/Files.h"
-#include "platform/Profile.h"
+#include "platform/files/Files.h"
+#include "platform/files/Profile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 
 #include "config/CGrabConfig.h"
 #include "parse/COmbrelParse.h"
-#include "platform/CFile.h"
-#include "platform/Com.h"
-#include "platform/Files.h"
-#include "platform/HtmlEngine.h"
-#include "platform/Mshtml.h"
+#include "platform/com/Com.h"
+#include "platform/files/CFile.h"
+#include "platform/files/Files.h"
+#include "platform/mshtml/HtmlEngine.h"
+#include "platform/mshtml/Mshtml.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -5,8 +5,8 @@
 
 #include "app/CTolmDlg.h"
 #include "crawl/GrabThreadProc.h"
-#include "platform/HtmlEngine.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/mshtml/HtmlEngine.h"
+#include "platform/ui/qt/QtBridge.h"
 #include "support/FixtureForum.h"
 
 #include <QLineEdit>

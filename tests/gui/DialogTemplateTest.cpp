@@ -3,9 +3,9 @@
 #include "GuiTest.h"
 
 #include "app/CTolmDlg.h"
-#include "platform/ui/QtBridge.h"
-#include "platform/ui/QtDialogBuilder.h"
 #include "platform/ui/ResourceScript.h"
+#include "platform/ui/qt/QtBridge.h"
+#include "platform/ui/qt/QtDialogBuilder.h"
 
 #include <QAbstractButton>
 

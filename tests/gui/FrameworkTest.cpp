@@ -5,7 +5,7 @@
 
 #include "app/CTolmDlg.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/qt/QtBridge.h"
 
 #include <QApplication>
 #include <QLabel>

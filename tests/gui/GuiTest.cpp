@@ -2,12 +2,12 @@
 
 #include "app/CTolmApp.h"
 #include "crawl/GrabThreadProc.h"
-#include "platform/CodePage.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
+#include "platform/text/CodePage.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/CWinApp.h"
-#include "platform/ui/QtBridge.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/qt/QtBridge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 #include "app/CTolmDlg.h"
 #include "config/CGrabConfig.h"
 #include "crawl/GrabThreadProc.h"
-#include "platform/Com.h"
-#include "platform/Mshtml.h"
+#include "platform/com/Com.h"
+#include "platform/mshtml/Mshtml.h"
 #include "platform/ui/CWinApp.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/ui/qt/QtBridge.h"
 
 #include <QLabel>
 #include <QLineEdit>

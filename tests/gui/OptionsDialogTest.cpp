@@ -4,8 +4,8 @@
 #include "GuiTest.h"
 
 #include "config/CTolmConfigDlg.h"
-#include "platform/Profile.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/files/Profile.h"
+#include "platform/ui/qt/QtBridge.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,8 +4,8 @@
 // pairs, and what a page may hold that is no character at all. And however
 // deep a page nests its markup, the tree stays shallow enough for every
 // walk over it.
-#include "platform/DomBuilder.h"
-#include "platform/DomSerializer.h"
+#include "platform/dom/DomBuilder.h"
+#include "platform/dom/DomSerializer.h"
 
 #include <gtest/gtest.h>
 

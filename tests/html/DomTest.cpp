@@ -1,10 +1,10 @@
 // The DOM a loaded page answers with, and the text and markup it gives back.
 #include "HtmlTestSupport.h"
 #include "html/BstrUtil.h"
-#include "platform/CodePage.h"
-#include "platform/DomBuilder.h"
-#include "platform/DomSerializer.h"
-#include "platform/DomTextRenderer.h"
+#include "platform/dom/DomBuilder.h"
+#include "platform/dom/DomSerializer.h"
+#include "platform/dom/DomTextRenderer.h"
+#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 

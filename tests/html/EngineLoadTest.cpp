@@ -2,7 +2,7 @@
 // must end the wait, requests the engine must never make, and leaks.
 #include "HtmlTestSupport.h"
 #include "html/BstrUtil.h"
-#include "platform/HtmlEngine.h"
+#include "platform/mshtml/HtmlEngine.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
 #include "support/TempDir.h"

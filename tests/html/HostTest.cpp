@@ -1,9 +1,9 @@
 // The document host: its page cycle, its COM faces and its diagnostics.
 #include "HtmlTestSupport.h"
 #include "html/BstrUtil.h"
-#include "platform/Files.h"
-#include "platform/HtmlEngine.h"
-#include "platform/Threads.h"
+#include "platform/files/Files.h"
+#include "platform/kernel/Threads.h"
+#include "platform/mshtml/HtmlEngine.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "HtmlTestSupport.h"
 
-#include "platform/DebugOutput.h"
+#include "platform/kernel/DebugOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Per-thread message queues.
-#include "platform/MessageQueue.h"
-#include "platform/Files.h"
-#include "platform/Threads.h"
+#include "platform/kernel/MessageQueue.h"
+#include "platform/files/Files.h"
+#include "platform/kernel/Threads.h"
 
 #include <gtest/gtest.h>
 

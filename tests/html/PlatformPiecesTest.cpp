@@ -1,11 +1,11 @@
 // Address splitting, address resolution, charset detection, COM basics.
-#include "platform/CodePage.h"
-#include "platform/Com.h"
-#include "platform/HtmlCharsetSniffer.h"
-#include "platform/HtmlEngine.h"
-#include "platform/Inet.h"
-#include "platform/Mshtml.h"
-#include "platform/Url.h"
+#include "platform/com/Com.h"
+#include "platform/mshtml/HtmlCharsetSniffer.h"
+#include "platform/mshtml/HtmlEngine.h"
+#include "platform/mshtml/Mshtml.h"
+#include "platform/net/Inet.h"
+#include "platform/net/Url.h"
+#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 

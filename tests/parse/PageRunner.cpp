@@ -1,8 +1,8 @@
 #include "PageRunner.h"
 
-#include "platform/Com.h"
-#include "platform/Files.h"
-#include "platform/HtmlEngine.h"
+#include "platform/com/Com.h"
+#include "platform/files/Files.h"
+#include "platform/mshtml/HtmlEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // are ANSI (GBK); literals are GBK at run time.
 #include "PageRunner.h"
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 #include <gtest/gtest.h>
 

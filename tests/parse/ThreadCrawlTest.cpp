@@ -4,7 +4,7 @@
 // (then review them by hand before committing).
 #include "PageRunner.h"
 
-#include "platform/HtmlEngine.h"
+#include "platform/mshtml/HtmlEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // ways must give the same result: text converted in one piece (which may
 // take the general way because of one character) equals the same text
 // converted character by character (each piece taking its own way).
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 

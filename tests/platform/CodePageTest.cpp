@@ -1,6 +1,6 @@
-#include "platform/CodePage.h"
-#include "platform/Bstr.h"
-#include "platform/CString.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Bstr.h"
+#include "platform/text/CString.h"
 
 #include <gtest/gtest.h>
 

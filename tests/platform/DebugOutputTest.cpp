@@ -1,4 +1,4 @@
-#include "platform/DebugOutput.h"
+#include "platform/kernel/DebugOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Copies onto an existing file and appends through CFile: the cases the
 // page writer meets on every page (stylesheets copied beside the pages,
 // pieces appended at the end of the page file).
-#include "platform/CFile.h"
-#include "platform/Files.h"
+#include "platform/files/CFile.h"
+#include "platform/files/Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/Files.h"
-#include "platform/CFile.h"
+#include "platform/files/Files.h"
+#include "platform/files/CFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "RawLoopbackServer.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/kernel/UniqueFd.h"
 
 #include <arpa/inet.h>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "support/TempDir.h"
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -6,9 +6,9 @@
 #include "app/CTolmDlg.h"
 #include "config/CTolmConfigDlg.h"
 #include "crawl/GrabThreadProc.h"
-#include "platform/Files.h"
-#include "platform/HtmlEngine.h"
-#include "platform/ui/QtBridge.h"
+#include "platform/files/Files.h"
+#include "platform/mshtml/HtmlEngine.h"
+#include "platform/ui/qt/QtBridge.h"
 #include "support/FixtureForum.h"
 #include "support/TempDir.h"
 

@@ -1,0 +1,34 @@
+// A parsed page: the document node and the address it came from. Shared by
+// the engine's document and every element or collection handed out, so
+// that an element stays usable after its document is released.
+#pragma once
+
+#include "platform/dom/DomNode.h"
+
+#include <memory>
+#include <string>
+
+class DomTree {
+public:
+    DomTree(std::unique_ptr<DomNode> document, std::u16string address);
+
+    DomNode& document() { return *m_document; }
+    // Address of the page (after redirects), UTF-16.
+    const std::u16string& address() const { return m_address; }
+    // An href or src value resolved against the page's base address (the
+    // first <base href>, else the page's address); the value as written when
+    // it cannot be resolved.
+    std::u16string Resolve(std::u16string_view reference) const;
+
+    DomNode* DocumentElement() const;
+    DomNode* Head() const;
+    DomNode* Body() const;
+    // Text of the first <title>, white space collapsed and trimmed.
+    std::u16string Title() const;
+
+private:
+    DomNode* ChildOfRoot(std::u16string_view name) const;
+    std::unique_ptr<DomNode> m_document;
+    std::u16string m_address;
+    std::u16string m_base;
+};

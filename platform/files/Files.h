@@ -1,0 +1,52 @@
+// Files and folders with the semantics the system's code relies on. Paths
+// come in as ANSI (GBK) text with backslashes; the layer turns them into
+// POSIX UTF-8 paths on the way to the file system (and back for
+// GetModuleFileNameA). Every string that crosses the boundary is converted
+// here and nowhere else.
+#pragma once
+
+#include "platform/kernel/WinTypes.h"
+
+#include <string>
+
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+
+HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+BOOL SetEndOfFile(HANDLE file);
+BOOL WriteFile(HANDLE file, const void* data, DWORD count, DWORD* written, void* overlapped);
+BOOL ReadFile(HANDLE file, void* data, DWORD count, DWORD* read, void* overlapped);
+BOOL CloseHandle(HANDLE handle);
+BOOL DeleteFileA(const char* path);
+BOOL CreateDirectoryA(const char* path, void* security);
+BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists);
+// The program's own file as an ANSI path with backslashes.
+DWORD GetModuleFileNameA(void* module, char* buffer, DWORD size);
+
+namespace platform {
+// ANSI backslash path -> POSIX UTF-8 path ("\" becomes "/").
+std::string ToPosixPath(const char* ansiPath);
+// POSIX UTF-8 path -> ANSI backslash path.
+std::string FromPosixPath(const std::string& utf8Path);
+// Tests inject the program's own path (ANSI, backslashes) so cases such as
+// "program in C:\a\b\" run on Linux; nullptr restores the real one.
+void SetModuleFileNameOverride(const char* ansiPath);
+// Folder of the real executable as a POSIX path with a trailing "/".
+std::string ExecutableDir();
+} // namespace platform

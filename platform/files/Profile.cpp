@@ -1,0 +1,261 @@
+#include "platform/files/Profile.h"
+
+#include "platform/files/Files.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+// The file is read whole and split into lines that keep their own line ends,
+// so a write changes only the line it is about.
+namespace {
+
+struct Line {
+    std::string text; // without its line end
+    std::string end;  // "\r\n", "\n" or "" (last line)
+};
+
+std::vector<Line> ReadLines(const std::string& posixPath, bool* exists)
+{
+    std::vector<Line> lines;
+    std::ifstream in(posixPath, std::ios::binary);
+    *exists = static_cast<bool>(in);
+    if (!in)
+        return lines;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        std::size_t nl = data.find('\n', pos);
+        Line l;
+        if (nl == std::string::npos) {
+            l.text = data.substr(pos);
+            pos = data.size();
+        } else {
+            l.text = data.substr(pos, nl - pos);
+            l.end = "\n";
+            if (!l.text.empty() && l.text.back() == '\r') {
+                l.text.pop_back();
+                l.end = "\r\n";
+            }
+            pos = nl + 1;
+        }
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// Section name of a "[name]" line, or nothing.
+std::optional<std::string_view> SectionOf(std::string_view line)
+{
+    std::string_view t = Trim(line);
+    if (t.size() < 2 || t.front() != '[')
+        return std::nullopt;
+    std::size_t close = t.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return Trim(t.substr(1, close - 1));
+}
+
+// Key and value of a "key=value" line; comments and other lines give nothing.
+bool KeyValueOf(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '#' || t.front() == '[')
+        return false;
+    std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    key = Trim(t.substr(0, eq));
+    value = Trim(t.substr(eq + 1));
+    return true;
+}
+
+// Index range [begin, end) of the body of the first matching section; begin
+// is the header line's index. Returns false when there is none.
+bool FindSection(const std::vector<Line>& lines, std::string_view section, std::size_t& header,
+                 std::size_t& end)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto name = SectionOf(lines[i].text);
+        if (name && EqualNoCase(*name, section)) {
+            header = i;
+            end = i + 1;
+            while (end < lines.size() && !SectionOf(lines[end].text))
+                ++end;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> Lookup(const char* section, const char* key, const char* path)
+{
+    if (section == nullptr || key == nullptr || path == nullptr)
+        return std::nullopt;
+    bool exists = false;
+    std::vector<Line> lines = ReadLines(platform::ToPosixPath(path), &exists);
+    std::size_t header = 0, end = 0;
+    if (!FindSection(lines, Trim(section), header, end))
+        return std::nullopt;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        std::string_view k, v;
+        if (KeyValueOf(lines[i].text, k, v) && EqualNoCase(k, Trim(key))) {
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                v = v.substr(1, v.size() - 2);
+            return std::string(v);
+        }
+    }
+    return std::nullopt;
+}
+
+bool WriteAll(const std::string& posixPath, const std::vector<Line>& lines)
+{
+    // Written beside the file and renamed over it, so a failed write never
+    // leaves a half-written settings file.
+    std::string tmp = posixPath + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        for (const Line& l : lines)
+            out << l.text << l.end;
+        out.flush();
+        if (!out) {
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), posixPath.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                               char* buffer, DWORD size, const char* path)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    std::optional<std::string> found = Lookup(section, key, path);
+    std::string value = found ? *found : std::string(Trim(defaultValue ? defaultValue : ""));
+    std::size_t n = std::min<std::size_t>(value.size(), size - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+UINT GetPrivateProfileIntA(const char* section, const char* key, INT defaultValue, const char* path)
+{
+    std::optional<std::string> found = Lookup(section, key, path);
+    if (!found)
+        return static_cast<UINT>(defaultValue);
+    const char* p = found->c_str();
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    long long n = 0;
+    while (*p >= '0' && *p <= '9') {
+        n = n * 10 + (*p - '0');
+        if (n > 0xFFFFFFFFLL)
+            n = 0xFFFFFFFFLL;
+        ++p;
+    }
+    if (negative)
+        n = -n;
+    return static_cast<UINT>(static_cast<std::uint32_t>(n));
+}
+
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* path)
+{
+    if (section == nullptr || path == nullptr)
+        return FALSE;
+    std::string posix = platform::ToPosixPath(path);
+    bool exists = false;
+    std::vector<Line> lines = ReadLines(posix, &exists);
+    std::string_view sec = Trim(section);
+    std::size_t header = 0, end = 0;
+    bool hasSection = FindSection(lines, sec, header, end);
+    // New lines use the file's own line end, CR LF for a new file.
+    std::string eol = "\r\n";
+    for (const Line& l : lines) {
+        if (!l.end.empty()) {
+            eol = l.end;
+            break;
+        }
+    }
+    if (key == nullptr) {
+        // Deletes the whole section.
+        if (hasSection)
+            lines.erase(lines.begin() + static_cast<long>(header),
+                        lines.begin() + static_cast<long>(end));
+        return hasSection ? (WriteAll(posix, lines) ? TRUE : FALSE) : TRUE;
+    }
+    std::string newLine = std::string(Trim(key)) + "=" + (value ? value : "");
+    if (!hasSection) {
+        if (value == nullptr)
+            return TRUE;
+        if (!lines.empty() && lines.back().end.empty())
+            lines.back().end = eol;
+        if (!lines.empty() && !Trim(lines.back().text).empty())
+            lines.push_back({"", eol});
+        lines.push_back({"[" + std::string(sec) + "]", eol});
+        lines.push_back({newLine, eol});
+        return WriteAll(posix, lines) ? TRUE : FALSE;
+    }
+    for (std::size_t i = header + 1; i < end; ++i) {
+        std::string_view k, v;
+        if (KeyValueOf(lines[i].text, k, v) && EqualNoCase(k, Trim(key))) {
+            if (value == nullptr)
+                lines.erase(lines.begin() + static_cast<long>(i));
+            else
+                lines[i].text = newLine;
+            return WriteAll(posix, lines) ? TRUE : FALSE;
+        }
+    }
+    if (value == nullptr)
+        return TRUE;
+    // After the last non-blank line of the section.
+    std::size_t at = end;
+    while (at > header + 1 && Trim(lines[at - 1].text).empty())
+        --at;
+    if (at > 0 && lines[at - 1].end.empty())
+        lines[at - 1].end = eol;
+    lines.insert(lines.begin() + static_cast<long>(at), Line{newLine, eol});
+    return WriteAll(posix, lines) ? TRUE : FALSE;
+}

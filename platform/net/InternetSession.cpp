@@ -1,0 +1,594 @@
+#include "platform/net/InternetSession.h"
+
+#include "platform/text/CodePage.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// ---- RAII owners of the curl handles --------------------------------------
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct ShareDeleter {
+    void operator()(CURLSH* h) const { curl_share_cleanup(h); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
+using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+using SharePtr = std::unique_ptr<CURLSH, ShareDeleter>;
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Connections (and resolved names) kept between downloads, so that the
+// pictures of one page reuse the connection to their server. Process-wide;
+// any thread may download, so the share is locked. A transfer holds the
+// share it started with; CloseIdleConnections puts a fresh one in place and
+// the old one (with the connections it keeps) goes with its last transfer.
+class ConnectionShare {
+public:
+    ConnectionShare() : m_share(curl_share_init())
+    {
+        if (!m_share)
+            return;
+        curl_share_setopt(m_share.get(), CURLSHOPT_LOCKFUNC, &ConnectionShare::Lock);
+        curl_share_setopt(m_share.get(), CURLSHOPT_UNLOCKFUNC, &ConnectionShare::Unlock);
+        curl_share_setopt(m_share.get(), CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
+    ConnectionShare(const ConnectionShare&) = delete;
+    ConnectionShare& operator=(const ConnectionShare&) = delete;
+
+    CURLSH* get() const { return m_share.get(); }
+
+    static std::shared_ptr<ConnectionShare> Current()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (!s_current)
+            s_current = std::make_shared<ConnectionShare>();
+        return s_current;
+    }
+    static void Renew()
+    {
+        std::shared_ptr<ConnectionShare> old;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        old.swap(s_current); // released outside the lock, after it
+    }
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<ConnectionShare*>(self)->MutexFor(data).lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self)
+    {
+        static_cast<ConnectionShare*>(self)->MutexFor(data).unlock();
+    }
+    std::mutex& MutexFor(curl_lock_data data)
+    {
+        auto i = static_cast<std::size_t>(data);
+        return m_locks[i < m_locks.size() ? i : 0];
+    }
+
+    // The locks outlive the share handle (declared first, destroyed last):
+    // curl locks while it closes the kept connections.
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> m_locks;
+    SharePtr m_share;
+
+    static std::mutex s_mutex;
+    static std::shared_ptr<ConnectionShare> s_current;
+};
+std::mutex ConnectionShare::s_mutex;
+std::shared_ptr<ConnectionShare> ConnectionShare::s_current;
+
+// ---- Errors -----------------------------------------------------------------
+
+struct ErrorText {
+    DWORD code;
+    const char* text; // ANSI
+};
+constexpr ErrorText kErrorTexts[] = {
+    {ERROR_INTERNET_TIMEOUT, "操作超时"},
+    {ERROR_INTERNET_INTERNAL_ERROR, "出现了内部错误"},
+    {ERROR_INTERNET_INVALID_URL, "URL 无效"},
+    {ERROR_INTERNET_UNRECOGNIZED_SCHEME, "无法识别 URL 的协议，只能下载 http 和 https 地址"},
+    {ERROR_INTERNET_NAME_NOT_RESOLVED, "无法解析服务器的名称或地址"},
+    {ERROR_INTERNET_CANNOT_CONNECT, "无法与服务器建立连接"},
+    {ERROR_INTERNET_CONNECTION_ABORTED, "与服务器的连接意外终止"},
+    {ERROR_INTERNET_CONNECTION_RESET, "与服务器的连接被重置"},
+    {ERROR_INTERNET_SEC_CERT_ERROR, "服务器的安全证书无效"},
+    {ERROR_HTTP_INVALID_SERVER_RESPONSE, "服务器返回的响应无效"},
+    {ERROR_HTTP_REDIRECT_FAILED, "重定向失败（次数过多）"},
+    {ERROR_INTERNET_SECURITY_CHANNEL_ERROR, "安全通道出错"},
+};
+
+DWORD ErrorFromCurl(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return 0;
+    case CURLE_URL_MALFORMAT:
+        return ERROR_INTERNET_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+        return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ERROR_INTERNET_TIMEOUT;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_UNSUPPORTED_PROTOCOL: // the scheme was checked first: an HTTP/0.9 answer
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return ERROR_INTERNET_SEC_CERT_ERROR;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+        return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return ERROR_HTTP_REDIRECT_FAILED;
+    default:
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+// ---- Addresses and the header block ------------------------------------------
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char a = text[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<char>(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+bool IsHttpAddress(std::string_view url)
+{
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+}
+
+// The text between the second and the third "/" (to the end when there is no
+// third), as the Host line names it.
+std::string HostPart(std::string_view url)
+{
+    std::size_t first = url.find('/');
+    if (first == std::string_view::npos)
+        return {};
+    std::size_t second = url.find('/', first + 1);
+    if (second == std::string_view::npos)
+        return {};
+    std::size_t third = url.find('/', second + 1);
+    return std::string(url.substr(
+        second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1));
+}
+
+bool IsHostLine(std::string_view line)
+{
+    return StartsWithNoCase(line, "host:");
+}
+
+// curl sends a custom line as given only when it has a name, a colon and a
+// value that is not blank; other lines (an empty "Referer:\t") it would drop.
+bool SentAsGiven(std::string_view line)
+{
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    return line.find_first_not_of(" \t", colon + 1) != std::string_view::npos;
+}
+
+// The header block as curl's list of custom lines, so that the bytes on the
+// wire are exactly the block's. curl writes every list entry followed by
+// CR LF; a line it would drop is therefore joined, with its CR LF, to the
+// entry before it (or, when it is the first, to the one after it). The Host
+// line is curl's request host ("Host:" and the rest, byte for byte); on a
+// redirect hop its value is replaced by the new address's host part. A
+// trailing "Accept:" entry keeps curl from adding its own Accept line even
+// when the block's was joined into another entry; curl sends no
+// User-Agent, Accept-Encoding or Expect line unless asked to.
+std::vector<std::string> CurlHeaderEntries(std::string_view block, const std::string* newHost)
+{
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < block.size()) {
+        std::size_t end = block.find('\n', pos);
+        std::string_view line =
+            block.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.emplace_back(line);
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+    }
+
+    std::vector<std::string> entries;
+    std::string pending; // lines waiting for an entry to join
+    for (std::string& line : lines) {
+        if (IsHostLine(line) && newHost != nullptr) {
+            std::size_t value = line.find_first_not_of(" \t", 5);
+            line = line.substr(0, value == std::string::npos ? line.size() : value) + *newHost;
+        }
+        if (IsHostLine(line) || SentAsGiven(line)) {
+            entries.push_back(pending + line);
+            pending.clear();
+        } else if (!entries.empty()) {
+            entries.back() += "\r\n" + line;
+        } else {
+            pending += line + "\r\n";
+        }
+    }
+    if (!pending.empty() && !entries.empty())
+        entries.back() += "\r\n" + pending.substr(0, pending.size() - 2);
+    entries.emplace_back("Accept:");
+    return entries;
+}
+
+} // namespace
+
+// ---- The transfer behind a CHttpFile -----------------------------------------
+
+struct CHttpFile::Impl {
+    // Destroyed in reverse order: the easy handle leaves the multi handle,
+    // then both go, then the share they used.
+    std::shared_ptr<ConnectionShare> share;
+    MultiPtr multi;
+    EasyPtr easy;
+    SlistPtr headerList;
+    bool attached = false;
+
+    bool headDone = false; // the final (non-1xx) reply head has arrived
+    long status = 0;
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+    DWORD readError = 0;
+
+    std::string body; // received, not yet read
+    std::size_t bodyPos = 0;
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+    int stallSeconds = 30;
+
+    ~Impl() { Detach(); }
+
+    void Detach()
+    {
+        if (attached) {
+            curl_multi_remove_handle(multi.get(), easy.get());
+            attached = false;
+        }
+    }
+
+    // Every header line of every reply of the hop; a blank line ends a reply
+    // head. Interim (1xx) heads are passed over.
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self)
+    {
+        auto* impl = static_cast<Impl*>(self);
+        const std::size_t n = size * count;
+        impl->lastProgress = std::chrono::steady_clock::now();
+        const bool blank =
+            (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
+        if (blank && !impl->headDone) {
+            long code = 0;
+            curl_easy_getinfo(impl->easy.get(), CURLINFO_RESPONSE_CODE, &code);
+            if (code < 100 || code >= 200) {
+                impl->headDone = true;
+                impl->status = code;
+            }
+        }
+        return n;
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* self)
+    {
+        auto* impl = static_cast<Impl*>(self);
+        const std::size_t n = size * count;
+        impl->lastProgress = std::chrono::steady_clock::now();
+        impl->body.append(data, n);
+        return n;
+    }
+
+    // One round: let curl work, note the end of the transfer, and wait up to
+    // a second for the socket when there is nothing to hand out yet.
+    void Step(bool wait)
+    {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            Finish(CURLE_OUT_OF_MEMORY);
+            return;
+        }
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy.get())
+                Finish(msg->data.result);
+        }
+        if (finished)
+            return;
+        // curl bounds connecting and slow transfers itself; this is the
+        // backstop for any stretch it does not watch.
+        auto idle = std::chrono::steady_clock::now() - lastProgress;
+        if (idle > std::chrono::seconds(stallSeconds + 5)) {
+            Finish(CURLE_OPERATION_TIMEDOUT);
+            return;
+        }
+        if (wait)
+            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    }
+
+    void Finish(CURLcode code)
+    {
+        finished = true;
+        result = code;
+        Detach();
+    }
+
+    void WaitForHead()
+    {
+        while (!headDone && !finished)
+            Step(true);
+        // A head that arrived together with the end of the transfer.
+        if (!finished)
+            Step(false);
+    }
+};
+
+// ---- CInternetException -----------------------------------------------------
+
+BOOL CInternetException::GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext) const
+{
+    if (helpContext != nullptr)
+        *helpContext = 0;
+    if (buffer == nullptr || maxChars == 0 || m_dwError == 0)
+        return FALSE;
+    std::string_view text = platform::InternetErrorDescription(m_dwError);
+    std::size_t length = 0;
+    while (length < text.size()) {
+        std::size_t next = length + static_cast<std::size_t>(codepage::CharLength(text, length));
+        if (next > maxChars - 1)
+            break;
+        length = next;
+    }
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return TRUE;
+}
+
+// ---- CHttpFile ----------------------------------------------------------------
+
+CHttpFile::CHttpFile(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+CHttpFile::~CHttpFile()
+{
+    Close();
+}
+
+BOOL CHttpFile::QueryInfo(DWORD infoLevel, void* buffer, DWORD* bufferLength, DWORD*)
+{
+    if (!m_impl || buffer == nullptr || bufferLength == nullptr)
+        return FALSE;
+    if (infoLevel != (HTTP_QUERY_FLAG_NUMBER | HTTP_QUERY_STATUS_CODE) || *bufferLength < 4 ||
+        m_impl->status <= 0)
+        return FALSE;
+    DWORD status = static_cast<DWORD>(m_impl->status);
+    std::memcpy(buffer, &status, sizeof status);
+    *bufferLength = sizeof status;
+    return TRUE;
+}
+
+UINT CHttpFile::Read(void* buffer, UINT count)
+{
+    if (!m_impl || buffer == nullptr || count == 0)
+        return 0;
+    Impl& impl = *m_impl;
+    while (impl.bodyPos == impl.body.size() && !impl.finished) {
+        impl.body.clear();
+        impl.bodyPos = 0;
+        impl.Step(true);
+    }
+    std::size_t available = impl.body.size() - impl.bodyPos;
+    if (available == 0) {
+        if (impl.result != CURLE_OK && impl.readError == 0)
+            impl.readError = ErrorFromCurl(impl.result);
+        return 0;
+    }
+    std::size_t n = std::min<std::size_t>(available, count);
+    std::memcpy(buffer, impl.body.data() + impl.bodyPos, n);
+    impl.bodyPos += n;
+    return static_cast<UINT>(n);
+}
+
+DWORD CHttpFile::GetReadError() const
+{
+    return m_impl ? m_impl->readError : 0;
+}
+
+void CHttpFile::Close()
+{
+    m_impl.reset();
+}
+
+// ---- CInternetSession ---------------------------------------------------------
+
+CInternetSession::CInternetSession(const char*, DWORD context, DWORD, const char*, const char*,
+                                   DWORD)
+    : m_context(context)
+{
+    GlobalInit();
+}
+
+CInternetSession::~CInternetSession()
+{
+    Close();
+}
+
+void CInternetSession::Close()
+{
+    m_open = false;
+}
+
+std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD context, DWORD,
+                                                     const char* headers, long headersLength,
+                                                     CInternetException* error)
+{
+    auto fail = [&](DWORD code) -> std::unique_ptr<CHttpFile> {
+        if (error != nullptr) {
+            error->m_dwError = code;
+            error->m_dwContext = context;
+        }
+        return nullptr;
+    };
+    if (error != nullptr)
+        *error = CInternetException(0, context);
+    if (url == nullptr || *url == '\0')
+        return fail(ERROR_INTERNET_INVALID_URL);
+    GlobalInit();
+
+    std::string_view block;
+    if (headers != nullptr)
+        block = headersLength < 0
+                    ? std::string_view(headers)
+                    : std::string_view(headers, static_cast<std::size_t>(headersLength));
+    const int stall = platform::StallSeconds();
+
+    std::string address = url;
+    for (int hop = 0;; ++hop) {
+        // Only web addresses are fetched, also where a redirect points.
+        if (!IsHttpAddress(address))
+            return fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+
+        auto impl = std::make_unique<CHttpFile::Impl>();
+        impl->stallSeconds = stall;
+        impl->multi.reset(curl_multi_init());
+        impl->easy.reset(curl_easy_init());
+        if (!impl->multi || !impl->easy)
+            return fail(ERROR_INTERNET_INTERNAL_ERROR);
+
+        std::string newHost;
+        if (hop > 0)
+            newHost = HostPart(address);
+        std::vector<std::string> entries = CurlHeaderEntries(block, hop > 0 ? &newHost : nullptr);
+        for (const std::string& entry : entries) {
+            curl_slist* grown = curl_slist_append(impl->headerList.get(), entry.c_str());
+            if (grown == nullptr)
+                return fail(ERROR_INTERNET_INTERNAL_ERROR);
+            impl->headerList.release();
+            impl->headerList.reset(grown);
+        }
+
+        CURL* easy = impl->easy.get();
+        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl->headerList.get());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(stall));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall));
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CHttpFile::Impl::OnHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, impl.get());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CHttpFile::Impl::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, impl.get());
+        impl->share = ConnectionShare::Current();
+        if (impl->share->get() != nullptr)
+            curl_easy_setopt(easy, CURLOPT_SHARE, impl->share->get());
+
+        if (curl_multi_add_handle(impl->multi.get(), easy) != CURLM_OK)
+            return fail(ERROR_INTERNET_INTERNAL_ERROR);
+        impl->attached = true;
+        impl->WaitForHead();
+
+        if (!impl->headDone) {
+            DWORD code = ErrorFromCurl(impl->result);
+            return fail(code != 0 ? code : ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        }
+        const long status = impl->status;
+        if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+            char* location = nullptr;
+            if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+                location != nullptr && *location != '\0') {
+                if (hop >= kMaxRedirects)
+                    return fail(ERROR_HTTP_REDIRECT_FAILED);
+                address = location;
+                continue; // impl (and its unread body) goes now
+            }
+        }
+        return std::make_unique<CHttpFile>(std::move(impl));
+    }
+}
+
+// ---- platform helpers -------------------------------------------------------------
+
+namespace platform {
+
+void CloseIdleConnections()
+{
+    ConnectionShare::Renew();
+}
+
+int StallSeconds()
+{
+    const char* text = std::getenv("SKARROW_STALL_SECONDS");
+    if (text != nullptr && *text != '\0') {
+        char* end = nullptr;
+        long value = std::strtol(text, &end, 10);
+        if (end != nullptr && *end == '\0' && value >= 1 && value <= 3600)
+            return static_cast<int>(value);
+    }
+    return 30;
+}
+
+const char* InternetErrorDescription(DWORD error)
+{
+    for (const ErrorText& row : kErrorTexts) {
+        if (row.code == error)
+            return row.text;
+    }
+    for (const ErrorText& row : kErrorTexts) {
+        if (row.code == ERROR_INTERNET_INTERNAL_ERROR)
+            return row.text;
+    }
+    return "";
+}
+
+} // namespace platform

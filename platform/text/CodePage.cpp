@@ -1,0 +1,442 @@
+#include "platform/text/CodePage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <iconv.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One iconv conversion descriptor, closed on destruction.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    ~Iconv()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of in; an undecodable input unit is replaced by
+    // `replacement` (already in the target encoding) and skipped by
+    // `skipBytes` input bytes.
+    std::string Convert(std::string_view in, std::string_view replacement, std::size_t skipBytes)
+    {
+        std::string out;
+        if (!ok())
+            return out;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        out.reserve(in.size() * 2 + 16);
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char buffer[4096];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            std::size_t r = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, sizeof buffer - dstLeft);
+            if (r == static_cast<std::size_t>(-1)) {
+                if (errno == E2BIG)
+                    continue;
+                // EILSEQ or EINVAL (truncated input): replace and skip.
+                out.append(replacement);
+                std::size_t skip = std::min(skipBytes, srcLeft);
+                src += skip;
+                srcLeft -= skip;
+            }
+        }
+        char* dst = buffer;
+        std::size_t dstLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buffer, sizeof buffer - dstLeft);
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+constexpr const char* kAnsi = "GB18030";
+constexpr const char* kWide = "UTF-16LE";
+
+std::string_view AsBytes(std::u16string_view w)
+{
+    return {reinterpret_cast<const char*>(w.data()), w.size() * 2};
+}
+
+std::u16string FromBytes(const std::string& bytes)
+{
+    std::u16string w(bytes.size() / 2, u'\0');
+    std::memcpy(w.data(), bytes.data(), w.size() * 2);
+    return w;
+}
+
+const std::string& Utf16Replacement()
+{
+    static const std::string r("\xFD\xFF", 2); // U+FFFD little-endian
+    return r;
+}
+
+bool IsAnsiCodePage(UINT cp)
+{
+    return cp == CP_ACP || cp == CP_OEMCP || cp == CP_THREAD_ACP || cp == 936 || cp == 54936;
+}
+
+// The double-byte characters of the ANSI code page, in both directions,
+// taken once from the converter itself, so that the tables give exactly
+// what the converter gives. Pages and DOM texts are mostly ASCII and
+// double-byte characters: these go through the tables, which costs a
+// fraction of a converter call per string. Anything else (a four-byte
+// GB18030 sequence, a byte that is no character, a lone surrogate, a
+// character without a double-byte code) makes the caller use the converter
+// for the whole string, as before.
+class DoubleByteTables {
+public:
+    static const DoubleByteTables& Get()
+    {
+        static const DoubleByteTables tables;
+        return tables;
+    }
+
+    // 0 when lead and trail form no tabled character.
+    char16_t Decode(unsigned char lead, unsigned char trail) const
+    {
+        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F)
+            return 0;
+        return m_decode[(lead - 0x81u) * kRow + (trail - 0x40u)];
+    }
+    // The double-byte code (lead << 8 | trail), 0 when there is none.
+    std::uint16_t Encode(char16_t c) const { return m_encode[c]; }
+
+private:
+    static constexpr unsigned kRow = 0xFF - 0x40; // trail bytes 0x40..0xFE
+
+    DoubleByteTables() : m_decode(126 * kRow, 0), m_encode(0x10000, 0)
+    {
+        Iconv toWide(kWide, kAnsi);
+        Iconv toAnsi(kAnsi, kWide);
+        if (!toWide.ok() || !toAnsi.ok())
+            return; // empty tables: every string takes the converter
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            std::string row;
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail != 0x7F) {
+                    row.push_back(static_cast<char>(lead));
+                    row.push_back(static_cast<char>(trail));
+                }
+            }
+            std::u16string wide = FromBytes(toWide.Convert(row, Utf16Replacement(), 1));
+            const bool whole = wide.size() == row.size() / 2;
+            std::size_t k = 0;
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                char16_t c = 0;
+                if (whole) {
+                    c = wide[k++];
+                } else {
+                    // Something in the row did not give one unit: one by one.
+                    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                    std::u16string one =
+                        FromBytes(toWide.Convert(std::string_view(pair, 2), Utf16Replacement(), 1));
+                    c = one.size() == 1 ? one[0] : 0;
+                }
+                if (c < 0x80 || c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF))
+                    c = 0;
+                m_decode[(lead - 0x81) * kRow + (trail - 0x40)] = c;
+            }
+        }
+        // Encoding: a character is tabled only when the converter gives back
+        // the very code it came from.
+        std::vector<std::uint16_t> codeOf(0x10000, 0);
+        std::vector<bool> twice(0x10000, false);
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                char16_t c = m_decode[(lead - 0x81) * kRow + (trail - 0x40)];
+                if (c == 0)
+                    continue;
+                if (codeOf[c] != 0)
+                    twice[c] = true;
+                codeOf[c] = static_cast<std::uint16_t>(lead << 8 | trail);
+            }
+        }
+        std::u16string candidates;
+        for (std::size_t c = 0x80; c < 0x10000; ++c) {
+            if (codeOf[c] != 0 && !twice[c])
+                candidates.push_back(static_cast<char16_t>(c));
+        }
+        const std::string encoded = toAnsi.Convert(AsBytes(candidates), "?", 2);
+        std::size_t pos = 0;
+        for (char16_t c : candidates) {
+            if (pos >= encoded.size())
+                break;
+            const int n = codepage::CharLength(encoded, pos);
+            if (n == 2) {
+                auto code =
+                    static_cast<std::uint16_t>(static_cast<unsigned char>(encoded[pos]) << 8 |
+                                               static_cast<unsigned char>(encoded[pos + 1]));
+                if (code == codeOf[c])
+                    m_encode[c] = code;
+            }
+            pos += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::vector<char16_t> m_decode;
+    std::vector<std::uint16_t> m_encode;
+};
+
+// ANSI to UTF-16 through the tables; false when the text needs the converter.
+bool TableAnsiToWide(std::string_view ansi, std::u16string& out)
+{
+    out.clear();
+    out.reserve(ansi.size());
+    const DoubleByteTables* tables = nullptr;
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        const auto b = static_cast<unsigned char>(ansi[i]);
+        if (b < 0x80) {
+            out.push_back(b);
+            continue;
+        }
+        if (i + 1 >= ansi.size())
+            return false;
+        if (tables == nullptr)
+            tables = &DoubleByteTables::Get();
+        const char16_t c = tables->Decode(b, static_cast<unsigned char>(ansi[i + 1]));
+        if (c == 0)
+            return false;
+        out.push_back(c);
+        ++i;
+    }
+    return true;
+}
+
+// UTF-16 to ANSI through the tables; false when the text needs the converter.
+bool TableWideToAnsi(std::u16string_view wide, std::string& out)
+{
+    out.clear();
+    out.reserve(wide.size() * 2);
+    const DoubleByteTables* tables = nullptr;
+    for (char16_t c : wide) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (tables == nullptr)
+            tables = &DoubleByteTables::Get();
+        const std::uint16_t code = tables->Encode(c);
+        if (code == 0)
+            return false;
+        out.push_back(static_cast<char>(code >> 8));
+        out.push_back(static_cast<char>(code & 0xFF));
+    }
+    return true;
+}
+
+} // namespace
+
+namespace codepage {
+
+int CharLength(std::string_view s, std::size_t pos)
+{
+    auto b = static_cast<unsigned char>(s[pos]);
+    std::size_t left = s.size() - pos;
+    if (b < 0x81 || b == 0xFF || left < 2)
+        return 1;
+    auto b2 = static_cast<unsigned char>(s[pos + 1]);
+    if (b2 >= 0x30 && b2 <= 0x39)
+        return static_cast<int>(std::min<std::size_t>(4, left));
+    return 2;
+}
+
+std::u16string AnsiToWide(std::string_view ansi)
+{
+    std::u16string tabled;
+    if (TableAnsiToWide(ansi, tabled))
+        return tabled;
+    thread_local Iconv cv(kWide, kAnsi);
+    return FromBytes(cv.Convert(ansi, Utf16Replacement(), 1));
+}
+
+std::string WideToAnsi(std::u16string_view wide)
+{
+    std::string tabled;
+    if (TableWideToAnsi(wide, tabled))
+        return tabled;
+    // GB18030 covers every code point; only lone surrogates fail.
+    thread_local Iconv cv(kAnsi, kWide);
+    return cv.Convert(AsBytes(wide), "?", 2);
+}
+
+std::string AnsiToUtf8(std::string_view ansi)
+{
+    thread_local Iconv cv("UTF-8", kAnsi);
+    return cv.Convert(ansi, "\xEF\xBF\xBD", 1);
+}
+
+std::string Utf8ToAnsi(std::string_view utf8)
+{
+    thread_local Iconv cv(kAnsi, "UTF-8");
+    return cv.Convert(utf8, "?", 1);
+}
+
+std::u16string Utf8ToWide(std::string_view utf8)
+{
+    thread_local Iconv cv(kWide, "UTF-8");
+    return FromBytes(cv.Convert(utf8, Utf16Replacement(), 1));
+}
+
+std::string WideToUtf8(std::u16string_view wide)
+{
+    thread_local Iconv cv("UTF-8", kWide);
+    return cv.Convert(AsBytes(wide), "\xEF\xBF\xBD", 2);
+}
+
+bool ConvertCharset(std::string_view in, const char* to, const char* from, std::string& out)
+{
+    Iconv cv(to, from);
+    if (!cv.ok())
+        return false;
+    out = cv.Convert(in, "?", 1);
+    return true;
+}
+
+bool DecodeCharset(std::string_view bytes, std::string_view label, std::u16string& out)
+{
+    std::string name;
+    for (char c : label) {
+        if (c != ' ' && c != '\t' && c != '"' && c != '\'')
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (name == "gb2312" || name == "gbk" || name == "gb18030" || name == "x-gbk" ||
+        name == "cp936" || name == "windows-936" || name == "euc-cn" || name == "csgb2312" ||
+        name == "chinese" || name == "iso-ir-58") {
+        out = AnsiToWide(bytes);
+        return true;
+    }
+    if (name == "utf-8" || name == "utf8" || name == "unicode-1-1-utf-8") {
+        out = Utf8ToWide(bytes);
+        return true;
+    }
+    if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii" || name == "ascii")
+        name = "windows-1252";
+    Iconv cv(kWide, name.c_str());
+    if (!cv.ok())
+        return false;
+    out = FromBytes(cv.Convert(bytes, Utf16Replacement(), 1));
+    return true;
+}
+
+int Find(std::string_view s, std::string_view needle, int start)
+{
+    if (start < 0 || static_cast<std::size_t>(start) > s.size())
+        return -1;
+    std::size_t pos = 0;
+    // Walk character boundaries from the start of the text, so a match can
+    // never begin inside a multi-byte character.
+    while (pos < static_cast<std::size_t>(start))
+        pos += static_cast<std::size_t>(CharLength(s, pos));
+    if (needle.empty())
+        return static_cast<int>(pos);
+    while (pos + needle.size() <= s.size()) {
+        if (s.compare(pos, needle.size(), needle) == 0)
+            return static_cast<int>(pos);
+        pos += static_cast<std::size_t>(CharLength(s, pos));
+    }
+    return -1;
+}
+
+int FindChar(std::string_view s, char c, int start)
+{
+    return Find(s, std::string_view(&c, 1), start);
+}
+
+int ReverseFindChar(std::string_view s, char c)
+{
+    int found = -1;
+    for (std::size_t pos = 0; pos < s.size(); pos += static_cast<std::size_t>(CharLength(s, pos))) {
+        if (s[pos] == c)
+            found = static_cast<int>(pos);
+    }
+    return found;
+}
+
+int FindOneOf(std::string_view s, std::string_view chars, int start)
+{
+    if (start < 0)
+        return -1;
+    std::size_t pos = 0;
+    while (pos < static_cast<std::size_t>(start) && pos < s.size())
+        pos += static_cast<std::size_t>(CharLength(s, pos));
+    for (; pos < s.size(); pos += static_cast<std::size_t>(CharLength(s, pos))) {
+        if (CharLength(s, pos) == 1 && chars.find(s[pos]) != std::string_view::npos)
+            return static_cast<int>(pos);
+    }
+    return -1;
+}
+
+} // namespace codepage
+
+BOOL IsDBCSLeadByte(BYTE b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD, const char* src, int srcLen, WCHAR* dst, int dstLen)
+{
+    if (src == nullptr || dstLen < 0 || srcLen < -1 || srcLen == 0)
+        return 0;
+    std::string_view in = srcLen == -1 ? std::string_view(src, std::strlen(src) + 1)
+                                       : std::string_view(src, static_cast<std::size_t>(srcLen));
+    std::u16string w;
+    if (IsAnsiCodePage(codePage))
+        w = codepage::AnsiToWide(in);
+    else if (codePage == CP_UTF8)
+        w = codepage::Utf8ToWide(in);
+    else
+        return 0;
+    if (dstLen == 0)
+        return static_cast<int>(w.size());
+    if (dst == nullptr || w.size() > static_cast<std::size_t>(dstLen))
+        return 0;
+    std::copy(w.begin(), w.end(), dst);
+    return static_cast<int>(w.size());
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* src, int srcLen, char* dst, int dstLen,
+                        const char*, BOOL* usedDefault)
+{
+    if (usedDefault)
+        *usedDefault = FALSE;
+    if (src == nullptr || dstLen < 0 || srcLen < -1 || srcLen == 0)
+        return 0;
+    std::size_t n = 0;
+    if (srcLen == -1) {
+        while (src[n] != 0)
+            ++n;
+        ++n;
+    } else {
+        n = static_cast<std::size_t>(srcLen);
+    }
+    std::u16string_view in(src, n);
+    std::string a;
+    if (IsAnsiCodePage(codePage))
+        a = codepage::WideToAnsi(in);
+    else if (codePage == CP_UTF8)
+        a = codepage::WideToUtf8(in);
+    else
+        return 0;
+    if (dstLen == 0)
+        return static_cast<int>(a.size());
+    if (dst == nullptr || a.size() > static_cast<std::size_t>(dstLen))
+        return 0;
+    std::memcpy(dst, a.data(), a.size());
+    return static_cast<int>(a.size());
+}

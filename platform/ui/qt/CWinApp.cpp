@@ -1,0 +1,94 @@
+#include "platform/ui/CWinApp.h"
+
+#include "platform/ui/CWnd.h"
+#include "platform/ui/qt/QtIcon.h"
+#include "platform/ui/qt/QtResources.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "Skarrow")
+{
+    g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const
+{
+    return platform::ui::QtResources::Icon(static_cast<int>(id));
+}
+
+void CWinApp::SetRegistryKey(const char* key)
+{
+    m_strRegistryKey = key ? key : "";
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
+
+void AfxEnableControlContainer() {}
+
+namespace platform::ui {
+
+void EnsureApplication(int& argc, char** argv)
+{
+    if (QApplication::instance() != nullptr)
+        return;
+    auto* app = new QApplication(argc, argv);
+    app->setApplicationName(QStringLiteral("Skarrow"));
+    // Message boxes and file choosers use the application font: one that
+    // carries Chinese.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Droid Sans Fallback"), font.family()});
+    QApplication::setFont(font);
+    if (HICON icon = QtResources::Icon(128))
+        QApplication::setWindowIcon(icon->icon);
+}
+
+} // namespace platform::ui
+
+int AfxWinMain(int argc, char** argv)
+{
+    static int s_argc;
+    s_argc = argc;
+    platform::ui::EnsureApplication(s_argc, argv);
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr)
+        return 1;
+    int status;
+    if (!app->InitInstance()) {
+        status = app->ExitInstance();
+    } else {
+        QApplication::exec();
+        status = app->ExitInstance();
+    }
+    delete QApplication::instance();
+    return status;
+}
