@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xauth
   curl clang libclang-rt-dev
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,5 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
+# No third-party header outside its folder, no cycle between the targets.
+cmake --graphviz=build/targets/graph.dot build >/dev/null
+python3 scripts/check-layers.py . build/targets/graph.dot
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300

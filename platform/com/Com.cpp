@@ -1,24 +1,17 @@
-// COM basics: GUID text, VARIANTs, per-thread initialisation, the class
-// registry behind CoGetClassObject, and the URL moniker and bind context.
+// COM basics: GUID text, VARIANTs, per-thread initialisation and the class
+// registry behind CoGetClassObject. The registry knows no class of its own:
+// servers (the HTML engine) register their factories with it.
 #include "platform/com/Com.h"
-
-#include "platform/mshtml/HtmlEngine.h"
-#include "platform/mshtml/HtmlEngineBindContext.h"
-#include "platform/mshtml/HtmlEngineUrlMoniker.h"
-#include "platform/mshtml/Mshtml.h"
-#include "platform/net/Url.h"
 
 #include <mutex>
 #include <vector>
 
 namespace {
 
-// Class factories by class id; each entry holds one reference. A removed
-// engine entry stays removed (a test replaced it on purpose).
+// Class factories by class id; each entry holds one reference.
 struct ClassRegistry {
     std::mutex mutex;
     std::vector<std::pair<CLSID, IClassFactory*>> entries;
-    bool engineRegistered = false;
 
     ~ClassRegistry()
     {
@@ -154,11 +147,6 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD, void*, REFIID iid, void** out)
     {
         ClassRegistry& registry = Registry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        if (!registry.engineRegistered) {
-            registry.engineRegistered = true;
-            registry.entries.emplace_back(CLSID_HTMLDocument,
-                                          platform::CreateHtmlDocumentFactory());
-        }
         for (auto& [id, f] : registry.entries) {
             if (id == clsid) {
                 factory = f;
@@ -174,30 +162,6 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD, void*, REFIID iid, void** out)
     return hr;
 }
 
-HRESULT CreateURLMoniker(IMoniker* context, LPCWSTR url, IMoniker** out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    if (url == nullptr)
-        return E_INVALIDARG;
-    std::u16string address(url);
-    if (context != nullptr && context->DisplayName() != nullptr) {
-        if (auto resolved = platform::Url::Resolve(context->DisplayName(), address))
-            address = *resolved;
-    }
-    *out = new HtmlEngineUrlMoniker(std::move(address));
-    return S_OK;
-}
-
-HRESULT CreateBindCtx(DWORD, IBindCtx** out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    *out = new HtmlEngineBindContext;
-    return S_OK;
-}
-
 namespace platform {
 
 void RegisterClassFactory(REFCLSID clsid, IClassFactory* factory)
@@ -206,8 +170,6 @@ void RegisterClassFactory(REFCLSID clsid, IClassFactory* factory)
     {
         ClassRegistry& registry = Registry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        if (clsid == CLSID_HTMLDocument)
-            registry.engineRegistered = true;
         for (auto it = registry.entries.begin(); it != registry.entries.end(); ++it) {
             if (it->first == clsid) {
                 old = it->second;

@@ -210,8 +210,6 @@ constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo, REFIID iid, void** out);
-HRESULT CreateURLMoniker(IMoniker* context, LPCWSTR url, IMoniker** out);
-HRESULT CreateBindCtx(DWORD reserved, IBindCtx** out);
 
 namespace platform {
 // Registers the class factory that CoGetClassObject hands out for clsid

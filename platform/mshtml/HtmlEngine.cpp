@@ -2,6 +2,7 @@
 
 #include "platform/mshtml/HtmlEngineFactory.h"
 #include "platform/mshtml/HtmlEngineObjectCount.h"
+#include "platform/mshtml/Mshtml.h"
 #include "platform/net/InternetSession.h"
 
 #include <atomic>
@@ -29,9 +30,25 @@ IClassFactory* CreateHtmlDocumentFactory()
     return new HtmlEngineFactory;
 }
 
+void RegisterHtmlEngine()
+{
+    IClassFactory* factory = CreateHtmlDocumentFactory();
+    RegisterClassFactory(CLSID_HTMLDocument, factory);
+    factory->Release();
+}
+
 long HtmlEngineLiveObjects()
 {
     return HtmlEngineObjectCount::Live();
 }
 
 } // namespace platform
+
+// The engine registers itself when a program that links it starts, before
+// main() and before any test replaces it: com/ knows no class of its own.
+// Nothing calls into this object otherwise, so the mshtml target asks the
+// linker to keep this symbol (and with it the object) in every program.
+extern "C" const bool skarrow_html_engine_registered = [] {
+    platform::RegisterHtmlEngine();
+    return true;
+}();

@@ -22,6 +22,10 @@ int HtmlEngineStallSeconds();
 // A new factory of engine documents (one reference for the caller).
 IClassFactory* CreateHtmlDocumentFactory();
 
+// Registers a fresh factory for CLSID_HTMLDocument with COM, replacing the
+// registered one. Done once when a program that links the engine starts.
+void RegisterHtmlEngine();
+
 // Engine objects alive right now (documents, windows, elements, collections,
 // navigators, monikers): leak checks.
 long HtmlEngineLiveObjects();

@@ -1,6 +1,7 @@
 #include "platform/mshtml/HtmlEngineBindContext.h"
 
 #include "platform/mshtml/HtmlEngineObjectCount.h"
+#include "platform/mshtml/Mshtml.h"
 
 HtmlEngineBindContext::HtmlEngineBindContext()
 {
@@ -35,4 +36,12 @@ ULONG HtmlEngineBindContext::Release()
     if (left == 0)
         delete this;
     return left;
+}
+
+HRESULT CreateBindCtx(DWORD, IBindCtx** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = new HtmlEngineBindContext;
+    return S_OK;
 }

@@ -1,6 +1,8 @@
 #include "platform/mshtml/HtmlEngineUrlMoniker.h"
 
 #include "platform/mshtml/HtmlEngineObjectCount.h"
+#include "platform/mshtml/Mshtml.h"
+#include "platform/net/Url.h"
 
 HtmlEngineUrlMoniker::HtmlEngineUrlMoniker(std::u16string address) : m_address(std::move(address))
 {
@@ -35,4 +37,20 @@ ULONG HtmlEngineUrlMoniker::Release()
     if (left == 0)
         delete this;
     return left;
+}
+
+HRESULT CreateURLMoniker(IMoniker* context, LPCWSTR url, IMoniker** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    if (url == nullptr)
+        return E_INVALIDARG;
+    std::u16string address(url);
+    if (context != nullptr && context->DisplayName() != nullptr) {
+        if (auto resolved = platform::Url::Resolve(context->DisplayName(), address))
+            address = *resolved;
+    }
+    *out = new HtmlEngineUrlMoniker(std::move(address));
+    return S_OK;
 }

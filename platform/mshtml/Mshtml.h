@@ -7,6 +7,11 @@
 
 #include "platform/com/Com.h"
 
+// The engine's URL moniker (an address, resolved against the context's
+// address when one is given) and its bind context, which carries nothing.
+HRESULT CreateURLMoniker(IMoniker* context, LPCWSTR url, IMoniker** out);
+HRESULT CreateBindCtx(DWORD reserved, IBindCtx** out);
+
 inline constexpr CLSID CLSID_HTMLDocument = {
     0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
 inline constexpr IID IID_IHTMLDocument2 = {
