@@ -9,10 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build="${SKARROW_BENCH_BUILD:-build-bench}"
-# -Wno-restrict: g++ 12 at -O3 warns falsely inside std::string (GCC bug
-# 105651); every other warning stays an error.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSKARROW_BENCH=ON -DSKARROW_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSKARROW_BENCH=ON -DSKARROW_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target skarrow skarrow_crawl_bench skarrow_page_bench
 
 echo "== Page processing (one 30-post page, against the parse alone) =="

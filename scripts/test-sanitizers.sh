@@ -15,7 +15,7 @@ start=$(date +%s)
 # the warning.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS="-Wno-maybe-uninitialized" \
-  -DSKARROW_SANITIZE=ON -DSKARROW_TESTS=ON >/dev/null
+  -DSKARROW_SANITIZE=ON -DSKARROW_TESTS=ON -DSKARROW_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 built=$(date +%s)
 

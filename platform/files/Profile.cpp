@@ -15,6 +15,19 @@
 #include <unistd.h>
 #include <vector>
 
+// g++ 12 at -O3 reports -Wrestrict falsely for short std::string
+// assignments once they are inlined here (GCC bug 105651: an impossible
+// overlap of 2^63 bytes); the two statements it names are exempted, nothing
+// else. clang has no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SKARROW_GCC_NO_RESTRICT_BEGIN                                                              \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wrestrict\"")
+#define SKARROW_GCC_NO_RESTRICT_END _Pragma("GCC diagnostic pop")
+#else
+#define SKARROW_GCC_NO_RESTRICT_BEGIN
+#define SKARROW_GCC_NO_RESTRICT_END
+#endif
+
 // The file is read whole and split into lines that keep their own line ends,
 // so a write changes only the line it is about.
 namespace {
@@ -41,7 +54,9 @@ std::vector<Line> ReadLines(const std::string& posixPath, bool* exists)
             pos = data.size();
         } else {
             l.text = data.substr(pos, nl - pos);
+            SKARROW_GCC_NO_RESTRICT_BEGIN
             l.end = "\n";
+            SKARROW_GCC_NO_RESTRICT_END
             if (!l.text.empty() && l.text.back() == '\r') {
                 l.text.pop_back();
                 l.end = "\r\n";
@@ -234,7 +249,9 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
             lines.back().end = eol;
         if (!lines.empty() && !Trim(lines.back().text).empty())
             lines.push_back({"", eol});
+        SKARROW_GCC_NO_RESTRICT_BEGIN
         lines.push_back({"[" + std::string(sec) + "]", eol});
+        SKARROW_GCC_NO_RESTRICT_END
         lines.push_back({newLine, eol});
         return WriteAll(posix, lines) ? TRUE : FALSE;
     }

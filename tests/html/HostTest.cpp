@@ -72,8 +72,11 @@ TEST_F(HostTest, AddressOf259CharactersLoadsAnd260DoesNot)
 {
     LoopbackServer server;
     std::string base = server.Url("/");
-    std::string path259 = "/" + std::string(259 - base.size(), 'a');
-    std::string path260 = "/" + std::string(260 - base.size(), 'a');
+    // Built by append: g++ 12 at -O3 warns falsely (-Wrestrict, GCC bug
+    // 105651) on "/" + std::string(...) here.
+    std::string path259 = "/", path260 = "/";
+    path259.append(259 - base.size(), 'a');
+    path260.append(260 - base.size(), 'a');
     server.Serve(path259, kPage);
     server.Serve(path260, kPage);
     std::string url259 = server.Url(path259), url260 = server.Url(path260);
