@@ -1,6 +1,7 @@
 #include "ThreadPageGenerator.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 // Every narrow literal below is GBK at run time (the build's execution
@@ -64,7 +65,11 @@ template <std::size_t N> const char* Pick(const char* const (&list)[N], Words& w
 
 std::string TwoDigits(int n)
 {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+    // Formatted, not "0" + std::to_string(n): g++ 12 at -O3 warns falsely
+    // on that (-Wrestrict, GCC bug 105651).
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
 }
 
 bool IsStarterPost(int page, int post)

@@ -3,6 +3,12 @@
 // added from another thread, a box whose window is gone.
 #include "GuiTest.h"
 
+// g++ 12 at -O3 warns falsely (-Wrestrict, GCC bug 105651) on the
+// "l" + std::to_string(i) of the tests below once inlined; this file only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "app/CTolmDlg.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/qt/QtBridge.h"
