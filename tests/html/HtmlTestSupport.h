@@ -2,20 +2,11 @@
 #pragma once
 
 #include "html/CHtmlParse.h"
+#include "support/DebugCapture.h"
 
 #include <functional>
 #include <mutex>
 #include <string>
-
-// Collects what goes to the debugger output while it lives (ANSI text).
-class DebugCapture {
-public:
-    DebugCapture();
-    ~DebugCapture();
-    std::string Text() const;
-    void Clear();
-    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
-};
 
 // A document host that counts ProcessDocument calls. By default each call
 // ends the page; onProcess replaces that.

@@ -3,8 +3,8 @@
 // and in the log.
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
-#include "platform/kernel/DebugOutput.h"
 #include "platform/net/InternetSession.h"
+#include "support/DebugCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
 #include "support/TempDir.h"
@@ -23,23 +23,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-// Log lines reach the debugger stream too (no log file is open in these
-// tests); they are collected here, with their CR LF line ends.
-std::mutex g_captureMutex;
-std::string g_captured;
-
-void Capture(const char* text)
-{
-    std::lock_guard<std::mutex> lock(g_captureMutex);
-    g_captured += text;
-}
-
-std::string Captured()
-{
-    std::lock_guard<std::mutex> lock(g_captureMutex);
-    return g_captured;
-}
 
 // A port on 127.0.0.1 where nothing listens (bound once, then closed).
 int RefusedPort()
@@ -67,20 +50,11 @@ std::string ExpectedBlock(const std::string& path, const std::string& host,
 
 class HttpDownloaderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        {
-            std::lock_guard<std::mutex> lock(g_captureMutex);
-            g_captured.clear();
-        }
-        platform::SetDebugCapture(&Capture);
-        ::setenv("SKARROW_STALL_SECONDS", "2", 1);
-    }
+    void SetUp() override { ::setenv("SKARROW_STALL_SECONDS", "2", 1); }
     void TearDown() override
     {
         // Kept connections would hold the test servers' workers.
         platform::CloseIdleConnections();
-        platform::SetDebugCapture(nullptr);
         ::unsetenv("SKARROW_STALL_SECONDS");
     }
 
@@ -96,6 +70,9 @@ protected:
         return ok;
     }
 
+    // Log lines reach the debugger stream too (no log file is open in these
+    // tests); they are collected here, with their CR LF line ends.
+    DebugCapture debug;
     TempDir dir;
     std::string message;
     // Destroyed after TearDown has closed the connections kept for reuse.
@@ -179,8 +156,8 @@ TEST_F(HttpDownloaderTest, StatusDecidesSuccessAndFile)
             std::string line =
                 "下载" + server.Url(path) + "出错 " + std::to_string(c.status) + "\n";
             EXPECT_EQ(message, line);
-            EXPECT_NE(Captured().find("下载" + server.Url(path) + "出错 " +
-                                      std::to_string(c.status) + "\r\n"),
+            EXPECT_NE(debug.Text().find("下载" + server.Url(path) + "出错 " +
+                                        std::to_string(c.status) + "\r\n"),
                       std::string::npos);
         }
     }
@@ -192,7 +169,7 @@ TEST_F(HttpDownloaderTest, SuccessOverwritesAndLogsNothing)
     WriteFileBytes(dir / "p.jpg", "an older and longer file");
     ASSERT_TRUE(Fetch(server.Url("/p.jpg"), "p.jpg"));
     EXPECT_EQ(ReadFileBytes(dir / "p.jpg"), "new");
-    EXPECT_EQ(Captured(), "");
+    EXPECT_EQ(debug.Text(), "");
 }
 
 TEST_F(HttpDownloaderTest, BodyIsWrittenAsReceivedWithoutDecoding)
@@ -260,7 +237,7 @@ TEST_F(HttpDownloaderTest, IncompleteRequestsFailSilently)
         EXPECT_FALSE(downloader.Download());
         EXPECT_TRUE(downloader.m_message.IsEmpty());
     }
-    EXPECT_EQ(Captured(), "");
+    EXPECT_EQ(debug.Text(), "");
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -271,7 +248,7 @@ TEST_F(HttpDownloaderTest, RefusedConnectionIsANetworkError)
     const std::string url = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/a.jpg";
     EXPECT_FALSE(Fetch(url, "a.jpg"));
     EXPECT_EQ(message, "无法下载 " + url + ", 错误码：12029, 错误描述：无法与服务器建立连接\n");
-    EXPECT_NE(Captured().find("无法下载 " + url), std::string::npos);
+    EXPECT_NE(debug.Text().find("无法下载 " + url), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "a.jpg"));
 }
 
