@@ -1,5 +1,7 @@
 #include "ThreadPageGenerator.h"
 
+#include "support/ForumNav.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -111,36 +113,12 @@ std::string ThreadPageGenerator::AuthorLine(const std::string& author, int page,
 
 std::string ThreadPageGenerator::NavBlock(int page, bool top) const
 {
-    const int last = m_options.pages;
     auto href = [&](int p) {
         std::string path = PagePath(p);
         return path.substr(path.rfind('/') + 1); // relative, as the forum writes it
     };
-    std::string nav =
-        std::string("<DIV class=pages id=") + (top ? "pageDivTop" : "pageDivBottom") + ">\n";
-    if (page > 1) {
-        nav += "<A href=\"" + href(1) + "\">首页</A> ";
-        nav += "<A href=\"" + href(page - 1) + "\">上一页</A> ";
-    }
     // A window of page numbers around the current page, as the forum shows.
-    const int from = page - 4 > 1 ? page - 4 : 1;
-    const int to = page + 5 < last ? page + 5 : last;
-    for (int p = from; p <= to; ++p) {
-        if (p == page)
-            nav += "<EM class=current>" + std::to_string(p) + "</EM> ";
-        else
-            nav += "<A href=\"" + href(p) + "\">" + std::to_string(p) + "</A> ";
-    }
-    if (page < last)
-        nav += "<A href=\"" + href(page + 1) + "\">下一页</A> ";
-    nav += "<SPAN>共 " + std::to_string(last) + " 页</SPAN>";
-    if (page < last)
-        nav += " <A href=\"" + href(last) + "\">末页</A>";
-    if (top)
-        nav += "\n<FORM action=/jump method=get>跳到<INPUT name=p size=3>页<INPUT type=submit "
-               "value=确定></FORM>";
-    nav += "\n</DIV>\n";
-    return nav;
+    return forum::NavBlock(href, page, m_options.pages, top, 4, 5);
 }
 
 std::string ThreadPageGenerator::PostBody(int page, int post, bool starter,

@@ -1,5 +1,7 @@
 #include "support/FixtureForum.h"
 
+#include "support/ForumNav.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -59,28 +61,7 @@ std::string NavBlock(const FixtureForum::Thread& thread, int page, bool top)
         std::string path = FixtureForum::PagePath(thread.id, p);
         return path.substr(path.rfind('/') + 1); // relative, as the forum writes it
     };
-    std::string nav =
-        std::string("<DIV class=pages id=") + (top ? "pageDivTop" : "pageDivBottom") + ">\n";
-    if (page > 1) {
-        nav += "<A href=\"" + href(1) + "\">首页</A> ";
-        nav += "<A href=\"" + href(page - 1) + "\">上一页</A> ";
-    }
-    for (int p = 1; p <= thread.pages; ++p) {
-        if (p == page)
-            nav += "<EM class=current>" + std::to_string(p) + "</EM> ";
-        else
-            nav += "<A href=\"" + href(p) + "\">" + std::to_string(p) + "</A> ";
-    }
-    if (page < thread.pages)
-        nav += "<A href=\"" + href(page + 1) + "\">下一页</A> ";
-    nav += "<SPAN>共 " + std::to_string(thread.pages) + " 页</SPAN>";
-    if (page < thread.pages)
-        nav += " <A href=\"" + href(thread.pages) + "\">末页</A>";
-    if (top)
-        nav += "\n<FORM action=/jump method=get>跳到<INPUT name=p size=3>页<INPUT type=submit "
-               "value=确定></FORM>";
-    nav += "\n</DIV>\n";
-    return nav;
+    return forum::NavBlock(href, page, thread.pages, top);
 }
 
 const char kBoardPage[] =
