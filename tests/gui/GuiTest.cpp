@@ -10,7 +10,6 @@
 #include "platform/ui/qt/QtBridge.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -39,23 +38,6 @@ public:
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 } // namespace
-
-bool WaitFor(const std::function<bool()>& cond, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!cond()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-void Pump()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 QWidget* Control(const CWnd& dialog, int id)
 {

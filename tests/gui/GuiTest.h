@@ -4,6 +4,7 @@
 // and small helpers to find controls and wait for the user-interface thread.
 #pragma once
 
+#include "GuiWait.h"
 #include "platform/ui/MessageBox.h"
 #include "support/TempDir.h"
 
@@ -19,12 +20,6 @@
 class CWnd;
 
 namespace gui {
-
-// Handles events until cond() holds; false when limitMs passed first (a
-// bound for a test that would otherwise hang, not a speed goal).
-bool WaitFor(const std::function<bool()>& cond, int limitMs = 20000);
-// Handles the events that are ready.
-void Pump();
 
 // The control id of a dialog's window, as a widget.
 QWidget* Control(const CWnd& dialog, int id);

@@ -6,6 +6,7 @@
 #include "app/CTolmDlg.h"
 #include "config/CTolmConfigDlg.h"
 #include "crawl/GrabThreadProc.h"
+#include "gui/GuiWait.h"
 #include "platform/files/Files.h"
 #include "platform/mshtml/HtmlEngine.h"
 #include "platform/ui/qt/QtBridge.h"
@@ -13,7 +14,6 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -23,18 +23,6 @@
 #include <functional>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& cond, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!cond()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 bool StatusHas(CTolmDlg& dlg, const char* ansiText)
 {
@@ -107,7 +95,7 @@ int main(int argc, char** argv)
         QTest::mouseClick(add, Qt::LeftButton);
     }
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
-    bool caught = WaitFor([&] { return StatusHas(dlg, "抓取第 7 页"); }, 30000);
+    bool caught = gui::WaitFor([&] { return StatusHas(dlg, "抓取第 7 页"); }, 30000);
     QTest::qWait(200);
     bool ok = caught && Save(window, out / "main-window.png");
 
