@@ -1,7 +1,7 @@
 // Entry point: the command line runs without ever starting the GUI toolkit;
 // everything else opens the main window.
 #include "app/CommandLine.h"
-#include "app/TolmApp.h"
+#include "app/GuiMain.h"
 
 int main(int argc, char** argv)
 {

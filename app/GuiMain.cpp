@@ -1,4 +1,4 @@
-#include "app/TolmApp.h"
+#include "app/GuiMain.h"
 
 #include "app/CTolmApp.h"
 
