@@ -3,45 +3,79 @@
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
 
+#include <cstdlib>
+
 namespace {
 
-// Every key of config.ini in one table: section, key, default, field.
-struct FlagKey {
-    const char* section;
-    const char* key;
-    int defaultValue;
-    bool CGrabConfig::*field;
+// The one description of config.ini. Section and key names, defaults and
+// their order are what earlier versions wrote; keep them.
+const SettingKey kKeys[] = {
+    {"general", "save_dir", nullptr, &CGrabConfig::m_strSaveDir},
+    {"general", "only_lz", "0", &CGrabConfig::m_bOnlyLz},
+    {"general", "dw_image", "1", &CGrabConfig::m_bDwImage},
+    {"general", "only_text", "0", &CGrabConfig::m_bOnlyText},
+    {"general", "skip_without_lz", "0", &CGrabConfig::m_bSkipWithoutLz},
+    {"general", "words_filter", "0", &CGrabConfig::m_bWordsFilter},
+    {"general", "min_text", "0", &CGrabConfig::m_nMinText},
+    {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir},
+    {"advanced", "local_style", "1", &CGrabConfig::m_bLocalStyle},
 };
+
+int DefaultNumber(const SettingKey& k)
+{
+    return k.defaultValue != nullptr ? std::atoi(k.defaultValue) : 0;
+}
 
 } // namespace
 
+std::span<const SettingKey> SettingKeys()
+{
+    return kKeys;
+}
+
+CString ConfigIniPath()
+{
+    return ResolveAppPath(".\\config.ini");
+}
+
 void CGrabConfig::Load()
 {
-    CString path = ResolveAppPath(".\\config.ini");
-    CString defaultFolder = ResolveAppPath(".\\");
+    const CString path = ConfigIniPath();
+    for (const SettingKey& k : kKeys) {
+        if (auto flag = std::get_if<bool CGrabConfig::*>(&k.member)) {
+            this->*(*flag) = GetPrivateProfileIntA(k.section, k.key, DefaultNumber(k), path) != 0;
+        } else if (auto number = std::get_if<int CGrabConfig::*>(&k.member)) {
+            this->*(*number) =
+                static_cast<int>(GetPrivateProfileIntA(k.section, k.key, DefaultNumber(k), path));
+        } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
+            const CString fallback =
+                k.defaultValue != nullptr ? CString(k.defaultValue) : ResolveAppPath(".\\");
+            CString& value = this->*(*text);
+            char* buffer = value.GetBuffer(MAX_PATH);
+            DWORD n = GetPrivateProfileStringA(k.section, k.key, fallback, buffer, MAX_PATH, path);
+            value.ReleaseBuffer(static_cast<int>(n));
+        }
+    }
+}
 
-    char* buffer = m_strSaveDir.GetBuffer(MAX_PATH);
-    DWORD n =
-        GetPrivateProfileStringA("general", "save_dir", defaultFolder, buffer, MAX_PATH, path);
-    m_strSaveDir.ReleaseBuffer(static_cast<int>(n));
-
-    // Read in this order; min_text sits between only_text and skip_without_lz.
-    static const FlagKey before[] = {
-        {"general", "only_lz", 0, &CGrabConfig::m_bOnlyLz},
-        {"general", "dw_image", 1, &CGrabConfig::m_bDwImage},
-        {"general", "only_text", 0, &CGrabConfig::m_bOnlyText},
-    };
-    static const FlagKey after[] = {
-        {"general", "skip_without_lz", 0, &CGrabConfig::m_bSkipWithoutLz},
-        {"general", "words_filter", 0, &CGrabConfig::m_bWordsFilter},
-        {"advanced", "create_dir", 0, &CGrabConfig::m_bCreateDir},
-        {"advanced", "local_style", 1, &CGrabConfig::m_bLocalStyle},
-    };
-    for (const FlagKey& k : before)
-        this->*k.field = GetPrivateProfileIntA(k.section, k.key, k.defaultValue, path) != 0;
-    m_nMinText = static_cast<int>(GetPrivateProfileIntA("general", "min_text", 0, path));
-    for (const FlagKey& k : after)
-        this->*k.field = GetPrivateProfileIntA(k.section, k.key, k.defaultValue, path) != 0;
+bool CGrabConfig::SaveToIni() const
+{
+    const CString path = ConfigIniPath();
+    bool written = true;
+    for (const SettingKey& k : kKeys) {
+        CString number;
+        const char* value = "";
+        if (auto flag = std::get_if<bool CGrabConfig::*>(&k.member)) {
+            value = this->*(*flag) ? "1" : "0";
+        } else if (auto count = std::get_if<int CGrabConfig::*>(&k.member)) {
+            number.Format("%d", this->*(*count));
+            value = number.GetString();
+        } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
+            value = (this->*(*text)).GetString();
+        }
+        written = WritePrivateProfileStringA(k.section, k.key, value, path) && written;
+    }
+    return written;
 }
 
 void GetParentFolder(CString& path)

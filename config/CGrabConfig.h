@@ -1,7 +1,11 @@
-// The settings record of a crawl, loaded from config.ini beside the program.
+// The settings record of a crawl, loaded from config.ini beside the program,
+// and the one table that describes every key of config.ini.
 #pragma once
 
 #include "platform/text/CString.h"
+
+#include <span>
+#include <variant>
 
 class CGrabHost;
 
@@ -22,7 +26,39 @@ public:
 
     // Fills the record from config.ini; missing file or keys give defaults.
     void Load();
+    // Writes every key of the record to config.ini, keeping the file's other
+    // lines; false when a key could not be written.
+    bool SaveToIni() const;
 };
+
+// One key of config.ini. The kind of setting follows from the member it
+// fills: a flag (written "1" / "0"), a number (decimal) or a folder (text,
+// at most MAX_PATH - 1 bytes are read).
+struct SettingKey {
+    using Member = std::variant<bool CGrabConfig::*, int CGrabConfig::*, CString CGrabConfig::*>;
+
+    const char* section;
+    const char* key;
+    // The value when the key is missing, as config.ini would hold it. A
+    // folder without a default text defaults to the program's own folder.
+    const char* defaultValue;
+    Member member;
+    // For the command line, which overrides the settings of one run from
+    // the same rows: the long option ("--name", or nullptr for a key the
+    // command line does not set) and its line in the usage text (ANSI). A
+    // flag's option turns the flag away from its default; a number's or a
+    // folder's option takes the value as its argument.
+    const char* longOption = nullptr;
+    const char* help = nullptr;
+};
+
+// Every key of config.ini, in the order SaveToIni writes them (a new file
+// lists them in this order). Load, SaveToIni and the tests go by this table
+// alone.
+std::span<const SettingKey> SettingKeys();
+
+// config.ini beside the program (ANSI, backslashes).
+CString ConfigIniPath();
 
 // A relative path turned into one under the program's own folder (ANSI,
 // backslashes); empty stays empty, a drive path stays unchanged.

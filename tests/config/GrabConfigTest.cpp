@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace {
 
 // Puts the program into a temporary folder for the test's lifetime.
@@ -118,6 +121,39 @@ TEST_F(GrabConfigTest, ValueEdgeCases)
     WriteFileBytes(m_dir / "config.ini", "[general]\nsave_dir=" + std::string(300, 'x') + "\n");
     c.Load();
     EXPECT_EQ(c.m_strSaveDir.GetLength(), 259);
+}
+
+TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)
+{
+    // Each row's member set away from its default, written, read back.
+    CGrabConfig written;
+    written.m_strSaveDir = "D:\\抓取";
+    for (const SettingKey& k : SettingKeys()) {
+        if (auto flag = std::get_if<bool CGrabConfig::*>(&k.member))
+            written.*(*flag) = std::string(k.defaultValue) == "0";
+        else if (auto number = std::get_if<int CGrabConfig::*>(&k.member))
+            written.*(*number) = 37;
+    }
+    ASSERT_TRUE(written.SaveToIni());
+    CGrabConfig read;
+    read.Load();
+    const std::string file = ReadFileBytes(m_dir / "config.ini");
+    std::set<std::string> seen;
+    std::set<const void*> members;
+    for (const SettingKey& k : SettingKeys()) {
+        SCOPED_TRACE(k.key);
+        EXPECT_TRUE(seen.insert(std::string(k.section) + "/" + k.key).second) << "listed twice";
+        EXPECT_NE(file.find(std::string(k.key) + "="), std::string::npos);
+        std::visit(
+            [&](auto member) {
+                EXPECT_TRUE(members.insert(&(written.*member)).second) << "member listed twice";
+                EXPECT_EQ(read.*member, written.*member);
+            },
+            k.member);
+    }
+    EXPECT_EQ(seen.size(), 9u);
+    // Sections in the order a new file lists them.
+    EXPECT_LT(file.find("[general]"), file.find("[advanced]"));
 }
 
 } // namespace
