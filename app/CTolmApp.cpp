@@ -1,9 +1,10 @@
 #include "app/CTolmApp.h"
 
 #include "app/CTolmDlg.h"
+#include "app/ProgramInfo.h"
 #include "platform/ui/CommonControls.h"
 
-CTolmApp::CTolmApp() : CWinApp("Skarrow") {}
+CTolmApp::CTolmApp() : CWinApp(kProgramName) {}
 
 const MessageMap* CTolmApp::GetMessageMap() const
 {

@@ -1,34 +1,23 @@
 #include "app/CTolmDlg.h"
 
 #include "app/FormatNow.h"
+#include "app/ProgramInfo.h"
 #include "config/CGrabConfig.h"
 #include "config/CTolmConfigDlg.h"
-#include "crawl/GrabThreadProc.h"
+#include "crawl/GrabRun.h"
 #include "log/CLog.h"
 #include "platform/files/Files.h"
-#include "platform/mshtml/Mshtml.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CPaintDC.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/UiThread.h"
+#include "res/ResourceIds.h"
 
 namespace {
 
-constexpr UINT IDR_MAINFRAME = 128;
-constexpr int IDC_URL = 1000;
-constexpr int IDC_STATUS_LIST = 1002;
-constexpr int IDC_PROGRESS = 1010;
-constexpr int IDC_STATUS_TEXT = 1011;
-constexpr int IDC_OPEN_FOLDER = 1013;
-constexpr int IDC_ADD_TASK = 1014;
-constexpr int IDC_TASK_LIST = 1015;
-constexpr int IDC_OPTIONS = 1016;
-constexpr int IDC_CLEAR_TASKS = 3;
-
 // Shown in the status text while no crawl runs (ANSI).
 constexpr const char* kBanner = "Skarrow —— Ombrel 论坛帖子离线保存工具";
-constexpr const char* kTitle = "Skarrow v1.0 beta3";
 
 } // namespace
 
@@ -44,17 +33,15 @@ CTolmDlg::~CTolmDlg()
     // it). A dialog taken down some other way still stops its crawl and waits
     // for it, handling the thread's waiting calls, before the members the
     // thread reads are freed.
-    if (m_hThread != nullptr) {
+    HANDLE thread = m_hThread;
+    if (thread != nullptr) {
         g_stopGrab = true;
-        HANDLE thread = m_hThread;
         platform::ui::PumpMessagesUntil(
             [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
-        CloseHandle(thread);
         m_hThread = nullptr;
         g_stopGrab = false;
     }
-    delete m_pConfig;
-    m_pConfig = nullptr;
+    EndGrabRun(*this, thread);
 }
 
 void CTolmDlg::DoDataExchange(CDataExchange* pDX)
@@ -93,7 +80,7 @@ BOOL CTolmDlg::OnInitDialog()
     g_log.Open("tolm.log", TRUE);
 
     SetDlgItemText(IDC_STATUS_TEXT, kBanner);
-    SetWindowText(kTitle);
+    SetWindowText(kProgramTitle);
 
     m_progress.ShowWindow(SW_HIDE);
     m_progress.SetStep(1);
@@ -101,19 +88,10 @@ BOOL CTolmDlg::OnInitDialog()
     if (CWnd* url = GetDlgItem(IDC_URL))
         url->SetFocus();
 
-    HRESULT hrInit = CoInitialize(nullptr);
-    m_bComInitialized = SUCCEEDED(hrInit);
-    HRESULT hrFactory = E_FAIL;
-    if (m_bComInitialized)
-        hrFactory = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
-                                     IID_IClassFactory, reinterpret_cast<void**>(&m_pFactory));
-    if (FAILED(hrInit) || FAILED(hrFactory)) {
-        if (m_pFactory != nullptr) {
-            m_pFactory->Release();
-            m_pFactory = nullptr;
-        }
+    m_engine = std::make_unique<CCrawlEngine>();
+    m_pFactory = m_engine->Factory();
+    if (!m_engine->Ready())
         MessageBox("初始化失败，请重启本程序", "错误", MB_ICONERROR);
-    }
     // The focus is in the address box already.
     return FALSE;
 }
@@ -160,16 +138,9 @@ void CTolmDlg::OnStartStop()
         return;
     }
 
-    m_pConfig = new CGrabConfig;
-    m_pConfig->m_pDlg = this;
-    m_pConfig->Load();
-
-    DWORD id = 0;
-    m_hThread = CreateThread(nullptr, 0, m_pfnGrabThread, m_pConfig, 0, &id);
+    m_hThread = StartGrabRun(*this, m_pfnGrabThread);
     if (m_hThread == nullptr) {
         // Nothing runs: back to idle, and say so.
-        delete m_pConfig;
-        m_pConfig = nullptr;
         MessageBox("无法启动抓取线程，请稍后重试", "错误", MB_ICONERROR);
         return;
     }
@@ -184,17 +155,12 @@ LRESULT CTolmDlg::OnGrabDone(WPARAM, LPARAM)
 {
     // The thread posts this as its last action; let it finish returning
     // before its record goes (events keep being handled meanwhile).
-    if (m_hThread != nullptr) {
-        HANDLE thread = m_hThread;
+    HANDLE thread = m_hThread;
+    if (thread != nullptr) {
         platform::ui::PumpMessagesUntil(
             [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
-        CloseHandle(thread);
     }
-
-    if (m_pConfig != nullptr) {
-        delete m_pConfig;
-        m_pConfig = nullptr;
-    }
+    EndGrabRun(*this, thread);
     SetDlgItemText(IDOK, "开始抓取");
     m_progress.ShowWindow(SW_HIDE);
     m_progress.SetPos(0);
@@ -239,14 +205,8 @@ void CTolmDlg::OnOpenFolder()
 void CTolmDlg::OnDestroy()
 {
     CDialog::OnDestroy();
-    if (m_pFactory != nullptr) {
-        m_pFactory->Release();
-        m_pFactory = nullptr;
-    }
-    if (m_bComInitialized) {
-        CoUninitialize();
-        m_bComInitialized = false;
-    }
+    m_pFactory = nullptr;
+    m_engine.reset();
 }
 
 void CTolmDlg::OnClearTasks()

@@ -5,15 +5,19 @@
 // the user-interface thread has carried it out, and ends with PostGrabDone.
 #pragma once
 
+#include "crawl/CCrawlEngine.h"
 #include "crawl/GrabHost.h"
 #include "log/CXListBox.h"
 #include "platform/kernel/Threads.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CProgressCtrl.h"
+#include "res/ResourceIds.h"
+
+#include <memory>
 
 class CTolmDlg : public CDialog, public CGrabHost {
 public:
-    enum { IDD = 102 };
+    enum { IDD = IDD_MAIN };
 
     explicit CTolmDlg(CWnd* parent = nullptr);
     ~CTolmDlg() override;
@@ -23,8 +27,8 @@ public:
     static void AddStatusLine(CTolmDlg* dlg, const char* text);
     // Copies the task list into m_arrTasks; returns the number of tasks.
     int CollectTasks();
-    // Enables or disables what changes tasks or settings (edit 1000,
-    // buttons 1016, 1014 and 3).
+    // Enables or disables what changes tasks or settings (IDC_URL,
+    // IDC_OPTIONS, IDC_ADD_TASK and IDC_CLEAR_TASKS).
     void EnableInput(BOOL enable);
 
     // The crawl thread's window operations.
@@ -36,7 +40,7 @@ public:
     void PostGrabDone() override;
 
     HICON m_hIcon;
-    CString m_strUrl; // edit 1000 (ANSI)
+    CString m_strUrl; // IDC_URL (ANSI)
     CXListBox m_listStatus;
     HANDLE m_hThread = nullptr; // the running crawl thread
     CProgressCtrl m_progress;
@@ -64,6 +68,8 @@ protected:
     void OnClearTasks();
 
 private:
-    bool m_bComInitialized = false;
+    // COM and the engine's factory, from OnInitDialog to OnDestroy;
+    // m_pFactory borrows its factory.
+    std::unique_ptr<CCrawlEngine> m_engine;
     bool m_bClosing = false;
 };

@@ -1,17 +1,16 @@
 #include "app/CommandLine.h"
 
 #include "app/CCommandLineHost.h"
-#include "config/CGrabConfig.h"
-#include "crawl/GrabThreadProc.h"
+#include "app/ProgramInfo.h"
+#include "crawl/CCrawlEngine.h"
+#include "crawl/GrabRun.h"
 #include "log/CLog.h"
 #include "platform/files/Files.h"
 #include "platform/kernel/Console.h"
 #include "platform/kernel/Threads.h"
-#include "platform/mshtml/Mshtml.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,7 +18,6 @@
 namespace {
 
 // Every text here is ANSI (GBK) and reaches the terminal converted.
-constexpr const char* kVersion = "Skarrow v1.0 beta3";
 constexpr const char* kUsage =
     "用法: skarrow [--grab 帖子地址...] [--help] [--version]\n"
     "  不带参数            打开主窗口\n"
@@ -58,33 +56,21 @@ int Grab(const std::vector<std::string>& addresses)
     }
     g_log.Open("tolm.log", TRUE);
 
-    IClassFactory* factory = nullptr;
-    HRESULT hr = CoInitialize(nullptr);
-    if (SUCCEEDED(hr))
-        hr = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                              reinterpret_cast<void**>(&factory));
-    if (FAILED(hr) || factory == nullptr) {
+    CCrawlEngine engine;
+    if (!engine.Ready()) {
         Print(stderr, "skarrow: 初始化失败，请重启本程序\n");
-        CoUninitialize();
         return kExitTaskFailed;
     }
 
     CCommandLineHost host;
     for (const std::string& address : addresses)
         host.m_arrTasks.Add(platform::ConsoleToAnsi(address));
-    host.m_pFactory = factory;
-    auto config = std::make_unique<CGrabConfig>();
-    config->m_pDlg = &host;
-    config->Load();
-    host.m_pConfig = config.get();
-    g_stopGrab = false;
+    host.m_pFactory = engine.Factory();
 
     host.AddStatus("启动抓取线程");
-    HANDLE thread = CreateThread(nullptr, 0, GrabThreadProc, config.get(), 0, nullptr);
+    HANDLE thread = StartGrabRun(host);
     if (thread == nullptr) {
         Print(stderr, "skarrow: 无法启动抓取线程\n");
-        factory->Release();
-        CoUninitialize();
         return kExitTaskFailed;
     }
 
@@ -102,14 +88,10 @@ int Grab(const std::vector<std::string>& addresses)
         }
     }
     WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    EndGrabRun(host, thread);
 
     host.AddStatus("抓取线程停止");
     g_stopGrab = false;
-    host.m_pConfig = nullptr;
-    config.reset();
-    factory->Release();
-    CoUninitialize();
     return host.AnyTaskFailed() ? kExitTaskFailed : kExitOk;
 }
 
@@ -149,7 +131,7 @@ int RunCommandLine(int argc, char** argv)
         return kExitOk;
     }
     if (version) {
-        Print(stdout, (CString(kVersion) + "\n").GetString());
+        Print(stdout, (CString(kProgramTitle) + "\n").GetString());
         return kExitOk;
     }
     if (!grab)

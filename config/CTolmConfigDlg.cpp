@@ -1,35 +1,21 @@
 #include "config/CTolmConfigDlg.h"
 
 #include "config/CGrabConfig.h"
-#include "platform/files/Profile.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Shell.h"
+#include "res/ResourceIds.h"
 
 namespace {
-
-constexpr int IDC_SAVE_DIR = 1001;
-constexpr int IDC_ONLY_LZ = 1003;
-constexpr int IDC_ONLY_TEXT = 1004;
-constexpr int IDC_DW_IMAGE = 1006;
-constexpr int IDC_MIN_TEXT = 1007;
-constexpr int IDC_LOCAL_STYLE = 1008;
-constexpr int IDC_BROWSE = 1012;
-constexpr int IDC_SAVE_DEFAULT = 1017;
-constexpr int IDC_CREATE_DIR = 1018;
-constexpr int IDC_SKIP_WITHOUT_LZ = 1019;
-constexpr int IDC_WORDS_FILTER = 1020;
-constexpr int IDC_MIN_TEXT_BEFORE = 1021;
-constexpr int IDC_MIN_TEXT_AFTER = 1022;
 
 int CheckOf(bool on)
 {
     return on ? BST_CHECKED : BST_UNCHECKED;
 }
 
-const char* FlagOf(const CButton& box)
+bool IsChecked(const CButton& box)
 {
-    return box.GetCheck() == BST_CHECKED ? "1" : "0";
+    return box.GetCheck() == BST_CHECKED;
 }
 
 } // namespace
@@ -94,22 +80,21 @@ void CTolmConfigDlg::LoadFromConfig()
 
 void CTolmConfigDlg::SaveToIni()
 {
-    CString path = ResolveAppPath(".\\config.ini");
-    WritePrivateProfileStringA("general", "save_dir", m_strSaveDir, path);
-    WritePrivateProfileStringA("general", "only_lz", FlagOf(m_chkOnlyLz), path);
-    WritePrivateProfileStringA("general", "dw_image", FlagOf(m_chkDwImage), path);
-    WritePrivateProfileStringA("general", "only_text", FlagOf(m_chkOnlyText), path);
-    WritePrivateProfileStringA("general", "skip_without_lz", FlagOf(m_chkSkipWithoutLz), path);
-    WritePrivateProfileStringA("general", "words_filter", FlagOf(m_chkWordsFilter), path);
     if (m_nMinText < 0) {
         m_nMinText = 0;
         UpdateData(FALSE);
     }
-    CString number;
-    number.Format("%d", m_nMinText);
-    WritePrivateProfileStringA("general", "min_text", number, path);
-    WritePrivateProfileStringA("advanced", "create_dir", FlagOf(m_chkCreateDir), path);
-    WritePrivateProfileStringA("advanced", "local_style", FlagOf(m_chkLocalStyle), path);
+    CGrabConfig config;
+    config.m_strSaveDir = m_strSaveDir;
+    config.m_bOnlyLz = IsChecked(m_chkOnlyLz);
+    config.m_bDwImage = IsChecked(m_chkDwImage);
+    config.m_bOnlyText = IsChecked(m_chkOnlyText);
+    config.m_bSkipWithoutLz = IsChecked(m_chkSkipWithoutLz);
+    config.m_bWordsFilter = IsChecked(m_chkWordsFilter);
+    config.m_nMinText = m_nMinText;
+    config.m_bCreateDir = IsChecked(m_chkCreateDir);
+    config.m_bLocalStyle = IsChecked(m_chkLocalStyle);
+    config.SaveToIni();
 }
 
 void CTolmConfigDlg::OnSaveDefault() {}

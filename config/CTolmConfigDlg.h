@@ -1,14 +1,16 @@
 // The options dialog: shows the settings of config.ini, keeps dependent
 // controls enabled or disabled, and writes every setting back when the user
-// confirms. The only writer of config.ini.
+// confirms. The only place that changes config.ini; the keys themselves are
+// CGrabConfig's table.
 #pragma once
 
 #include "platform/ui/CButton.h"
 #include "platform/ui/CDialog.h"
+#include "res/ResourceIds.h"
 
 class CTolmConfigDlg : public CDialog {
 public:
-    enum { IDD = 129 };
+    enum { IDD = IDD_OPTIONS };
 
     explicit CTolmConfigDlg(CWnd* parent = nullptr);
 
@@ -16,13 +18,13 @@ public:
     void LoadFromConfig();
     void SaveToIni();
 
-    CString m_strSaveDir; // edit 1001 (ANSI path)
+    CString m_strSaveDir; // IDC_SAVE_DIR (ANSI path)
     CButton m_chkOnlyLz;
     CButton m_chkDwImage;
     CButton m_chkOnlyText;
     CButton m_chkCreateDir;
     CButton m_chkLocalStyle;
-    int m_nMinText = 0; // edit 1007
+    int m_nMinText = 0; // IDC_MIN_TEXT
     CButton m_chkSkipWithoutLz;
     CButton m_chkWordsFilter;
 

@@ -1,8 +1,8 @@
 #include "crawl/GrabThreadProc.h"
 
 #include "config/CGrabConfig.h"
+#include "crawl/CPageWalk.h"
 #include "crawl/GrabHost.h"
-#include "html/CHtmlParse.h"
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
@@ -10,92 +10,57 @@
 #include "platform/net/InternetSession.h"
 
 #include <new>
-#include <set>
-#include <string>
 
 std::atomic<bool> g_stopGrab{false};
 
 namespace {
 
-// The pictures of one handled page, downloaded one by one into the page's
-// "image" folder; the page's own address is the referer. Stops between
-// pictures when the user asks to stop. Status lines go through `line`, the
-// thread's one text buffer.
-void DownloadPictures(COmbrelParse& parser, CGrabHost& host, CString& line)
-{
-    const int count = parser.m_arrPictures.GetSize();
-    const CGrabConfig* config = parser.m_pConfig;
-    if (config != nullptr && config->m_bDwImage && !config->m_bOnlyText && count > 0) {
-        parser.CreatePictureFolder();
-        for (int j = 0; j < count; ++j) {
-            if (g_stopGrab)
-                break;
-            const CString& address = parser.m_arrPictures[j];
-            CString localPath = GetPictureLocalPath(&parser, address, TRUE);
-            CHttpDownloader downloader;
-            downloader.SetRequest(address, localPath, parser.m_strPageUrl);
-            line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());
-            host.AddStatus(line);
-            BOOL fetched = downloader.Download();
-            host.AddStatus(fetched ? "-->图片抓取完毕" : "-->图片抓取失败");
-        }
-    }
-    parser.m_arrPictures.RemoveAll();
-}
-
 // Runs one task from its address to the thread's last page. Returns false
-// when the task ended in failure.
+// when the task ended in failure. Status lines go through `line`, the
+// thread's one text buffer.
 bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, CString& line)
 {
-    // The next load's address (ANSI). The document host borrows it through
-    // the request until ReleaseDocument of the page loaded from it.
-    CString address = taskAddress;
-    HtmlLoadRequest request{host.m_pFactory, address.GetString(), "1"};
+    CPageWalk walk(parser, host.m_pFactory, taskAddress);
     bool firstPagePending = true;
     bool singlePage = false;
     int startPage = 0;
-    int lastResult = 0;
-    // Addresses already handled as ordinary pages of this task: a page
-    // whose next link leads back to one of them ends the walk instead of
-    // going round for ever.
-    std::set<std::string> walked;
+
+    // The pictures of a handled page, downloaded one by one; the page's own
+    // address is the referer.
+    const CPageWalk::PictureFetch download = [&](const CString& address, const CString& localPath) {
+        CHttpDownloader downloader;
+        downloader.SetRequest(address, localPath, parser.m_strPageUrl);
+        line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());
+        host.AddStatus(line);
+        BOOL fetched = downloader.Download();
+        host.AddStatus(fetched ? "-->图片抓取完毕" : "-->图片抓取失败");
+    };
 
     line.Format("正在尝试抓取帖子：%s", taskAddress.GetString());
     host.AddStatus(line);
 
-    for (;;) {
-        parser.m_nStarterPosts = 0;
-        request.url = address.GetString();
-        HRESULT created = request.factory != nullptr ? parser.CreateDocument(request) : E_FAIL;
-        if (FAILED(created)) {
+    do {
+        switch (walk.LoadPage()) {
+        case CPageWalk::Load::EngineFailed:
             host.AddStatus("抓取引擎初始化失败,可能需要重新启动程序");
-            parser.ReleaseDocument(); // whatever CreateDocument had set up
             return false;
-        }
-        const bool detourPage = parser.m_bDetour != FALSE;
-        parser.Run();
-
-        // A load that never reached ProcessDocument (refused, unknown host,
-        // time-out, unsupported or over-long address) left every member as
-        // the previous page set it; it ends the task here, once, naming
-        // the address that failed.
-        if (!parser.DocumentProcessed()) {
-            line.Format("无法打开帖子页面：%s，抓取失败", address.GetString());
+        case CPageWalk::Load::NotProcessed:
+            // Every member of the processor is as the previous page set it;
+            // the task ends here, once, naming the address that failed.
+            line.Format("无法打开帖子页面：%s，抓取失败", walk.Address().GetString());
             host.AddStatus(line);
-            parser.ReleaseDocument();
             return false;
+        case CPageWalk::Load::Processed:
+            break;
         }
 
-        const int result = parser.m_nResult;
-        parser.m_nResult = 0;
-        lastResult = result;
-        if (result != 0) {
+        if (const int result = walk.Result(); result != 0) {
             CString description = GetErrorDescription(result);
             line.Format("分析帖子%s时发生错误，抓取失败。错误码： %d，错误描述：%s",
                         taskAddress.GetString(), result, description.GetString());
             host.AddStatus(line);
             // The page's connections still hold the parser: give them back.
-            parser.ReleaseDocument();
+            walk.ReleaseDocument();
             return false;
         }
 
@@ -110,7 +75,6 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
             firstPagePending = false;
             singlePage = true;
             startPage = parser.m_nCurPage;
-            request.firstLoad = "0";
         } else if (!parser.m_strOutPath.IsEmpty()) {
             host.SetProgressPos(parser.m_nCurPage - startPage);
             line.Format("抓取第 %d 页: %s", parser.m_nCurPage, parser.m_strOutPath.GetString());
@@ -121,32 +85,17 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
             singlePage = false;
         }
 
-        CString next;
-        if (parser.m_bDetour) {
-            // The first-poster detour: the thread's first page next.
-            next = parser.m_strFirstPageUrl;
-        } else {
-            DownloadPictures(parser, host, line);
+        if (!parser.m_bDetour) {
+            walk.TakePictures(download);
             if (parser.m_pConfig->m_bSkipWithoutLz && parser.m_pConfig->m_bOnlyLz &&
                 parser.m_nStarterPosts == 0) {
                 line.Format("第 %d 页楼主没有发言，自动删除", parser.m_nCurPage);
                 host.AddStatus(line);
             }
-            next = parser.m_strNextUrl;
-            if (!detourPage)
-                walked.insert(address.str());
         }
+    } while (walk.Advance());
 
-        parser.ReleaseDocument();
-        address = next;
-
-        const bool detour = parser.m_bDetour != FALSE;
-        const bool goesBack = !detour && walked.count(address.str()) != 0;
-        if (!(detour || (!g_stopGrab && !parser.m_strNextUrl.IsEmpty() && !goesBack)))
-            break;
-    }
-
-    if (singlePage && !g_stopGrab && lastResult == 0) {
+    if (singlePage && !g_stopGrab) {
         if (parser.m_strOutPath.IsEmpty()) {
             host.AddStatus("提供了一个无效的帖子地址，抓取失败");
             return false;

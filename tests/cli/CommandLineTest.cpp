@@ -4,6 +4,7 @@
 // standard output, the exit status, the saved pages and pictures, tolm.log.
 #include "ChildProcess.h"
 
+#include "app/ProgramInfo.h"
 #include "platform/text/CodePage.h"
 #include "support/FixtureForum.h"
 #include "support/TempDir.h"
@@ -385,7 +386,7 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
     };
     const Case cases[] = {
         {{"--help"}, 0, "--grab", ""},
-        {{"--version"}, 0, "Skarrow v1.0 beta3", ""},
+        {{"--version"}, 0, kProgramTitle, ""},
         {{"--grab"}, 2, "", "--grab"},
         {{"--bogus"}, 2, "", "--bogus"},
         {{"--grab", "http://127.0.0.1:1/x", "--bogus"}, 2, "", "--bogus"},

@@ -1,12 +1,12 @@
 #include "PageFuzzer.h"
 
 #include "config/CGrabConfig.h"
+#include "crawl/CCrawlEngine.h"
+#include "crawl/CPageWalk.h"
 #include "parse/COmbrelParse.h"
-#include "platform/com/Com.h"
 #include "platform/files/CFile.h"
 #include "platform/files/Files.h"
 #include "platform/mshtml/HtmlEngine.h"
-#include "platform/mshtml/Mshtml.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -61,16 +61,14 @@ PageFuzzer::PageFuzzer()
         std::ofstream(prog / css) << "body{}\n";
     platform::SetModuleFileNameOverride(
         platform::FromPosixPath((prog / "skarrow").string()).c_str());
-    HRESULT hr = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
-                                  IID_IClassFactory, reinterpret_cast<void**>(&m_factory));
-    if (FAILED(hr) || m_factory == nullptr)
+    m_engine = std::make_unique<CCrawlEngine>();
+    if (!m_engine->Ready())
         throw std::runtime_error("no HTML document factory");
 }
 
 PageFuzzer::~PageFuzzer()
 {
-    if (m_factory != nullptr)
-        m_factory->Release();
+    m_engine.reset();
     platform::SetModuleFileNameOverride(nullptr);
     std::error_code ignored;
     fs::remove_all(m_root, ignored);
@@ -121,48 +119,41 @@ std::string PageFuzzer::RunMode(bool text, std::uint8_t control)
         ParserOwner parser;
         parser.p->m_pConfig = &config;
         // The page path (ASCII) is the address: a local file, loaded through
-        // the engine's file loading. The address text outlives every load.
-        const std::string address = m_page.string();
-        // Up to three loads, as a task that starts beyond page 1 with only
-        // the starter's posts wanted makes them (the page, the first page,
-        // the page again); here every load gets the same bytes.
+        // the engine's file loading.
+        const CString address = m_page.string().c_str();
+        CPageWalk walk(*parser.p, m_engine->Factory(), address, (control & 2) != 0);
+        // Up to three loads of the crawl's walk, as a task that starts
+        // beyond page 1 with only the starter's posts wanted makes them (the
+        // page, the first page, the page again); here every load gets the
+        // same bytes.
         for (int load = 0; load < 3 && why.empty(); ++load) {
-            const bool first = load == 0 && (control & 2) != 0;
-            parser.p->m_nStarterPosts = 0;
-            const bool detourPage = parser.p->m_bDetour != FALSE;
-            HtmlLoadRequest request{m_factory, address.c_str(), first ? "1" : "0"};
-            if (FAILED(parser.p->CreateDocument(request)))
+            const CPageWalk::Load loaded = walk.LoadPage();
+            if (loaded == CPageWalk::Load::EngineFailed)
                 return "CreateDocument failed";
-            parser.p->Run();
-            const bool processed = parser.p->DocumentProcessed();
-            const bool detour = parser.p->m_bDetour != FALSE;
             if (!parser.p->m_strOutPath.IsEmpty())
                 why = CheckInside("page file", parser.p->m_strOutPath.str());
             if (why.empty() && !parser.p->m_strOutDir.IsEmpty())
                 why = CheckInside("output folder", parser.p->m_strOutDir.str());
-            // The crawl thread's picture step, with a stand-in for the
-            // download that writes where the downloader would.
-            const int pictures = parser.p->m_arrPictures.GetSize();
-            if (why.empty() && processed && !detour && !text && pictures > 0) {
-                parser.p->CreatePictureFolder();
-                for (int j = 0; j < pictures && why.empty(); ++j) {
-                    CString local = GetPictureLocalPath(parser.p, parser.p->m_arrPictures[j], TRUE);
-                    if (local.IsEmpty())
-                        continue;
-                    why = CheckInside("picture", local.str());
-                    if (why.empty()) {
-                        CFile file;
-                        if (file.Open(local, CFile::modeCreate | CFile::modeWrite))
-                            file.Write("GIF89a", 6);
-                    }
-                }
-            }
-            parser.p->m_arrPictures.RemoveAll();
-            parser.p->m_nResult = 0;
-            parser.p->ReleaseDocument();
-            // After the detour's first page comes the start page again.
-            if (!processed || (!detour && !detourPage))
+            if (loaded != CPageWalk::Load::Processed)
                 break;
+            // The crawl's picture step, with a stand-in for the download
+            // that writes where the downloader would.
+            walk.TakePictures([&](const CString&, const CString& local) {
+                if (!why.empty() || local.IsEmpty())
+                    return;
+                why = CheckInside("picture", local.str());
+                if (why.empty()) {
+                    CFile file;
+                    if (file.Open(local, CFile::modeCreate | CFile::modeWrite))
+                        file.Write("GIF89a", 6);
+                }
+            });
+            // Only the detour is followed: with the same bytes every time, a
+            // next link would only save the page again under a further name.
+            const bool detourStep = parser.p->m_bDetour || walk.OnDetourPage();
+            if (!walk.Advance() || !detourStep)
+                break;
+            walk.SetAddress(address);
         }
     }
     if (why.empty())

@@ -1,6 +1,6 @@
 // Runs arbitrary bytes as a thread page through the engine (a load from a
-// file, as for a local address), the page processor and the picture step of
-// the crawl thread, into a temporary save folder: once as HTML and once as
+// file, as for a local address), the page processor and the crawl's page
+// step, into a temporary save folder: once as HTML and once as
 // text, with the starter-only and length filters on and further settings
 // taken from the bytes. Afterwards it checks that every path the processor
 // named and every file that was made lies inside the save folder, and that
@@ -10,9 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
-class IClassFactory;
+class CCrawlEngine;
 
 class PageFuzzer {
 public:
@@ -36,5 +37,5 @@ private:
     std::filesystem::path m_box;  // holds the save folder and nothing else
     std::filesystem::path m_save;
     std::filesystem::path m_page; // the page under test
-    IClassFactory* m_factory = nullptr;
+    std::unique_ptr<CCrawlEngine> m_engine;
 };

@@ -12,6 +12,7 @@
 #include "app/CTolmDlg.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/qt/QtBridge.h"
+#include "res/ResourceIds.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -21,8 +22,6 @@
 #include <thread>
 
 namespace {
-
-constexpr int IDC_STATUS_LIST = 1002;
 
 class ColourListBoxTest : public gui::GuiTest {
 protected:

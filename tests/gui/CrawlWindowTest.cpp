@@ -7,6 +7,7 @@
 #include "crawl/GrabThreadProc.h"
 #include "platform/mshtml/HtmlEngine.h"
 #include "platform/ui/qt/QtBridge.h"
+#include "res/ResourceIds.h"
 #include "support/FixtureForum.h"
 
 #include <QLineEdit>
@@ -18,10 +19,6 @@
 #include <regex>
 
 namespace {
-
-constexpr int IDC_URL = 1000;
-constexpr int IDC_STATUS_TEXT = 1011;
-constexpr int IDC_ADD_TASK = 1014;
 
 const std::string kBanner = "Skarrow —— Ombrel 论坛帖子离线保存工具";
 
@@ -149,7 +146,7 @@ TEST_F(CrawlWindowTest, WholeRunIsReportedInTheWindowAndThePagesAreSaved)
     // Back to idle; the bar got the thread's range before it was hidden.
     EXPECT_EQ(gui::ControlText(dlg, IDOK), "开始抓取");
     EXPECT_EQ(gui::ControlText(dlg, IDC_STATUS_TEXT), kBanner);
-    EXPECT_TRUE(gui::Control(dlg, 1010)->isHidden());
+    EXPECT_TRUE(gui::Control(dlg, IDC_PROGRESS)->isHidden());
     int low = -1, high = -1;
     dlg.m_progress.GetRange(low, high);
     EXPECT_EQ(low, 0);

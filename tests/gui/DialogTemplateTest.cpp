@@ -6,10 +6,12 @@
 #include "platform/ui/ResourceScript.h"
 #include "platform/ui/qt/QtBridge.h"
 #include "platform/ui/qt/QtDialogBuilder.h"
+#include "res/ResourceIds.h"
 
 #include <QAbstractButton>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -63,6 +65,76 @@ TEST(DialogTemplateTest, ProgramScriptHoldsBothDialogsAndTheIcon)
     ASSERT_NE(script.FindIcon(128), nullptr);
     EXPECT_EQ(script.FindIcon(128)->file, "skarrow.png");
     EXPECT_EQ(script.FindDialog(103), nullptr);
+}
+
+// Every name of res/ResourceIds.h is the control it names in the script,
+// and every control with an id has a name there.
+TEST(DialogTemplateTest, ResourceIdsNameTheScriptsControls)
+{
+    ResourceScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(ProgramScript(), &error)) << error;
+    ASSERT_NE(script.FindIcon(static_cast<int>(IDR_MAINFRAME)), nullptr);
+
+    struct Named {
+        int id;
+        const char* className;
+        const char* style; // one style that tells the control apart
+    };
+    struct Dialog {
+        int id;
+        std::vector<Named> controls;
+    };
+    const Dialog dialogs[] = {
+        {IDD_MAIN,
+         {{IDOK, "BUTTON", "BS_DEFPUSHBUTTON"},
+          {IDCANCEL, "BUTTON", "BS_PUSHBUTTON"},
+          {IDC_URL, "EDIT", "ES_AUTOHSCROLL"},
+          {IDC_STATUS_LIST, "LISTBOX", "WS_HSCROLL"},
+          {IDC_PROGRESS, "PROGRESS", "WS_BORDER"},
+          {IDC_STATUS_TEXT, "STATIC", "SS_LEFT"},
+          {IDC_OPEN_FOLDER, "BUTTON", "BS_PUSHBUTTON"},
+          {IDC_ADD_TASK, "BUTTON", "BS_PUSHBUTTON"},
+          {IDC_TASK_LIST, "LISTBOX", "LBS_OWNERDRAWFIXED"},
+          {IDC_OPTIONS, "BUTTON", "BS_PUSHBUTTON"},
+          {IDC_CLEAR_TASKS, "BUTTON", "BS_PUSHBUTTON"}}},
+        {IDD_OPTIONS,
+         {{IDOK, "BUTTON", "BS_DEFPUSHBUTTON"},
+          {IDCANCEL, "BUTTON", "BS_PUSHBUTTON"},
+          {IDC_SAVE_DEFAULT, "BUTTON", "BS_PUSHBUTTON"},
+          {IDC_SAVE_DIR, "EDIT", "ES_AUTOHSCROLL"},
+          {IDC_ONLY_LZ, "BUTTON", "BS_AUTOCHECKBOX"},
+          {IDC_ONLY_TEXT, "BUTTON", "BS_AUTOCHECKBOX"},
+          {IDC_DW_IMAGE, "BUTTON", "BS_AUTOCHECKBOX"},
+          {IDC_MIN_TEXT, "EDIT", "ES_NUMBER"},
+          {IDC_MIN_TEXT_BEFORE, "STATIC", "SS_LEFT"},
+          {IDC_LOCAL_STYLE, "BUTTON", "BS_AUTOCHECKBOX"},
+          {IDC_BROWSE, "BUTTON", "BS_PUSHBUTTON"},
+          {IDC_CREATE_DIR, "BUTTON", "BS_AUTOCHECKBOX"},
+          {IDC_SKIP_WITHOUT_LZ, "BUTTON", "BS_AUTOCHECKBOX"},
+          {IDC_MIN_TEXT_AFTER, "STATIC", "SS_LEFT"},
+          {IDC_WORDS_FILTER, "BUTTON", "BS_AUTOCHECKBOX"}}},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.id);
+        const DialogTemplate* dialog = script.FindDialog(d.id);
+        ASSERT_NE(dialog, nullptr);
+        std::set<int> inScript;
+        for (const auto& c : dialog->controls) {
+            if (c.id != IDC_STATIC)
+                inScript.insert(c.id);
+        }
+        std::set<int> named;
+        for (const Named& n : d.controls) {
+            named.insert(n.id);
+            const auto c = std::find_if(dialog->controls.begin(), dialog->controls.end(),
+                                        [&](const auto& c) { return c.id == n.id; });
+            ASSERT_NE(c, dialog->controls.end()) << "no control " << n.id;
+            EXPECT_EQ(c->className, n.className) << n.id;
+            EXPECT_TRUE(c->Has(n.style)) << n.id << " lacks " << n.style;
+        }
+        EXPECT_EQ(inScript, named);
+    }
 }
 
 TEST(DialogTemplateTest, MalformedScriptsAreRefusedWithTheLine)

@@ -6,6 +6,7 @@
 #include "app/CTolmDlg.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/qt/QtBridge.h"
+#include "res/ResourceIds.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,22 +64,22 @@ TEST_F(FrameworkTest, WindowOperationsFromAnotherThreadAreDoneBeforeTheyReturn)
     std::string readBack;
     BOOL wasVisible = TRUE, enabledAfter = TRUE;
     std::thread worker([&] {
-        dlg.SetDlgItemText(1011, "该帖子总共 5 页，需要抓取 5 页，正在抓取第 2 页...");
+        dlg.SetDlgItemText(IDC_STATUS_TEXT, "该帖子总共 5 页，需要抓取 5 页，正在抓取第 2 页...");
         CString text;
-        dlg.GetDlgItemText(1011, text);
+        dlg.GetDlgItemText(IDC_STATUS_TEXT, text);
         readBack = text.str();
         wasVisible = dlg.m_progress.ShowWindow(SW_SHOW);
-        dlg.GetDlgItem(1014)->EnableWindow(FALSE);
-        enabledAfter = dlg.GetDlgItem(1014)->IsWindowEnabled();
+        dlg.GetDlgItem(IDC_ADD_TASK)->EnableWindow(FALSE);
+        enabledAfter = dlg.GetDlgItem(IDC_ADD_TASK)->IsWindowEnabled();
         finished = true;
     });
     ASSERT_TRUE(gui::WaitFor([&] { return finished.load(); }));
     worker.join();
     EXPECT_EQ(readBack, "该帖子总共 5 页，需要抓取 5 页，正在抓取第 2 页...");
-    EXPECT_EQ(gui::ControlAs<QLabel>(dlg, 1011)->text(),
+    EXPECT_EQ(gui::ControlAs<QLabel>(dlg, IDC_STATUS_TEXT)->text(),
               QStringLiteral("该帖子总共 5 页，需要抓取 5 页，正在抓取第 2 页..."));
     EXPECT_FALSE(wasVisible); // hidden by OnInitDialog
-    EXPECT_FALSE(gui::Control(dlg, 1010)->isHidden());
+    EXPECT_FALSE(gui::Control(dlg, IDC_PROGRESS)->isHidden());
     EXPECT_FALSE(enabledAfter);
     dlg.DestroyWindow();
     // A window that is gone answers nothing, from any thread.

@@ -5,12 +5,14 @@
 #include "GuiTest.h"
 
 #include "app/CTolmDlg.h"
+#include "app/ProgramInfo.h"
 #include "config/CGrabConfig.h"
 #include "crawl/GrabThreadProc.h"
 #include "platform/com/Com.h"
 #include "platform/mshtml/Mshtml.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/qt/QtBridge.h"
+#include "res/ResourceIds.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,14 +25,6 @@
 #include <regex>
 
 namespace {
-
-constexpr int IDC_URL = 1000;
-constexpr int IDC_STATUS_TEXT = 1011;
-constexpr int IDC_PROGRESS = 1010;
-constexpr int IDC_OPEN_FOLDER = 1013;
-constexpr int IDC_ADD_TASK = 1014;
-constexpr int IDC_OPTIONS = 1016;
-constexpr int IDC_CLEAR_TASKS = 3;
 
 const std::string kBanner = "Skarrow —— Ombrel 论坛帖子离线保存工具";
 
@@ -125,7 +119,7 @@ protected:
     QPushButton* Button(int id) { return gui::ControlAs<QPushButton>(*dlg, id); }
     QLineEdit* UrlEdit() { return gui::ControlAs<QLineEdit>(*dlg, IDC_URL); }
 
-    // Types the address (ANSI) into edit 1000 and presses 添加任务.
+    // Types the address (ANSI) into IDC_URL and presses 添加任务.
     void AddTask(const std::string& ansi)
     {
         QLineEdit* edit = UrlEdit();
@@ -166,7 +160,7 @@ protected:
 TEST_F(MainDialogTest, OpensIdleWithTitleBannerAndFocusInAddressBox)
 {
     QWidget* window = platform::ui::WidgetOf(*dlg);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Skarrow v1.0 beta3"));
+    EXPECT_EQ(window->windowTitle(), QString::fromLatin1(kProgramTitle));
     EXPECT_EQ(gui::ControlText(*dlg, IDC_STATUS_TEXT), kBanner);
     EXPECT_EQ(gui::ControlText(*dlg, IDOK), "开始抓取");
     EXPECT_TRUE(gui::Control(*dlg, IDC_PROGRESS)->isHidden());

@@ -6,6 +6,7 @@
 #include "config/CTolmConfigDlg.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/qt/QtBridge.h"
+#include "res/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,20 +18,6 @@
 #include <map>
 
 namespace {
-
-constexpr int IDC_SAVE_DIR = 1001;
-constexpr int IDC_ONLY_LZ = 1003;
-constexpr int IDC_ONLY_TEXT = 1004;
-constexpr int IDC_DW_IMAGE = 1006;
-constexpr int IDC_MIN_TEXT = 1007;
-constexpr int IDC_LOCAL_STYLE = 1008;
-constexpr int IDC_BROWSE = 1012;
-constexpr int IDC_SAVE_DEFAULT = 1017;
-constexpr int IDC_CREATE_DIR = 1018;
-constexpr int IDC_SKIP_WITHOUT_LZ = 1019;
-constexpr int IDC_WORDS_FILTER = 1020;
-constexpr int IDC_MIN_TEXT_BEFORE = 1021;
-constexpr int IDC_MIN_TEXT_AFTER = 1022;
 
 class OptionsDialogTest : public gui::GuiTest {
 protected:

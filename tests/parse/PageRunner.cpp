@@ -1,8 +1,6 @@
 #include "PageRunner.h"
 
-#include "platform/com/Com.h"
 #include "platform/files/Files.h"
-#include "platform/mshtml/HtmlEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -109,16 +107,12 @@ PageRunner::PageRunner()
                        ReadFixture(std::string("pages/img/") + picture), "image/png");
     }
 
-    HRESULT hr = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
-                                  IID_IClassFactory, reinterpret_cast<void**>(&m_factory));
-    if (FAILED(hr) || m_factory == nullptr)
+    if (!m_engine.Ready())
         throw std::runtime_error("no HTML document factory");
 }
 
 PageRunner::~PageRunner()
 {
-    if (m_factory)
-        m_factory->Release();
     platform::SetModuleFileNameOverride(nullptr);
 }
 
@@ -137,51 +131,44 @@ std::string PageRunner::SaveDirAnsi() const
     return AnsiOf(SaveDir());
 }
 
-void PageRunner::Load(COmbrelParse* parse, const std::string& url, bool firstLoad)
+LoadRecord PageRunner::Step(CPageWalk& walk, COmbrelParse* parse)
 {
-    // The parser borrows the address until ReleaseDocument.
-    std::string address = url;
     parse->m_pConfig = &m_config;
-    HtmlLoadRequest request{m_factory, address.c_str(), firstLoad ? "1" : "0"};
-    HRESULT hr = parse->CreateDocument(request);
-    ASSERT_TRUE(SUCCEEDED(hr)) << "CreateDocument " << std::hex << hr;
-    parse->Run();
-    EXPECT_TRUE(parse->DocumentProcessed()) << "page not processed: " << url;
-    parse->ReleaseDocument();
-}
-
-LoadRecord PageRunner::LoadAndCollect(COmbrelParse* parse, const std::string& url, bool firstLoad)
-{
-    parse->m_nStarterPosts = 0;
-    Load(parse, url, firstLoad);
     LoadRecord r;
-    r.url = url;
+    r.url = walk.Address().str();
+    const CPageWalk::Load loaded = walk.LoadPage();
+    EXPECT_NE(loaded, CPageWalk::Load::EngineFailed) << "no document for " << r.url;
+    EXPECT_EQ(loaded, CPageWalk::Load::Processed) << "page not processed: " << r.url;
     r.curPage = parse->m_nCurPage;
     r.lastPage = parse->m_nLastPage;
-    r.result = parse->m_nResult;
+    r.result = walk.Result();
     r.starterPosts = parse->m_nStarterPosts;
     r.detour = parse->m_bDetour != FALSE;
     r.outPath = parse->m_strOutPath.str();
     for (int i = 0; i < parse->m_arrPictures.GetSize(); ++i)
         r.pictures.push_back(parse->m_arrPictures[i].str());
-    parse->m_nResult = 0;
 
-    // The crawl thread's downloads, taken from the fixture folder.
-    if (!r.pictures.empty() && m_config.m_bDwImage && !m_config.m_bOnlyText) {
-        parse->CreatePictureFolder();
-        const std::string prefix = m_server.Url("/pages/");
-        for (const std::string& address : r.pictures) {
-            std::string target = GetPictureLocalPath(parse, address.c_str(), TRUE).str();
-            if (address.rfind(prefix, 0) != 0 || target.empty())
-                continue;
-            std::filesystem::path source = FixturePath("pages/" + address.substr(prefix.size()));
-            std::filesystem::path to = FromAnsi(target);
-            if (std::filesystem::is_regular_file(source) &&
-                std::filesystem::is_directory(to.parent_path()))
-                WriteFileBytes(to, ReadFileBytes(source));
-        }
-    }
-    parse->m_arrPictures.RemoveAll();
+    // The crawl's picture step; the downloads are taken from the fixture
+    // folder.
+    const std::string prefix = m_server.Url("/pages/");
+    walk.TakePictures([&](const CString& address, const CString& target) {
+        const std::string url = address.str();
+        if (url.rfind(prefix, 0) != 0 || target.IsEmpty())
+            return;
+        std::filesystem::path source = FixturePath("pages/" + url.substr(prefix.size()));
+        std::filesystem::path to = FromAnsi(target.str());
+        if (std::filesystem::is_regular_file(source) &&
+            std::filesystem::is_directory(to.parent_path()))
+            WriteFileBytes(to, ReadFileBytes(source));
+    });
+    return r;
+}
+
+LoadRecord PageRunner::LoadAndCollect(COmbrelParse* parse, const std::string& url, bool firstLoad)
+{
+    CPageWalk walk(*parse, Factory(), url.c_str(), firstLoad);
+    LoadRecord r = Step(walk, parse);
+    walk.ReleaseDocument();
     return r;
 }
 
@@ -189,13 +176,11 @@ std::vector<LoadRecord> PageRunner::Crawl(COmbrelParse* parse, const std::string
                                           int maxLoads)
 {
     std::vector<LoadRecord> loads;
-    std::string url = startUrl;
-    for (int n = 0; n < maxLoads && !url.empty(); ++n) {
-        LoadRecord r = LoadAndCollect(parse, url, n == 0);
-        loads.push_back(r);
-        if (r.result != 0)
+    CPageWalk walk(*parse, Factory(), startUrl.c_str());
+    for (int n = 0; n < maxLoads; ++n) {
+        loads.push_back(Step(walk, parse));
+        if (!parse->DocumentProcessed() || loads.back().result != 0 || !walk.Advance())
             break;
-        url = parse->m_bDetour ? parse->m_strFirstPageUrl.str() : parse->m_strNextUrl.str();
     }
     return loads;
 }

@@ -1,10 +1,12 @@
-// Drives thread pages through the real HTML engine and a COmbrelParse, the
-// way the crawl thread does, with pages served from a loopback server.
+// Drives thread pages through the real HTML engine and a COmbrelParse with
+// the crawl's own page step, with pages served from a loopback server.
 // Page texts are GBK bytes; paths given to the parser are ANSI with
 // backslashes.
 #pragma once
 
 #include "config/CGrabConfig.h"
+#include "crawl/CCrawlEngine.h"
+#include "crawl/CPageWalk.h"
 #include "parse/COmbrelParse.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
@@ -64,22 +66,27 @@ public:
     // The program's own folder (where the stylesheets lie), <temp>/prog.
     std::filesystem::path ProgramDir() const { return m_temp.path() / "prog"; }
 
-    // One load of url through the engine into parse.
-    void Load(COmbrelParse* parse, const std::string& url, bool firstLoad);
-    // One load and what the crawl thread reads afterwards (it also resets
-    // m_nResult, "downloads" the pictures from the fixture folder and
-    // empties the list, as the crawl thread does).
+    // The engine's document factory.
+    IClassFactory* Factory() const { return m_engine.Factory(); }
+
+    // One load of url through the crawl's page step and what the crawl
+    // thread reads afterwards; the picture step "downloads" the pictures
+    // from the fixture folder.
     LoadRecord LoadAndCollect(COmbrelParse* parse, const std::string& url, bool firstLoad);
-    // The crawl thread's page loop for one task: follows the detour and
-    // m_strNextUrl until there is none or a load fails (at most maxLoads).
+    // The crawl's walk of one task: follows the detour and the next links
+    // until there is none, a link leads back, or a load fails (at most
+    // maxLoads loads).
     std::vector<LoadRecord> Crawl(COmbrelParse* parse, const std::string& startUrl,
                                   int maxLoads = 10);
 
 private:
+    // One page of walk with settings Config(): load, record, pictures.
+    LoadRecord Step(CPageWalk& walk, COmbrelParse* parse);
+
     TempDir m_temp;
     LoopbackServer m_server;
     CGrabConfig m_config;
-    IClassFactory* m_factory = nullptr;
+    CCrawlEngine m_engine;
 };
 
 // Fixture helpers.

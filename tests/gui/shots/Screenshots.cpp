@@ -88,8 +88,8 @@ int main(int argc, char** argv)
     if (!dlg.Create())
         return 1;
     QWidget* window = platform::ui::WidgetOf(dlg);
-    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("1000"));
-    auto* add = window->findChild<QPushButton*>(QStringLiteral("1014"));
+    auto* edit = window->findChild<QLineEdit*>(QString::number(IDC_URL));
+    auto* add = window->findChild<QPushButton*>(QString::number(IDC_ADD_TASK));
     for (const std::string& url : {forum.PageUrl("5120", 1), forum.PageUrl("7788", 1)}) {
         edit->setText(QString::fromStdString(url));
         QTest::mouseClick(add, Qt::LeftButton);

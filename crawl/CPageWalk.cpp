@@ -1,0 +1,83 @@
+#include "crawl/CPageWalk.h"
+
+#include "crawl/GrabThreadProc.h"
+#include "html/CHtmlParse.h"
+#include "parse/COmbrelParse.h"
+
+CPageWalk::CPageWalk(COmbrelParse& parser, IClassFactory* factory, const CString& start,
+                     bool firstLoad)
+    : m_parser(parser), m_factory(factory), m_address(start), m_firstLoad(firstLoad)
+{
+}
+
+CPageWalk::~CPageWalk()
+{
+    if (m_holding)
+        ReleaseDocument();
+}
+
+CPageWalk::Load CPageWalk::LoadPage()
+{
+    m_result = 0;
+    m_parser.m_nStarterPosts = 0;
+    // The processor's detour flag before the load says what this load is.
+    m_detourPage = m_parser.m_bDetour != FALSE;
+    const HtmlLoadRequest request{m_factory, m_address.GetString(), m_firstLoad ? "1" : "0"};
+    m_holding = true;
+    const HRESULT created = m_factory != nullptr ? m_parser.CreateDocument(request) : E_FAIL;
+    if (FAILED(created)) {
+        ReleaseDocument(); // whatever CreateDocument had set up
+        return Load::EngineFailed;
+    }
+    m_parser.Run();
+    if (!m_parser.DocumentProcessed()) {
+        ReleaseDocument();
+        return Load::NotProcessed;
+    }
+    m_firstLoad = false;
+    m_result = m_parser.m_nResult;
+    m_parser.m_nResult = 0;
+    return Load::Processed;
+}
+
+void CPageWalk::TakePictures(const PictureFetch& fetch)
+{
+    if (m_parser.m_bDetour)
+        return;
+    const int count = m_parser.m_arrPictures.GetSize();
+    const CGrabConfig* config = m_parser.m_pConfig;
+    if (config != nullptr && config->m_bDwImage && !config->m_bOnlyText && count > 0) {
+        m_parser.CreatePictureFolder();
+        for (int j = 0; j < count; ++j) {
+            if (g_stopGrab)
+                break;
+            const CString& address = m_parser.m_arrPictures[j];
+            fetch(address, GetPictureLocalPath(&m_parser, address, TRUE));
+        }
+    }
+    m_parser.m_arrPictures.RemoveAll();
+}
+
+bool CPageWalk::Advance()
+{
+    CString next;
+    if (m_parser.m_bDetour) {
+        next = m_parser.m_strFirstPageUrl;
+    } else {
+        next = m_parser.m_strNextUrl;
+        if (!m_detourPage)
+            m_walked.insert(m_address.str());
+    }
+    ReleaseDocument();
+    m_address = next;
+
+    const bool detour = m_parser.m_bDetour != FALSE;
+    const bool goesBack = !detour && m_walked.count(m_address.str()) != 0;
+    return detour || (!g_stopGrab && !m_parser.m_strNextUrl.IsEmpty() && !goesBack);
+}
+
+void CPageWalk::ReleaseDocument()
+{
+    m_parser.ReleaseDocument();
+    m_holding = false;
+}

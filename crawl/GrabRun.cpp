@@ -1,0 +1,26 @@
+#include "crawl/GrabRun.h"
+
+#include "config/CGrabConfig.h"
+#include "crawl/GrabHost.h"
+#include "platform/files/Files.h"
+
+HANDLE StartGrabRun(CGrabHost& host, LPTHREAD_START_ROUTINE proc)
+{
+    auto* config = new CGrabConfig;
+    config->m_pDlg = &host;
+    config->Load();
+    host.m_pConfig = config;
+    g_stopGrab = false;
+    HANDLE thread = proc != nullptr ? CreateThread(nullptr, 0, proc, config, 0, nullptr) : nullptr;
+    if (thread == nullptr)
+        EndGrabRun(host, nullptr);
+    return thread;
+}
+
+void EndGrabRun(CGrabHost& host, HANDLE thread)
+{
+    if (thread != nullptr)
+        CloseHandle(thread);
+    delete host.m_pConfig;
+    host.m_pConfig = nullptr;
+}
