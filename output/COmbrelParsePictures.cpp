@@ -3,6 +3,7 @@
 #include "parse/COmbrelParse.h"
 
 #include "html/BstrUtil.h"
+#include "log/CLog.h"
 #include "output/OutputNames.h"
 #include "parse/DomRead.h"
 #include "platform/com/ComRef.h"
@@ -117,10 +118,26 @@ BOOL COmbrelParse::SaveStylesheets()
         return FALSE;
     static const char* const kNames[] = {"page4.css", "nav.css", "shangjia_css.css"};
     for (const char* name : kNames) {
-        CString source = ResolveAppPath(name);
-        CString target = m_strOutDir + "\\" + name;
-        // A stylesheet missing beside the program is skipped silently.
-        CopyFileA(source, target, FALSE);
+        // Beside the program first (a build folder or a portable copy), then
+        // the installation's share/skarrow/ beside its bin/.
+        CString beside = ResolveAppPath(name);
+        CString installed = ResolveAppPath(CString("..\\share\\skarrow\\") + name);
+        CString source = GetFileAttributesA(beside) != INVALID_FILE_ATTRIBUTES      ? beside
+                         : GetFileAttributesA(installed) != INVALID_FILE_ATTRIBUTES ? installed
+                                                                                    : CString();
+        if (source.IsEmpty()) {
+            // The page is still saved, only unstyled: said once per task.
+            if (!m_bStylesheetMissingLogged) {
+                CString text;
+                text.Format("找不到样式表 %s（%s 和 %s 都不存在），保存的页面将缺少它的样式", name,
+                            beside.GetString(), installed.GetString());
+                LogString(text);
+            }
+            continue;
+        }
+        CopyFileA(source, m_strOutDir + "\\" + name, FALSE);
     }
+    // Every missing one was named above; the next pages of the task add nothing.
+    m_bStylesheetMissingLogged = TRUE;
     return TRUE;
 }

@@ -92,6 +92,10 @@ public:
     // of the same task with the same title does not replace an earlier one.
     CStringArray m_arrWrittenPaths;
 
+    // A stylesheet missing both beside the program and in the installation
+    // is logged on the task's first page only.
+    BOOL m_bStylesheetMissingLogged = FALSE;
+
 protected:
     // Destroyed by the last Release (the base's destructor is virtual).
     ~COmbrelParse() override;

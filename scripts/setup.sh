@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xauth
   curl clang libclang-rt-dev
+  lintian desktop-file-utils groff-base
   python3
 )
 missing=()

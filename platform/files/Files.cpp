@@ -284,6 +284,17 @@ BOOL CloseHandle(HANDLE handle)
     return TRUE;
 }
 
+DWORD GetFileAttributesA(const char* path)
+{
+    std::string p = platform::ToPosixPath(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        SetErrorFromErrno();
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
 BOOL DeleteFileA(const char* path)
 {
     std::string p = platform::ToPosixPath(path);

@@ -18,7 +18,9 @@ constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
@@ -36,6 +38,9 @@ BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileA(const char* path);
 BOOL CreateDirectoryA(const char* path, void* security);
 BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists);
+// FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for any other
+// file, INVALID_FILE_ATTRIBUTES (last error set) when nothing is there.
+DWORD GetFileAttributesA(const char* path);
 // The program's own file as an ANSI path with backslashes.
 DWORD GetModuleFileNameA(void* module, char* buffer, DWORD size);
 

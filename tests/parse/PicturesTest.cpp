@@ -3,6 +3,7 @@
 #include "PageRunner.h"
 
 #include "platform/files/Files.h"
+#include "platform/kernel/DebugOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -161,51 +162,96 @@ TEST(CollectPictures, HostileNamesStayInsideTheImageFolder)
 struct StyleCase {
     const char* label;
     bool localStyle;
-    std::vector<const char*> present; // beside the program
+    std::vector<const char*> beside;    // beside the program
+    std::vector<const char*> installed; // in ../share/skarrow/ of the program's folder
     BOOL result;
-    std::vector<std::string> copied;
+    std::vector<std::string> copied; // "name from" with from "beside" or "installed"
+    std::vector<const char*> logged; // names the log reports as missing
 };
 
-TEST(SaveStylesheets, CopiesWhateverLiesBesideTheProgram)
+std::string g_styleLog;
+void CaptureStyleLog(const char* text)
 {
+    g_styleLog += text;
+}
+
+TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
+{
+    const std::vector<const char*> all = {"page4.css", "nav.css", "shangjia_css.css"};
     const StyleCase cases[] = {
-        {"all three",
+        {"all beside",
          true,
-         {"page4.css", "nav.css", "shangjia_css.css"},
+         all,
+         {},
          TRUE,
-         {"nav.css", "page4.css", "shangjia_css.css"}},
+         {"nav.css beside", "page4.css beside", "shangjia_css.css beside"},
+         {}},
+        {"all installed",
+         true,
+         {},
+         all,
+         TRUE,
+         {"nav.css installed", "page4.css installed", "shangjia_css.css installed"},
+         {}},
+        {"beside wins",
+         true,
+         {"nav.css"},
+         all,
+         TRUE,
+         {"nav.css beside", "page4.css installed", "shangjia_css.css installed"},
+         {}},
         {"one missing",
          true,
-         {"page4.css", "shangjia_css.css"},
+         {"page4.css"},
+         {"shangjia_css.css"},
          TRUE,
-         {"page4.css", "shangjia_css.css"}},
-        {"none", true, {}, TRUE, {}},
-        {"option off", false, {"page4.css", "nav.css", "shangjia_css.css"}, FALSE, {}},
+         {"page4.css beside", "shangjia_css.css installed"},
+         {"nav.css"}},
+        {"none", true, {}, {}, TRUE, {}, all},
+        {"option off", false, all, all, FALSE, {}, {}},
     };
+    platform::SetDebugCapture(&CaptureStyleLog);
     for (const StyleCase& c : cases) {
         SCOPED_TRACE(c.label);
         PageRunner runner;
-        for (const char* css : {"page4.css", "nav.css", "shangjia_css.css"})
+        const std::filesystem::path share = runner.ProgramDir().parent_path() / "share" / "skarrow";
+        std::filesystem::create_directories(share);
+        for (const char* css : all) {
             std::filesystem::remove(runner.ProgramDir() / css);
-        for (const char* css : c.present)
-            WriteFileBytes(runner.ProgramDir() / css, std::string("/* ") + css + " */");
+            std::filesystem::remove(share / css);
+        }
+        for (const char* css : c.beside)
+            WriteFileBytes(runner.ProgramDir() / css, std::string(css) + " beside");
+        for (const char* css : c.installed)
+            WriteFileBytes(share / css, std::string(css) + " installed");
         // An older copy is replaced.
         WriteFileBytes(runner.SaveDir() / "page4.css", "old");
         runner.Config().m_bLocalStyle = c.localStyle;
         ParserRef parse;
         parse->m_pConfig = &runner.Config();
         parse->m_strOutDir = runner.SaveDirAnsi().c_str();
+        g_styleLog.clear();
         EXPECT_EQ(parse->SaveStylesheets(), c.result);
         std::vector<std::string> copied;
         for (const auto& [name, bytes] : FilesUnder(runner.SaveDir())) {
-            if (bytes == "old")
-                continue; // the older copy, not replaced
-            copied.push_back(name);
-            EXPECT_EQ(bytes, "/* " + name + " */");
+            if (bytes != "old") // the older copy, not replaced
+                copied.push_back(bytes);
         }
         std::sort(copied.begin(), copied.end());
         EXPECT_EQ(copied, c.copied);
+        for (const char* css : all) {
+            bool named = g_styleLog.find(std::string("样式表 ") + css) != std::string::npos;
+            bool missing = std::find_if(c.logged.begin(), c.logged.end(), [&](const char* m) {
+                               return std::string(m) == css;
+                           }) != c.logged.end();
+            EXPECT_EQ(named, missing) << css << " in: " << g_styleLog;
+        }
+        // Every later page of the task copies again but reports nothing twice.
+        g_styleLog.clear();
+        parse->SaveStylesheets();
+        EXPECT_EQ(g_styleLog, "");
     }
+    platform::SetDebugCapture(nullptr);
 }
 
 } // namespace
