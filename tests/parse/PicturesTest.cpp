@@ -3,7 +3,7 @@
 #include "PageRunner.h"
 
 #include "platform/files/Files.h"
-#include "platform/kernel/DebugOutput.h"
+#include "support/DebugCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -169,12 +169,6 @@ struct StyleCase {
     std::vector<const char*> logged; // names the log reports as missing
 };
 
-std::string g_styleLog;
-void CaptureStyleLog(const char* text)
-{
-    g_styleLog += text;
-}
-
 TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
 {
     const std::vector<const char*> all = {"page4.css", "nav.css", "shangjia_css.css"};
@@ -210,7 +204,7 @@ TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
         {"none", true, {}, {}, TRUE, {}, all},
         {"option off", false, all, all, FALSE, {}, {}},
     };
-    platform::SetDebugCapture(&CaptureStyleLog);
+    DebugCapture log;
     for (const StyleCase& c : cases) {
         SCOPED_TRACE(c.label);
         PageRunner runner;
@@ -230,7 +224,7 @@ TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
         ParserRef parse;
         parse->m_pConfig = &runner.Config();
         parse->m_strOutDir = runner.SaveDirAnsi().c_str();
-        g_styleLog.clear();
+        log.Clear();
         EXPECT_EQ(parse->SaveStylesheets(), c.result);
         std::vector<std::string> copied;
         for (const auto& [name, bytes] : FilesUnder(runner.SaveDir())) {
@@ -240,18 +234,17 @@ TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
         std::sort(copied.begin(), copied.end());
         EXPECT_EQ(copied, c.copied);
         for (const char* css : all) {
-            bool named = g_styleLog.find(std::string("样式表 ") + css) != std::string::npos;
+            bool named = log.Contains(std::string("样式表 ") + css);
             bool missing = std::find_if(c.logged.begin(), c.logged.end(), [&](const char* m) {
                                return std::string(m) == css;
                            }) != c.logged.end();
-            EXPECT_EQ(named, missing) << css << " in: " << g_styleLog;
+            EXPECT_EQ(named, missing) << css << " in: " << log.Text();
         }
         // Every later page of the task copies again but reports nothing twice.
-        g_styleLog.clear();
+        log.Clear();
         parse->SaveStylesheets();
-        EXPECT_EQ(g_styleLog, "");
+        EXPECT_EQ(log.Text(), "");
     }
-    platform::SetDebugCapture(nullptr);
 }
 
 } // namespace
