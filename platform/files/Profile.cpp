@@ -1,5 +1,6 @@
 #include "platform/files/Profile.h"
 
+#include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 
 #include <cctype>
@@ -7,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,11 +41,21 @@ struct Line {
 std::vector<Line> ReadLines(const std::string& posixPath, bool* exists)
 {
     std::vector<Line> lines;
+    *exists = false;
+    // Only a regular file is a settings file: anything else of that name (a
+    // folder, a device) reads as no file, so every key gets its default. A
+    // read error halfway gives what was read before it.
+    struct stat st {};
+    if (::stat(posixPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return lines;
     std::ifstream in(posixPath, std::ios::binary);
     *exists = static_cast<bool>(in);
     if (!in)
         return lines;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        data.append(chunk, static_cast<std::size_t>(in.gcount()));
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t nl = data.find('\n', pos);
@@ -155,26 +166,16 @@ std::optional<std::string> Lookup(const char* section, const char* key, const ch
 
 bool WriteAll(const std::string& posixPath, const std::vector<Line>& lines)
 {
-    // Written beside the file and renamed over it, so a failed write never
-    // leaves a half-written settings file.
-    std::string tmp = posixPath + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        for (const Line& l : lines)
-            out << l.text << l.end;
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), posixPath.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    // Written whole, so a failed write never leaves a half-written settings
+    // file.
+    CWholeFile out;
+    if (!out.OpenPosix(posixPath))
         return false;
+    for (const Line& l : lines) {
+        out.Write(l.text.data(), l.text.size());
+        out.Write(l.end.data(), l.end.size());
     }
-    return true;
+    return out.Commit() != FALSE;
 }
 
 } // namespace

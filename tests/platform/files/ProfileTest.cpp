@@ -67,3 +67,18 @@ TEST(Profile, WritingKeepsEveryOtherLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Profile, ASettingsPathThatIsNoFileReadsAsDefaultsAndRefusesWrites)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "config.ini");
+    const std::string path = dir.ansi() + "\\config.ini";
+    EXPECT_EQ(Read("general", "save_dir", "default", path), "default");
+    EXPECT_EQ(GetPrivateProfileIntA("general", "dw_image", 1, path.c_str()), 1u);
+    EXPECT_FALSE(WritePrivateProfileStringA("general", "only_lz", "1", path.c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "config.ini"));
+}
+
+} // namespace

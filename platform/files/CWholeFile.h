@@ -1,0 +1,66 @@
+// One file written whole. The bytes go to a hidden temporary file in the
+// final file's own folder; Commit() makes them durable and renames the
+// temporary file over the final name in one step. Until then the final name
+// keeps whatever it held (or stays absent), so a stop, a crash, a kill or a
+// failed write never leaves a half-written file under it. Abort(), a failed
+// Commit() and the destructor remove the temporary file.
+//
+// This is the one writer for every file the system saves whole (pages,
+// pictures, settings). Paths given to Open() are ANSI with backslashes like
+// every path of the layer; OpenPosix() takes a file-system (UTF-8) path for
+// callers inside the layer that already hold one.
+//
+// Owns one POSIX descriptor. Not shared between threads.
+#pragma once
+
+#include "platform/kernel/WinTypes.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class CWholeFile {
+public:
+    CWholeFile() = default;
+    CWholeFile(const CWholeFile&) = delete;
+    CWholeFile& operator=(const CWholeFile&) = delete;
+    ~CWholeFile();
+
+    // Creates the temporary file beside path (any earlier one of this object
+    // is aborted first). FALSE when the folder cannot take it; Error() says
+    // why.
+    BOOL Open(const char* ansiPath);
+    BOOL OpenPosix(const std::string& posixPath);
+    // Appends count bytes (buffered). After the first failure every later
+    // write fails at once and the file can no longer be committed.
+    BOOL Write(const void* data, std::size_t count);
+    // Writes out what is buffered, syncs the file to the disk and renames
+    // it over the final name. FALSE (temporary file removed, final name
+    // untouched) when any write, the sync or the rename failed.
+    BOOL Commit();
+    // Drops the temporary file; the final name is left as it was.
+    void Abort();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // errno of the first failure of this file; 0 while all went well.
+    int Error() const { return m_error; }
+    // The final and the temporary path as the file system sees them (UTF-8).
+    const std::string& PosixPath() const { return m_path; }
+    const std::string& TempPosixPath() const { return m_tempPath; }
+
+private:
+    bool Flush();
+    void Fail(int error);
+
+    int m_fd = -1;
+    int m_error = 0;
+    std::string m_path;
+    std::string m_tempPath;
+    std::vector<char> m_buffer;
+};
+
+namespace platform {
+// The reason of a failed file write as a short ANSI (GBK) text for status
+// lines ("磁盘空间不足", ...), from the errno CWholeFile::Error() gives.
+const char* DescribeFileError(int error);
+} // namespace platform
