@@ -17,12 +17,16 @@ OWNERS = [
     (re.compile(r"^curl/"), ["platform/net", "tests/platform/net"]),
     (re.compile(r"^gumbo\.h$"), ["platform/dom", "tests/platform/dom"]),
     (re.compile(r"^iconv\.h$"), ["platform/text", "tests/platform/text"]),
+    (re.compile(r"^zip\.h$"), ["platform/zip", "tests/platform/zip"]),
+    (re.compile(r"^uuid/"), ["platform/uuid", "tests/platform/uuid"]),
     (
         re.compile(r"^Q[A-Za-z]+(/|$)|^Qt[A-Za-z]*/"),
         ["platform/ui/qt", "tests/platform/ui", "tests/gui"],
     ),
 ]
-SOURCE_DIRS = ["app", "config", "crawl", "html", "log", "output", "parse", "platform", "tests", "bench"]
+SOURCE_DIRS = [
+    "app", "book", "config", "crawl", "html", "log", "output", "parse", "platform", "tests", "bench"
+]
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 

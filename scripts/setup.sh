@@ -5,13 +5,14 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev libqt6test6
-  libcurl4-openssl-dev libgumbo-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libgumbo-dev libcpp-httplib-dev libzip-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xauth
   curl clang libclang-rt-dev
   lintian desktop-file-utils groff-base
   python3
+  epubcheck
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,160 @@
+#include "book/EpubWriter.h"
+
+#include "book/XmlText.h"
+#include "platform/zip/ZipArchive.h"
+
+#include <sys/stat.h>
+
+namespace book {
+
+namespace {
+
+using platform::ZipWriter;
+
+constexpr const char kContainer[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+    "  <rootfiles>\n"
+    "    <rootfile full-path=\"EPUB/package.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+    "  </rootfiles>\n"
+    "</container>\n";
+
+constexpr const char kStyle[] =
+    "body {\n  margin: 0 4%;\n  line-height: 1.8;\n}\n"
+    "h1, h2 {\n  line-height: 1.4;\n}\n"
+    ".author {\n  margin: 1.4em 0 0.4em;\n  padding: 0.2em 0;\n  font-size: 0.85em;\n"
+    "  color: #555;\n  border-bottom: 1px solid #ccc;\n}\n"
+    "img {\n  max-width: 100%;\n  height: auto;\n}\n";
+
+std::string Escaped(const std::string& text)
+{
+    return XmlEscapedUtf8(text);
+}
+
+std::string ChapterFile(std::size_t index)
+{
+    return "chapter-" + std::to_string(index + 1) + ".xhtml";
+}
+
+// An XHTML document of the book around body content.
+std::string Document(const EpubBook& book, const std::string& title, const std::string& body)
+{
+    const std::string lang = Escaped(book.language);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+           "xmlns:epub=\"http://www.idpf.org/2007/ops\" xml:lang=\"" +
+           lang + "\" lang=\"" + lang + "\">\n<head>\n<title>" + Escaped(title) +
+           "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>\n"
+           "</head>\n<body>\n" +
+           body + "</body>\n</html>\n";
+}
+
+std::string TitlePage(const EpubBook& book)
+{
+    std::string body = "<h1>" + Escaped(book.title) + "</h1>\n";
+    if (!book.author.empty())
+        body += "<p>" + Utf8(u8"楼主：") + Escaped(book.author) + "</p>\n";
+    if (!book.source.empty())
+        body += "<p><a href=\"" + Escaped(book.source) + "\">" + Escaped(book.source) + "</a></p>\n";
+    return Document(book, book.title, body);
+}
+
+std::string Navigation(const EpubBook& book)
+{
+    std::string body = "<nav epub:type=\"toc\" id=\"toc\">\n<h1>" + Utf8(u8"目录") + "</h1>\n<ol>\n";
+    for (std::size_t i = 0; i < book.chapters.size(); ++i) {
+        body += "<li><a href=\"" + ChapterFile(i) + "\">" + Escaped(book.chapters[i].title) +
+                "</a></li>\n";
+    }
+    body += "</ol>\n</nav>\n";
+    return Document(book, Utf8(u8"目录"), body);
+}
+
+std::string Modified(std::time_t time)
+{
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::string Package(const EpubBook& book)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+                      "unique-identifier=\"book-id\" xml:lang=\"" +
+                      Escaped(book.language) +
+                      "\">\n<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                      "<dc:identifier id=\"book-id\">" +
+                      Escaped(book.identifier) + "</dc:identifier>\n<dc:title>" +
+                      Escaped(book.title) + "</dc:title>\n";
+    if (!book.author.empty())
+        out += "<dc:creator>" + Escaped(book.author) + "</dc:creator>\n";
+    out += "<dc:language>" + Escaped(book.language) + "</dc:language>\n";
+    if (!book.source.empty())
+        out += "<dc:source>" + Escaped(book.source) + "</dc:source>\n";
+    out += "<meta property=\"dcterms:modified\">" + Modified(book.modified) +
+           "</meta>\n</metadata>\n<manifest>\n"
+           "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+           "properties=\"nav\"/>\n"
+           "<item id=\"style\" href=\"style.css\" media-type=\"text/css\"/>\n"
+           "<item id=\"title\" href=\"title.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+    for (std::size_t i = 0; i < book.chapters.size(); ++i) {
+        out += "<item id=\"chapter-" + std::to_string(i + 1) + "\" href=\"" + ChapterFile(i) +
+               "\" media-type=\"application/xhtml+xml\"/>\n";
+    }
+    for (std::size_t i = 0; i < book.pictures.size(); ++i) {
+        out += "<item id=\"picture-" + std::to_string(i + 1) + "\" href=\"" +
+               Escaped(book.pictures[i].name) + "\" media-type=\"" +
+               Escaped(book.pictures[i].mediaType) + "\"/>\n";
+    }
+    out += "</manifest>\n<spine>\n<itemref idref=\"title\"/>\n";
+    for (std::size_t i = 0; i < book.chapters.size(); ++i)
+        out += "<itemref idref=\"chapter-" + std::to_string(i + 1) + "\"/>\n";
+    out += "</spine>\n</package>\n";
+    return out;
+}
+
+} // namespace
+
+bool EpubWriter::Write(const EpubBook& book, const std::string& path, std::string& error)
+{
+    if (book.chapters.empty()) {
+        error = path + Utf8(u8": 没有可以写入电子书的页面");
+        return false;
+    }
+    ZipWriter zip;
+    zip.SetTime(book.modified);
+    const auto text = ZipWriter::Method::Deflate;
+    bool ok = zip.Open(path) &&
+              // Readers find the type of the file in its first, uncompressed entry.
+              zip.AddBytes("mimetype", "application/epub+zip", ZipWriter::Method::Store) &&
+              zip.AddBytes("META-INF/container.xml", kContainer, text) &&
+              zip.AddBytes("EPUB/package.opf", Package(book), text) &&
+              zip.AddBytes("EPUB/nav.xhtml", Navigation(book), text) &&
+              zip.AddBytes("EPUB/style.css", kStyle, text) &&
+              zip.AddBytes("EPUB/title.xhtml", TitlePage(book), text);
+    for (std::size_t i = 0; ok && i < book.chapters.size(); ++i) {
+        const EpubChapter& chapter = book.chapters[i];
+        const std::string body = "<h2>" + Escaped(chapter.title) + "</h2>\n" + chapter.body;
+        ok = zip.AddBytes("EPUB/" + ChapterFile(i), Document(book, chapter.title, body), text);
+    }
+    // Pictures are compressed already.
+    for (std::size_t i = 0; ok && i < book.pictures.size(); ++i) {
+        ok = zip.AddFile("EPUB/" + book.pictures[i].name, book.pictures[i].path,
+                         ZipWriter::Method::Store);
+    }
+    if (!ok || !zip.Commit()) {
+        error = path + ": " + zip.Error();
+        return false;
+    }
+    // The archive is made from a private temporary file; give the book the
+    // permissions any new file of the user gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(path.c_str(), 0666 & ~mask);
+    return true;
+}
+
+} // namespace book

@@ -1,0 +1,273 @@
+#include "book/SavedPageReader.h"
+
+#include "book/BookFiles.h"
+#include "book/XmlText.h"
+#include "platform/dom/DomBuilder.h"
+#include "platform/mshtml/HtmlCharsetSniffer.h"
+
+#include <algorithm>
+
+namespace book {
+
+namespace {
+
+constexpr std::u16string_view kAuthorLabel = u"\u4f5c\u8005\uff1a";             // 作者：
+// "回复日期：" on replies, "发表日期：" on the thread's first post.
+constexpr std::u16string_view kDateLabels[] = {u"\u56de\u590d\u65e5\u671f\uff1a",
+                                               u"\u53d1\u8868\u65e5\u671f\uff1a"};
+constexpr std::u16string_view kClosingMark = u"@Skarrow@";
+
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == 0x00A0 ||
+           c == 0x3000;
+}
+
+std::u16string Trimmed(std::u16string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsSpace(s[b]))
+        ++b;
+    while (e > b && IsSpace(s[e - 1]))
+        --e;
+    return std::u16string(s.substr(b, e - b));
+}
+
+// Blanks of any kind made one space, trimmed.
+std::u16string Collapsed(std::u16string_view s)
+{
+    std::u16string out;
+    bool blank = false;
+    for (char16_t c : s) {
+        if (IsSpace(c)) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += u' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+bool HasClass(const DomNode& node, std::u16string_view name)
+{
+    const std::u16string* value = node.Attribute(u"class");
+    if (value == nullptr)
+        return false;
+    std::u16string_view rest = *value;
+    while (!rest.empty()) {
+        std::size_t b = 0;
+        while (b < rest.size() && IsSpace(rest[b]))
+            ++b;
+        std::size_t e = b;
+        while (e < rest.size() && !IsSpace(rest[e]))
+            ++e;
+        if (rest.substr(b, e - b) == name)
+            return true;
+        rest = rest.substr(e);
+    }
+    return false;
+}
+
+bool HasPicture(const DomNode& node)
+{
+    std::vector<DomNode*> all;
+    node.CollectElements(all);
+    return std::any_of(all.begin(), all.end(), [](const DomNode* e) { return e->Is(u"img"); });
+}
+
+const DomNode* FirstElement(const DomNode& node, std::u16string_view name)
+{
+    for (const auto& child : node.children()) {
+        if (child->Is(name))
+            return child.get();
+    }
+    return nullptr;
+}
+
+// A line of separators ("=====...") between the posts of a text page.
+bool IsSeparator(std::u16string_view line)
+{
+    return line.size() >= 10 &&
+           std::all_of(line.begin(), line.end(), [](char16_t c) { return c == u'='; });
+}
+
+} // namespace
+
+bool SavedPageReader::ParseAuthorLine(std::u16string_view line, std::u16string& author,
+                                      std::u16string& date)
+{
+    const std::u16string text = Trimmed(line);
+    if (text.compare(0, kAuthorLabel.size(), kAuthorLabel) != 0)
+        return false;
+    std::u16string_view rest = std::u16string_view(text).substr(kAuthorLabel.size());
+    std::size_t at = std::u16string_view::npos;
+    std::size_t labelSize = 0;
+    for (std::u16string_view label : kDateLabels) {
+        const std::size_t found = rest.find(label);
+        if (found < at) {
+            at = found;
+            labelSize = label.size();
+        }
+    }
+    std::u16string_view name = rest.substr(0, at);
+    // The name ends at the wide blank before the date.
+    const std::size_t wide = name.find(u'\u3000');
+    author = Trimmed(name.substr(0, wide));
+    date.clear();
+    if (at != std::u16string_view::npos) {
+        std::u16string_view when = rest.substr(at + labelSize);
+        std::size_t end = 0;
+        while (end < when.size() && when[end] != u'\u3000' && when[end] != u'\t' &&
+               when[end] != u'\n' && when[end] != u'\r')
+            ++end;
+        date = Trimmed(when.substr(0, end));
+    }
+    return true;
+}
+
+void SavedPageReader::NoteAuthorLine(std::u16string_view line)
+{
+    std::u16string author, date;
+    if (!ParseAuthorLine(line, author, date))
+        return;
+    if (m_authors.empty() && m_firstDate.empty())
+        m_firstDate = date;
+    if (!author.empty() && std::find(m_authors.begin(), m_authors.end(), author) == m_authors.end())
+        m_authors.push_back(author);
+}
+
+bool SavedPageReader::Read(const std::string& path, bool text, std::string& error)
+{
+    m_document.reset();
+    m_text.clear();
+    m_authors.clear();
+    m_firstDate.clear();
+    m_isText = text;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, error))
+        return false;
+    if (text) {
+        std::u16string decoded = DecodeSavedText(bytes);
+        std::u16string_view rest = decoded;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find(u'\n');
+            std::u16string_view line = rest.substr(0, end);
+            rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end + 1);
+            if (!line.empty() && line.back() == u'\r')
+                line.remove_suffix(1);
+            // Our closing line ("===========[ 由@Skarrow@抓取 ]===========").
+            if (line.find(kClosingMark) != std::u16string_view::npos && line.front() == u'=')
+                continue;
+            NoteAuthorLine(line);
+            m_text += line;
+            m_text += u'\n';
+        }
+        while (m_text.size() >= 2 && m_text.back() == u'\n' && m_text[m_text.size() - 2] == u'\n')
+            m_text.pop_back();
+        return true;
+    }
+    m_document = DomBuilder::Parse(HtmlCharsetSniffer::Decode(bytes, ""));
+    if (const DomNode* frame = Frame()) {
+        for (const auto& child : frame->children()) {
+            if (PartOf(*child) == Part::AuthorLine)
+                NoteAuthorLine(Collapsed(child->TextContent()));
+        }
+    }
+    return true;
+}
+
+const DomNode* SavedPageReader::Frame() const
+{
+    if (!m_document)
+        return nullptr;
+    const DomNode* html = FirstElement(*m_document, u"html");
+    const DomNode* body = html != nullptr ? FirstElement(*html, u"body") : nullptr;
+    if (body == nullptr)
+        return nullptr;
+    for (const auto& child : body->children()) {
+        if (child->Is(u"div") && HasClass(*child, u"pagewrap"))
+            return child.get();
+    }
+    return body;
+}
+
+SavedPageReader::Part SavedPageReader::PartOf(const DomNode& node) const
+{
+    if (node.kind() == DomNode::Kind::Text)
+        return Collapsed(node.text()).empty() ? Part::Skip : Part::Content;
+    if (!node.IsElement())
+        return Part::Skip;
+    // The title block, the forum's guide line, our navigation bar and our
+    // closing line are the page's frame, not its posts.
+    if (node.Is(u"h1") || HasClass(node, u"guide") || HasClass(node, u"function") ||
+        HasClass(node, u"footer") || HasClass(node, u"skarrow-nav"))
+        return Part::Skip;
+    if (const std::u16string* id = node.Attribute(u"id")) {
+        if (*id == u"adsp_content_guide")
+            return Part::Skip;
+        if (*id == u"firstAuthor")
+            return Part::AuthorLine;
+    }
+    if (node.Is(u"table")) {
+        const std::u16string* width = node.Attribute(u"width");
+        if (width == nullptr)
+            return Part::Skip; // the spacer before the closing line
+        if (*width == u"100%")
+            return Part::AuthorLine;
+    }
+    if (Collapsed(node.TextContent()).empty() && !HasPicture(node))
+        return Part::Skip;
+    return Part::Content;
+}
+
+std::u16string SavedPageReader::ChapterXhtml(const XhtmlConverter& converter) const
+{
+    std::u16string out;
+    if (m_isText) {
+        std::u16string_view rest = m_text;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find(u'\n');
+            std::u16string_view line = rest.substr(0, end);
+            rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end + 1);
+            std::u16string author, date;
+            if (IsSeparator(Trimmed(line)) || Trimmed(line).empty())
+                continue;
+            if (ParseAuthorLine(line, author, date))
+                out += u"<p class=\"author\">" + XmlEscaped(Collapsed(line)) + u"</p>\n";
+            else
+                out += u"<p>" + XmlEscaped(line) + u"</p>\n";
+        }
+        return out;
+    }
+    const DomNode* frame = Frame();
+    if (frame == nullptr)
+        return out;
+    for (const auto& child : frame->children()) {
+        switch (PartOf(*child)) {
+        case Part::Skip:
+            break;
+        case Part::AuthorLine: {
+            // The first cell holds "作者：NAME　回复日期：DATE"; the second
+            // only the forum's reply link.
+            std::u16string line;
+            std::vector<DomNode*> cells;
+            child->CollectElements(cells);
+            auto cell = std::find_if(cells.begin(), cells.end(),
+                                     [](const DomNode* e) { return e->Is(u"td"); });
+            line = Collapsed(cell != cells.end() ? (*cell)->TextContent() : child->TextContent());
+            out += u"<p class=\"author\">" + XmlEscaped(line) + u"</p>\n";
+            break;
+        }
+        case Part::Content:
+            out += converter.Convert(*child);
+            out += u'\n';
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace book

@@ -1,0 +1,52 @@
+// Reads one saved page file back: an HTML page as the page processor wrote
+// it (title block, author lines and posts inside the page frame, our
+// closing line) or a text page (posts between separator lines). Gives the
+// authors and the first post's date of the page, and its kept posts with
+// their author lines as e-book chapter content. Texts are UTF-16.
+#pragma once
+
+#include "book/XhtmlConverter.h"
+#include "platform/dom/DomNode.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace book {
+
+class SavedPageReader {
+public:
+    // text: the file is a text page. False with a message naming the file
+    // when it cannot be read.
+    bool Read(const std::string& path, bool text, std::string& error);
+
+    // Authors of the page's posts, distinct, first seen first.
+    const std::vector<std::u16string>& Authors() const { return m_authors; }
+    // Date and time of the first post as the forum shows it; empty when the
+    // page has no author line.
+    const std::u16string& FirstDate() const { return m_firstDate; }
+
+    // The posts with their author lines as XHTML body content.
+    std::u16string ChapterXhtml(const XhtmlConverter& converter) const;
+    // A text page's text with LF line ends and without our closing line.
+    const std::u16string& Text() const { return m_text; }
+
+    // "作者：NAME　回复日期：DATE ..." -> name and date. False when the
+    // text is no author line.
+    static bool ParseAuthorLine(std::u16string_view line, std::u16string& author,
+                                std::u16string& date);
+
+private:
+    enum class Part { Skip, AuthorLine, Content };
+    Part PartOf(const DomNode& node) const;
+    const DomNode* Frame() const;
+    void NoteAuthorLine(std::u16string_view line);
+
+    std::unique_ptr<DomNode> m_document;
+    bool m_isText = false;
+    std::u16string m_text;
+    std::vector<std::u16string> m_authors;
+    std::u16string m_firstDate;
+};
+
+} // namespace book

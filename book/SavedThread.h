@@ -1,0 +1,48 @@
+// What a thread looks like once saved: its pages in one folder, named from
+// one stem (page 1 "T.html", page N "T_N.html"; ".txt" in text mode). The
+// crawl fills it as it saves pages, or a thread record fills it from disk;
+// the index page, the navigation bar, the whole-thread text and the e-book
+// are all made from it and from the saved files it names.
+//
+// Encoding: every string is UTF-8; paths and file names are as the file
+// system sees them ("/" separators). Callers holding ANSI (GBK) text
+// convert it once with codepage::AnsiToUtf8, and ANSI paths with
+// platform::ToPosixPath.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace book {
+
+struct SavedPage {
+    int number = 0;    // the thread's page number
+    std::string file;  // file name inside the thread's folder
+    std::string address;
+    // Date and time of the page's first kept post as the forum shows it,
+    // and the authors of its kept posts (distinct, first seen first). Empty
+    // when the crawl did not note them: they are then read from the file.
+    std::string firstPostDate;
+    std::vector<std::string> authors;
+};
+
+struct SavedThread {
+    std::string title;   // the thread's title as the page shows it
+    std::string starter; // the thread starter's name; may be empty
+    std::string address; // the first page's address
+    std::string folder;  // folder holding the page files
+    std::string stem;    // file name stem shared by the pages ("T")
+    bool text = false;   // pages are text files (else HTML)
+    // Stylesheets saved beside the pages, linked from the index page.
+    std::vector<std::string> stylesheets;
+    std::vector<SavedPage> pages; // in reading order
+
+    // "T_目录.html", "T_全文.txt", "T.epub" beside the pages.
+    std::string IndexFile() const;
+    std::string FullTextFile() const;
+    std::string BookFile() const;
+    // folder + "/" + name.
+    std::string PathOf(const std::string& name) const;
+};
+
+} // namespace book

@@ -1,0 +1,149 @@
+#include "book/ThreadBook.h"
+
+#include "book/SavedPageReader.h"
+#include "book/XhtmlConverter.h"
+#include "book/XmlText.h"
+#include "platform/text/CodePage.h"
+#include "platform/uuid/NameUuid.h"
+
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+namespace book {
+
+namespace {
+
+// A saved src as a path inside the thread's folder ("image\1.jpg" and
+// "image/1.jpg" alike); empty for a web address, an absolute path or one
+// that climbs out of the folder, which a book never takes from disk.
+std::string InsideFolder(std::u16string_view src)
+{
+    std::string path = codepage::WideToUtf8(src);
+    for (char& c : path) {
+        if (c == '\\')
+            c = '/';
+    }
+    if (path.empty() || path.front() == '/' || path.find(':') != std::string::npos)
+        return {};
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view part(path.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return {};
+        start = end + 1;
+    }
+    return path;
+}
+
+std::string Extension(const std::string& mediaType)
+{
+    if (mediaType == "image/png")
+        return ".png";
+    if (mediaType == "image/gif")
+        return ".gif";
+    return ".jpg";
+}
+
+// Pictures of the book, each file once, named in the order first shown.
+class PictureShelf {
+public:
+    PictureShelf(const SavedThread& thread, EpubBook& book) : m_thread(thread), m_book(book) {}
+
+    std::u16string Place(std::u16string_view src)
+    {
+        const std::string relative = InsideFolder(src);
+        if (relative.empty())
+            return {};
+        const std::string path = m_thread.PathOf(relative);
+        if (auto known = m_names.find(path); known != m_names.end())
+            return known->second;
+        std::u16string& name = m_names[path];
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return name;
+        char head[16] = {};
+        std::ifstream in(path, std::ios::binary);
+        in.read(head, sizeof head);
+        const std::string type =
+            ThreadBook::PictureType(std::string_view(head, static_cast<std::size_t>(in.gcount())));
+        if (type.empty())
+            return name;
+        EpubPicture picture;
+        picture.name = "images/" + std::to_string(m_book.pictures.size() + 1) + Extension(type);
+        picture.path = path;
+        picture.mediaType = type;
+        name = codepage::Utf8ToWide(picture.name);
+        m_book.pictures.push_back(std::move(picture));
+        return name;
+    }
+
+private:
+    const SavedThread& m_thread;
+    EpubBook& m_book;
+    std::map<std::string, std::u16string> m_names;
+};
+
+std::time_t ModifiedTime(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+}
+
+} // namespace
+
+std::string ThreadBook::PictureType(std::string_view head)
+{
+    if (head.substr(0, 3) == "\xFF\xD8\xFF")
+        return "image/jpeg";
+    if (head.substr(0, 8) == "\x89PNG\r\n\x1A\n")
+        return "image/png";
+    if (head.substr(0, 6) == "GIF87a" || head.substr(0, 6) == "GIF89a")
+        return "image/gif";
+    return {};
+}
+
+bool ThreadBook::Build(const SavedThread& thread, EpubBook& book, std::string& error)
+{
+    book = EpubBook();
+    book.title = thread.title.empty() ? thread.stem : thread.title;
+    book.author = thread.starter;
+    book.source = thread.address;
+    book.identifier =
+        "urn:uuid:" + platform::UrlUuid(thread.address.empty() ? thread.title : thread.address);
+    PictureShelf shelf(thread, book);
+    const XhtmlConverter converter(
+        [&shelf](std::u16string_view src) { return shelf.Place(src); });
+    for (std::size_t i = 0; i < thread.pages.size(); ++i) {
+        const SavedPage& page = thread.pages[i];
+        const std::string path = thread.PathOf(page.file);
+        SavedPageReader reader;
+        std::string ignored;
+        if (!reader.Read(path, thread.text, ignored))
+            continue;
+        EpubChapter chapter;
+        const int number = page.number > 0 ? page.number : static_cast<int>(i + 1);
+        chapter.title = Utf8(u8"第 ") + std::to_string(number) + Utf8(u8" 页");
+        chapter.body = codepage::WideToUtf8(reader.ChapterXhtml(converter));
+        book.chapters.push_back(std::move(chapter));
+        book.modified = std::max(book.modified, ModifiedTime(path));
+    }
+    if (book.chapters.empty()) {
+        error = thread.PathOf(thread.BookFile()) + Utf8(u8": 没有找到已保存的页面");
+        return false;
+    }
+    return true;
+}
+
+bool ThreadBook::Write(const SavedThread& thread, std::string& error)
+{
+    EpubBook book;
+    if (!Build(thread, book, error))
+        return false;
+    return EpubWriter::Write(book, thread.PathOf(thread.BookFile()), error);
+}
+
+} // namespace book

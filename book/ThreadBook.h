@@ -1,0 +1,29 @@
+// The e-book of a saved thread ("T.epub" beside its pages): one chapter per
+// saved page with the page's kept posts and author lines, the pictures they
+// show that lie in the thread's folder, the starter as author, and an
+// identifier derived from the first page's address, so that every run over
+// the same thread makes the same book.
+#pragma once
+
+#include "book/EpubWriter.h"
+#include "book/SavedThread.h"
+
+#include <string>
+
+namespace book {
+
+class ThreadBook {
+public:
+    // The book's content from the saved files. Pages whose file cannot be
+    // read are left out; false (with a message) when no page is left.
+    static bool Build(const SavedThread& thread, EpubBook& book, std::string& error);
+    // Builds the book and writes it whole to thread.BookFile().
+    static bool Write(const SavedThread& thread, std::string& error);
+
+    // The media type of a picture from its first bytes: "image/jpeg",
+    // "image/png", "image/gif"; empty for anything else (a book may only
+    // show those without a fallback).
+    static std::string PictureType(std::string_view head);
+};
+
+} // namespace book

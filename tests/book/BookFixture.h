@@ -1,0 +1,28 @@
+// A saved thread on disk for the book tests: the pages the page processor
+// saved for the fixture thread (tests/fixtures/parse/expected/<variant>),
+// its picture in the "image" folder, and the model that names them.
+#pragma once
+
+#include "book/SavedThread.h"
+#include "support/TempDir.h"
+
+#include <string>
+
+// UTF-8 text from a u8"" literal (narrow literals of this build are ANSI).
+std::string U8(std::u8string_view text);
+
+class BookFixture {
+public:
+    // variant: "html", "onlylz-from-1" or "text".
+    explicit BookFixture(const std::string& variant);
+
+    // Adds a page from tests/fixtures/book/<name> as page `number`.
+    void AddPage(const std::string& name, int number);
+
+    TempDir dir;
+    book::SavedThread thread;
+};
+
+// Runs epubcheck on a book; false with GTEST_SKIP-worthy reason in `why`
+// when it is not installed. `report` gets its output.
+bool RunEpubcheck(const std::string& path, int& status, std::string& report, std::string& why);
