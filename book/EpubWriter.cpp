@@ -3,8 +3,6 @@
 #include "book/XmlText.h"
 #include "platform/zip/ZipArchive.h"
 
-#include <sys/stat.h>
-
 namespace book {
 
 namespace {
@@ -55,13 +53,15 @@ std::string TitlePage(const EpubBook& book)
     if (!book.author.empty())
         body += "<p>" + Utf8(u8"楼主：") + Escaped(book.author) + "</p>\n";
     if (!book.source.empty())
-        body += "<p><a href=\"" + Escaped(book.source) + "\">" + Escaped(book.source) + "</a></p>\n";
+        body +=
+            "<p><a href=\"" + Escaped(book.source) + "\">" + Escaped(book.source) + "</a></p>\n";
     return Document(book, book.title, body);
 }
 
 std::string Navigation(const EpubBook& book)
 {
-    std::string body = "<nav epub:type=\"toc\" id=\"toc\">\n<h1>" + Utf8(u8"目录") + "</h1>\n<ol>\n";
+    std::string body =
+        "<nav epub:type=\"toc\" id=\"toc\">\n<h1>" + Utf8(u8"目录") + "</h1>\n<ol>\n";
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
         body += "<li><a href=\"" + ChapterFile(i) + "\">" + Escaped(book.chapters[i].title) +
                 "</a></li>\n";
@@ -149,11 +149,6 @@ bool EpubWriter::Write(const EpubBook& book, const std::string& path, std::strin
         error = path + ": " + zip.Error();
         return false;
     }
-    // The archive is made from a private temporary file; give the book the
-    // permissions any new file of the user gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(path.c_str(), 0666 & ~mask);
     return true;
 }
 

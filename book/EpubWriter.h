@@ -29,9 +29,9 @@ struct EpubPicture {
 struct EpubBook {
     std::string identifier; // unique and stable, e.g. "urn:uuid:..."
     std::string title;
-    std::string author;   // may be empty
+    std::string author; // may be empty
     std::string language = "zh";
-    std::string source;   // address the book was made from; may be empty
+    std::string source; // address the book was made from; may be empty
     std::time_t modified = 0;
     std::vector<EpubChapter> chapters; // at least one
     std::vector<EpubPicture> pictures;

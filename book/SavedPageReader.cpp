@@ -11,7 +11,7 @@ namespace book {
 
 namespace {
 
-constexpr std::u16string_view kAuthorLabel = u"\u4f5c\u8005\uff1a";             // 作者：
+constexpr std::u16string_view kAuthorLabel = u"\u4f5c\u8005\uff1a"; // 作者：
 // "回复日期：" on replies, "发表日期：" on the thread's first post.
 constexpr std::u16string_view kDateLabels[] = {u"\u56de\u590d\u65e5\u671f\uff1a",
                                                u"\u53d1\u8868\u65e5\u671f\uff1a"};
@@ -94,6 +94,18 @@ bool IsSeparator(std::u16string_view line)
            std::all_of(line.begin(), line.end(), [](char16_t c) { return c == u'='; });
 }
 
+// The text of an author line: its first cell holds "作者：NAME　回复日期：
+// DATE"; the second only the forum's reply link. The wide blanks between
+// the parts are kept.
+std::u16string AuthorLineText(const DomNode& line)
+{
+    std::vector<DomNode*> cells;
+    line.CollectElements(cells);
+    auto cell =
+        std::find_if(cells.begin(), cells.end(), [](const DomNode* e) { return e->Is(u"td"); });
+    return cell != cells.end() ? (*cell)->TextContent() : line.TextContent();
+}
+
 } // namespace
 
 bool SavedPageReader::ParseAuthorLine(std::u16string_view line, std::u16string& author,
@@ -173,7 +185,7 @@ bool SavedPageReader::Read(const std::string& path, bool text, std::string& erro
     if (const DomNode* frame = Frame()) {
         for (const auto& child : frame->children()) {
             if (PartOf(*child) == Part::AuthorLine)
-                NoteAuthorLine(Collapsed(child->TextContent()));
+                NoteAuthorLine(AuthorLineText(*child));
         }
     }
     return true;
@@ -249,18 +261,10 @@ std::u16string SavedPageReader::ChapterXhtml(const XhtmlConverter& converter) co
         switch (PartOf(*child)) {
         case Part::Skip:
             break;
-        case Part::AuthorLine: {
-            // The first cell holds "作者：NAME　回复日期：DATE"; the second
-            // only the forum's reply link.
-            std::u16string line;
-            std::vector<DomNode*> cells;
-            child->CollectElements(cells);
-            auto cell = std::find_if(cells.begin(), cells.end(),
-                                     [](const DomNode* e) { return e->Is(u"td"); });
-            line = Collapsed(cell != cells.end() ? (*cell)->TextContent() : child->TextContent());
-            out += u"<p class=\"author\">" + XmlEscaped(line) + u"</p>\n";
+        case Part::AuthorLine:
+            out +=
+                u"<p class=\"author\">" + XmlEscaped(Collapsed(AuthorLineText(*child))) + u"</p>\n";
             break;
-        }
         case Part::Content:
             out += converter.Convert(*child);
             out += u'\n';

@@ -16,8 +16,8 @@
 namespace book {
 
 struct SavedPage {
-    int number = 0;    // the thread's page number
-    std::string file;  // file name inside the thread's folder
+    int number = 0;   // the thread's page number
+    std::string file; // file name inside the thread's folder
     std::string address;
     // Date and time of the page's first kept post as the forum shows it,
     // and the authors of its kept posts (distinct, first seen first). Empty

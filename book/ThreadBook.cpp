@@ -115,8 +115,7 @@ bool ThreadBook::Build(const SavedThread& thread, EpubBook& book, std::string& e
     book.identifier =
         "urn:uuid:" + platform::UrlUuid(thread.address.empty() ? thread.title : thread.address);
     PictureShelf shelf(thread, book);
-    const XhtmlConverter converter(
-        [&shelf](std::u16string_view src) { return shelf.Place(src); });
+    const XhtmlConverter converter([&shelf](std::u16string_view src) { return shelf.Place(src); });
     for (std::size_t i = 0; i < thread.pages.size(); ++i) {
         const SavedPage& page = thread.pages[i];
         const std::string path = thread.PathOf(page.file);

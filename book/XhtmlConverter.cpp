@@ -19,7 +19,7 @@ enum class Role {
     Rule,     // <hr/>
     Picture,
     Link,
-    List,  // ul, ol, dl, table and its parts: hold only their own items
+    List, // ul, ol, dl, table and its parts: hold only their own items
     Text,
     Ignore, // comments, doctypes
 };
@@ -36,48 +36,89 @@ struct NameRole {
 };
 
 constexpr NameRole kElements[] = {
-    {u"script", Role::Drop, u""},      {u"style", Role::Drop, u""},
-    {u"noscript", Role::Drop, u""},    {u"iframe", Role::Drop, u""},
-    {u"object", Role::Drop, u""},      {u"embed", Role::Drop, u""},
-    {u"applet", Role::Drop, u""},      {u"form", Role::Unwrap, u""},
-    {u"input", Role::Drop, u""},       {u"button", Role::Drop, u""},
-    {u"select", Role::Drop, u""},      {u"textarea", Role::Drop, u""},
-    {u"template", Role::Drop, u""},    {u"head", Role::Drop, u""},
-    {u"title", Role::Drop, u""},       {u"meta", Role::Drop, u""},
-    {u"link", Role::Drop, u""},        {u"base", Role::Drop, u""},
-    {u"frame", Role::Drop, u""},       {u"frameset", Role::Drop, u""},
-    {u"noframes", Role::Drop, u""},    {u"canvas", Role::Drop, u""},
-    {u"video", Role::Drop, u""},       {u"audio", Role::Drop, u""},
-    {u"source", Role::Drop, u""},      {u"track", Role::Drop, u""},
-    {u"map", Role::Drop, u""},         {u"area", Role::Drop, u""},
-    {u"param", Role::Drop, u""},       {u"colgroup", Role::Drop, u""},
-    {u"col", Role::Drop, u""},         {u"caption", Role::Drop, u""},
-    {u"p", Role::Block, u"p"},         {u"h1", Role::Block, u"h1"},
-    {u"h2", Role::Block, u"h2"},       {u"h3", Role::Block, u"h3"},
-    {u"h4", Role::Block, u"h4"},       {u"h5", Role::Block, u"h5"},
-    {u"h6", Role::Block, u"h6"},       {u"pre", Role::Block, u"pre"},
-    {u"div", Role::Flow, u"div"},      {u"center", Role::Flow, u"div"},
+    {u"script", Role::Drop, u""},
+    {u"style", Role::Drop, u""},
+    {u"noscript", Role::Drop, u""},
+    {u"iframe", Role::Drop, u""},
+    {u"object", Role::Drop, u""},
+    {u"embed", Role::Drop, u""},
+    {u"applet", Role::Drop, u""},
+    {u"form", Role::Unwrap, u""},
+    {u"input", Role::Drop, u""},
+    {u"button", Role::Drop, u""},
+    {u"select", Role::Drop, u""},
+    {u"textarea", Role::Drop, u""},
+    {u"template", Role::Drop, u""},
+    {u"head", Role::Drop, u""},
+    {u"title", Role::Drop, u""},
+    {u"meta", Role::Drop, u""},
+    {u"link", Role::Drop, u""},
+    {u"base", Role::Drop, u""},
+    {u"frame", Role::Drop, u""},
+    {u"frameset", Role::Drop, u""},
+    {u"noframes", Role::Drop, u""},
+    {u"canvas", Role::Drop, u""},
+    {u"video", Role::Drop, u""},
+    {u"audio", Role::Drop, u""},
+    {u"source", Role::Drop, u""},
+    {u"track", Role::Drop, u""},
+    {u"map", Role::Drop, u""},
+    {u"area", Role::Drop, u""},
+    {u"param", Role::Drop, u""},
+    {u"colgroup", Role::Drop, u""},
+    {u"col", Role::Drop, u""},
+    {u"caption", Role::Drop, u""},
+    {u"p", Role::Block, u"p"},
+    {u"h1", Role::Block, u"h1"},
+    {u"h2", Role::Block, u"h2"},
+    {u"h3", Role::Block, u"h3"},
+    {u"h4", Role::Block, u"h4"},
+    {u"h5", Role::Block, u"h5"},
+    {u"h6", Role::Block, u"h6"},
+    {u"pre", Role::Block, u"pre"},
+    {u"div", Role::Flow, u"div"},
+    {u"center", Role::Flow, u"div"},
     {u"blockquote", Role::Flow, u"blockquote"},
-    {u"li", Role::Flow, u"li"},        {u"dt", Role::Flow, u"dt"},
-    {u"dd", Role::Flow, u"dd"},        {u"td", Role::Flow, u"td"},
-    {u"th", Role::Flow, u"th"},        {u"ul", Role::List, u"ul"},
-    {u"ol", Role::List, u"ol"},        {u"dl", Role::List, u"dl"},
-    {u"table", Role::List, u"table"},  {u"thead", Role::List, u"thead"},
-    {u"tbody", Role::List, u"tbody"},  {u"tfoot", Role::List, u"tfoot"},
-    {u"tr", Role::List, u"tr"},        {u"br", Role::Break, u"br"},
-    {u"wbr", Role::Break, u"wbr"},     {u"hr", Role::Rule, u"hr"},
-    {u"img", Role::Picture, u"img"},   {u"a", Role::Link, u"a"},
-    {u"span", Role::Phrasing, u"span"}, {u"font", Role::Phrasing, u"span"},
-    {u"big", Role::Phrasing, u"span"}, {u"nobr", Role::Phrasing, u"span"},
-    {u"b", Role::Phrasing, u"b"},      {u"i", Role::Phrasing, u"i"},
-    {u"u", Role::Phrasing, u"u"},      {u"s", Role::Phrasing, u"s"},
-    {u"strike", Role::Phrasing, u"s"}, {u"em", Role::Phrasing, u"em"},
-    {u"strong", Role::Phrasing, u"strong"}, {u"small", Role::Phrasing, u"small"},
-    {u"sub", Role::Phrasing, u"sub"},  {u"sup", Role::Phrasing, u"sup"},
-    {u"code", Role::Phrasing, u"code"}, {u"tt", Role::Phrasing, u"code"},
-    {u"kbd", Role::Phrasing, u"kbd"},  {u"samp", Role::Phrasing, u"samp"},
-    {u"var", Role::Phrasing, u"var"},  {u"cite", Role::Phrasing, u"cite"},
-    {u"q", Role::Phrasing, u"q"},      {u"abbr", Role::Phrasing, u"abbr"},
+    {u"li", Role::Flow, u"li"},
+    {u"dt", Role::Flow, u"dt"},
+    {u"dd", Role::Flow, u"dd"},
+    {u"td", Role::Flow, u"td"},
+    {u"th", Role::Flow, u"th"},
+    {u"ul", Role::List, u"ul"},
+    {u"ol", Role::List, u"ol"},
+    {u"dl", Role::List, u"dl"},
+    {u"table", Role::List, u"table"},
+    {u"thead", Role::List, u"thead"},
+    {u"tbody", Role::List, u"tbody"},
+    {u"tfoot", Role::List, u"tfoot"},
+    {u"tr", Role::List, u"tr"},
+    {u"br", Role::Break, u"br"},
+    {u"wbr", Role::Break, u"wbr"},
+    {u"hr", Role::Rule, u"hr"},
+    {u"img", Role::Picture, u"img"},
+    {u"a", Role::Link, u"a"},
+    {u"span", Role::Phrasing, u"span"},
+    {u"font", Role::Phrasing, u"span"},
+    {u"big", Role::Phrasing, u"span"},
+    {u"nobr", Role::Phrasing, u"span"},
+    {u"b", Role::Phrasing, u"b"},
+    {u"i", Role::Phrasing, u"i"},
+    {u"u", Role::Phrasing, u"u"},
+    {u"s", Role::Phrasing, u"s"},
+    {u"strike", Role::Phrasing, u"s"},
+    {u"em", Role::Phrasing, u"em"},
+    {u"strong", Role::Phrasing, u"strong"},
+    {u"small", Role::Phrasing, u"small"},
+    {u"sub", Role::Phrasing, u"sub"},
+    {u"sup", Role::Phrasing, u"sup"},
+    {u"code", Role::Phrasing, u"code"},
+    {u"tt", Role::Phrasing, u"code"},
+    {u"kbd", Role::Phrasing, u"kbd"},
+    {u"samp", Role::Phrasing, u"samp"},
+    {u"var", Role::Phrasing, u"var"},
+    {u"cite", Role::Phrasing, u"cite"},
+    {u"q", Role::Phrasing, u"q"},
+    {u"abbr", Role::Phrasing, u"abbr"},
     {u"mark", Role::Phrasing, u"mark"},
 };
 
@@ -181,8 +222,7 @@ bool FitsStructure(std::u16string_view as, const char16_t* structure)
     if (as == u"td" || as == u"th")
         return around == u"tr";
     if (as == u"tr")
-        return around == u"table" || around == u"thead" || around == u"tbody" ||
-               around == u"tfoot";
+        return around == u"table" || around == u"thead" || around == u"tbody" || around == u"tfoot";
     if (as == u"thead" || as == u"tbody" || as == u"tfoot")
         return around == u"table";
     return true;
@@ -211,7 +251,8 @@ bool IsSpanCount(std::u16string_view value)
 {
     if (value.empty() || value.size() > 4 || value[0] == u'0')
         return false;
-    return std::all_of(value.begin(), value.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    return std::all_of(value.begin(), value.end(),
+                       [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 void AppendAttribute(std::u16string& out, std::u16string_view name, std::u16string_view value)
@@ -385,8 +426,8 @@ XhtmlConverter::Piece XhtmlConverter::ConvertNode(const DomNode& node, const Con
     }
     case Role::List: {
         std::vector<std::u16string_view> items;
-        const bool keep = FitsStructure(kind.as, context.structure) &&
-                          CollectItems(node, items) && HoldsItems(kind.as, items);
+        const bool keep = FitsStructure(kind.as, context.structure) && CollectItems(node, items) &&
+                          HoldsItems(kind.as, items);
         const std::u16string_view as = keep ? kind.as : u"div";
         if (keep)
             inner.structure = kind.as.data();

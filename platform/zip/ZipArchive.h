@@ -58,7 +58,7 @@ class ZipReader {
 public:
     struct Entry {
         std::string name;
-        bool stored = false;   // kept uncompressed
+        bool stored = false; // kept uncompressed
         int localExtraFields = 0;
     };
 

@@ -21,8 +21,12 @@ BookFixture::BookFixture(const std::string& variant)
     thread.folder = dir.path().string();
     thread.stem = stem;
     thread.text = variant == "text";
-    if (!thread.text)
+    if (!thread.text) {
+        // Saved beside the pages, as the crawl does.
         thread.stylesheets = {"nav.css", "page4.css", "shangjia_css.css"};
+        for (const std::string& sheet : thread.stylesheets)
+            fs::copy_file(fs::path(SKARROW_RES_DIR) / sheet, dir.path() / sheet);
+    }
     const std::string extension = thread.text ? ".txt" : ".html";
     for (int n = 1; n <= 3; ++n) {
         const std::string file = stem + (n == 1 ? "" : "_" + std::to_string(n)) + extension;

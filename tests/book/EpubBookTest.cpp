@@ -90,8 +90,8 @@ TEST(EpubBook, WholeThreadGivesOneChapterPerPageWithItsPostsAndPicture)
 
     ASSERT_EQ(book.chapters.size(), 3u);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_NE(book.nav.find("<a href=\"chapter-" + std::to_string(i) + ".xhtml\">" + U8(u8"第 ") +
-                                std::to_string(i) + U8(u8" 页") + "</a>"),
+        EXPECT_NE(book.nav.find("<a href=\"chapter-" + std::to_string(i) + ".xhtml\">" +
+                                U8(u8"第 ") + std::to_string(i) + U8(u8" 页") + "</a>"),
                   std::string::npos)
             << book.nav;
     }
@@ -165,9 +165,9 @@ TEST(EpubBook, UntidyPostsBecomeValidXhtmlAndOnlyPicturesInsideTheFolderAreTaken
     // Both spellings of the one picture give one entry of the book.
     EXPECT_EQ(Count(messy, "<img src=\"images/1.png\""), 2) << messy;
     EXPECT_EQ(Count(book.package, "media-type=\"image/"), 1) << book.package;
-    for (const char* gone : {"alert", "evil", "onclick", "style=", "<script", "<iframe", "passwd",
-                             "/etc/hostname", "<font", "<center", "<input", "<svg", "id=\"p1\"",
-                             "javascript:", "name=\"anchor\""})
+    for (const char* gone :
+         {"alert", "evil", "onclick", "style=", "<script", "<iframe", "passwd", "/etc/hostname",
+          "<font", "<center", "<input", "<svg", "id=\"p1\"", "javascript:", "name=\"anchor\""})
         EXPECT_EQ(messy.find(gone), std::string::npos) << gone << "\n" << messy;
     EXPECT_NE(messy.find("<a href=\"http://example.com/remote.jpg\">[" + U8(u8"图片") + "]</a>"),
               std::string::npos)
@@ -209,6 +209,7 @@ TEST(EpubBook, FailedWriteLeavesTheEarlierBook)
     EXPECT_EQ(ReadFileBytes(path), before);
     int entries = 0;
     for (const auto& e : fs::directory_iterator(fixture.dir.path()))
-        entries += e.path().extension() == ".epub" || e.path().string().find(".epub.") != std::string::npos;
+        entries += e.path().extension() == ".epub" ||
+                   e.path().string().find(".epub.") != std::string::npos;
     EXPECT_EQ(entries, 1) << "no temporary file is left";
 }

@@ -1,8 +1,8 @@
 // Saved post markup -> XHTML a strict validator accepts, case by case, and
 // the author lines read back from saved pages.
+#include "book/XhtmlConverter.h"
 #include "book/SavedPageReader.h"
 #include "book/XmlText.h"
-#include "book/XhtmlConverter.h"
 #include "platform/dom/DomBuilder.h"
 #include "platform/text/CodePage.h"
 
@@ -52,7 +52,8 @@ TEST(XhtmlConverter, KeepsWhatIsValidAndReshapesTheRest)
         {u"<a href='http://e.x/'><h3>t</h3></a>", "<h3>t</h3>"},
         {u"<script>s</script><style>p{}</style><iframe></iframe><form>f<input></form>", "f"},
         {u"<svg><circle r=1></circle></svg><o:p>u</o:p><marquee>m</marquee>", "um"},
-        {u"<img src='image/ok.png' alt=' a  b ' width=9>", "<img src=\"images/1.png\" alt=\"a b\"/>"},
+        {u"<img src='image/ok.png' alt=' a  b ' width=9>",
+         "<img src=\"images/1.png\" alt=\"a b\"/>"},
         {u"<img src='http://e.x/p.jpg'><img src='../x.png'>",
          "<a href=\"http://e.x/p.jpg\">[\xe5\x9b\xbe\xe7\x89\x87]</a>[\xe5\x9b\xbe\xe7\x89\x87]"},
         {u"<a href='http://e.x/'><img src='http://e.x/p.jpg'></a>",
@@ -76,11 +77,12 @@ TEST(SavedPageReader, ReadsAuthorAndDateOfAnAuthorLine)
         const char16_t* author;
         const char16_t* date;
     } lines[] = {
-        {u"\u4f5c\u8005\uff1a\u96e8\u5df7\u3000\u56de\u590d\u65e5\u671f\uff1a2010-11-02 08:02:00\u3000"
+        {u"\u4f5c\u8005\uff1a\u96e8\u5df7\u3000\u56de\u590d\u65e5\u671f\uff1a2010-11-02 "
+         u"08:02:00\u3000"
          u"\t\u56de\u590d\u6b64\u53d1\u8a00",
          true, u"\u96e8\u5df7", u"2010-11-02 08:02:00"},
-        {u" \u4f5c\u8005\uff1aab\u3000\u53d1\u8868\u65e5\u671f\uff1a2010-11-01 20:05:12\u3000", true,
-         u"ab", u"2010-11-01 20:05:12"},
+        {u" \u4f5c\u8005\uff1aab\u3000\u53d1\u8868\u65e5\u671f\uff1a2010-11-01 20:05:12\u3000",
+         true, u"ab", u"2010-11-01 20:05:12"},
         {u"\u4f5c\u8005\uff1ax", true, u"x", u""},
         {u"\u56de\u590d\u65e5\u671f\uff1a2010", false, u"", u""},
         {u"", false, u"", u""},

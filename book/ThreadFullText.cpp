@@ -1,0 +1,34 @@
+#include "book/ThreadFullText.h"
+
+#include "book/BookFiles.h"
+#include "book/SavedPageReader.h"
+#include "book/XmlText.h"
+#include "platform/text/CodePage.h"
+
+namespace book {
+
+std::string ThreadFullText::Render(const SavedThread& thread)
+{
+    std::string out = (thread.title.empty() ? thread.stem : thread.title) + "\n";
+    if (!thread.starter.empty())
+        out += Utf8(u8"楼主：") + thread.starter + "\n";
+    if (!thread.address.empty())
+        out += thread.address + "\n";
+    for (const SavedPage& page : thread.pages) {
+        SavedPageReader reader;
+        std::string ignored;
+        if (!reader.Read(thread.PathOf(page.file), true, ignored))
+            continue;
+        out += Utf8(u8"\n【第 ") + std::to_string(page.number) + Utf8(u8" 页】\n");
+        out += codepage::WideToUtf8(reader.Text());
+    }
+    out += Utf8(u8"\n===========[ 由@Skarrow@抓取 ]===========\n");
+    return out;
+}
+
+bool ThreadFullText::Write(const SavedThread& thread, std::string& error)
+{
+    return WriteWholeFile(thread.PathOf(thread.FullTextFile()), Render(thread), error);
+}
+
+} // namespace book

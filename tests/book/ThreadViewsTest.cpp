@@ -1,0 +1,161 @@
+// The linked pages, the index page and the whole-thread text of a saved
+// thread, checked on the fixture thread's files.
+#include "BookFixture.h"
+
+#include "book/PageNavBar.h"
+#include "book/ThreadFullText.h"
+#include "book/ThreadIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The targets of every relative href of an HTML text, decoded.
+std::vector<std::string> Links(const std::string& html)
+{
+    std::vector<std::string> out;
+    const std::regex href("href=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), href);
+         it != std::sregex_iterator(); ++it) {
+        const std::string target = (*it)[1];
+        if (target.find("://") != std::string::npos)
+            continue;
+        std::string decoded;
+        for (std::size_t i = 0; i < target.size(); ++i) {
+            if (target[i] == '%' && i + 2 < target.size()) {
+                decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += target[i];
+            }
+        }
+        out.push_back(decoded);
+    }
+    return out;
+}
+
+std::string Bar(const std::string& page)
+{
+    const std::size_t from = page.find("<!--skarrow-nav-->");
+    const std::size_t to = page.find("<!--/skarrow-nav-->");
+    return from == std::string::npos || to == std::string::npos ? std::string()
+                                                                : page.substr(from, to - from);
+}
+
+} // namespace
+
+TEST(ThreadViews, EveryPageLinksItsNeighboursTheEndsAndTheIndex)
+{
+    BookFixture fixture("html");
+    auto& pages = fixture.thread.pages;
+    std::string error;
+    ASSERT_TRUE(book::PageNavBar::Relink(fixture.thread, error)) << error;
+    ASSERT_TRUE(book::ThreadIndex::Write(fixture.thread, error)) << error;
+    const std::string index = fixture.thread.IndexFile();
+    // first, previous, next, last, index for each page (empty: no link).
+    const std::vector<std::vector<std::string>> expected = {
+        {pages[1].file, pages[2].file, index},
+        {pages[0].file, pages[0].file, pages[2].file, pages[2].file, index},
+        {pages[0].file, pages[1].file, index},
+    };
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string page = ReadFileBytes(fixture.dir / pages[i].file);
+        const std::string bar = Bar(page);
+        ASSERT_FALSE(bar.empty()) << pages[i].file;
+        for (unsigned char c : bar)
+            ASSERT_LT(c, 0x80) << "the bar fits a page of any encoding";
+        EXPECT_EQ(Links(bar), expected[i]) << bar;
+        for (const std::string& target : Links(bar))
+            EXPECT_TRUE(fs::exists(fixture.dir / target)) << target;
+        EXPECT_EQ(page.find("<!--skarrow-nav-->"), page.find("<div class=\"pagewrap\">") + 22)
+            << "at the top of the frame";
+        EXPECT_NE(page.rfind("<!--/skarrow-nav--></body>"), std::string::npos) << "and at its foot";
+        // The bar says where the reader is: "第 N 页" as character references.
+        EXPECT_NE(bar.find("&#31532; " + std::to_string(i + 1) + " &#39029;"), std::string::npos);
+    }
+
+    // A page added later: the bars are brought up to date in place, once.
+    fs::copy_file(fixture.dir / pages[2].file, fixture.dir / "T_4.html");
+    pages.push_back(pages[2]);
+    pages.back().number = 4;
+    pages.back().file = "T_4.html";
+    ASSERT_TRUE(book::PageNavBar::Relink(fixture.thread, error)) << error;
+    const std::string third = ReadFileBytes(fixture.dir / pages[2].file);
+    EXPECT_EQ(Links(Bar(third)), (std::vector<std::string>{pages[0].file, pages[1].file, "T_4.html",
+                                                           "T_4.html", index}));
+    const std::string first = ReadFileBytes(fixture.dir / pages[0].file);
+    EXPECT_EQ(Links(Bar(first)), (std::vector<std::string>{pages[1].file, "T_4.html", index}));
+    int bars = 0;
+    for (std::size_t at = first.find("<!--skarrow-nav-->"); at != std::string::npos;
+         at = first.find("<!--skarrow-nav-->", at + 1))
+        ++bars;
+    EXPECT_EQ(bars, 2);
+}
+
+TEST(ThreadViews, RelinkLeavesPagesThatAreRightUntouched)
+{
+    BookFixture fixture("html");
+    std::string error;
+    ASSERT_TRUE(book::PageNavBar::Relink(fixture.thread, error)) << error;
+    const fs::path page = fixture.dir / fixture.thread.pages[1].file;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(page, old);
+    ASSERT_TRUE(book::PageNavBar::Relink(fixture.thread, error)) << error;
+    EXPECT_EQ(fs::last_write_time(page), old);
+
+    fixture.thread.pages[1].file = "gone.html";
+    EXPECT_FALSE(book::PageNavBar::Relink(fixture.thread, error));
+    EXPECT_NE(error.find("gone.html"), std::string::npos) << error;
+}
+
+TEST(ThreadViews, IndexListsEveryPageWithDateAndAuthors)
+{
+    BookFixture fixture("html");
+    fixture.thread.pages[2].firstPostDate = "2010-11-03 09:00:00";
+    fixture.thread.pages[2].authors = {"<b>", U8(u8"路人")};
+    std::string error;
+    ASSERT_TRUE(book::ThreadIndex::Write(fixture.thread, error)) << error;
+    const std::string index = ReadFileBytes(fixture.dir / fixture.thread.IndexFile());
+    EXPECT_NE(index.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(index.find(U8(u8"<h1>江南旧梦：外婆的小镇</h1>")), std::string::npos);
+    // Pages 1 and 2 as read from their files, page 3 as the crawl noted it.
+    const std::string rows[] = {
+        U8(u8"第 1 页</a></td><td>2010-11-01 20:05:12</td><td>听雨轩、雨巷</td>"),
+        U8(u8"第 2 页</a></td><td>2010-11-02 08:02:00</td><td>雨巷、听雨轩、路过的猫</td>"),
+        U8(u8"第 3 页</a></td><td>2010-11-03 09:00:00</td><td>&lt;b&gt;、路人</td>"),
+    };
+    for (const std::string& row : rows)
+        EXPECT_NE(index.find(row), std::string::npos) << row << "\n" << index;
+    for (const std::string& target : Links(index))
+        EXPECT_TRUE(fs::exists(fixture.dir / target)) << target;
+    EXPECT_EQ(Links(index).size(), 3u + 3u) << "three stylesheets, three pages";
+}
+
+TEST(ThreadViews, WholeTextHoldsThePagesInOrderUnderHeadings)
+{
+    BookFixture fixture("text");
+    std::string error;
+    ASSERT_TRUE(book::ThreadFullText::Write(fixture.thread, error)) << error;
+    const std::string text = ReadFileBytes(fixture.dir / fixture.thread.FullTextFile());
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.rfind(U8(u8"江南旧梦：外婆的小镇\n楼主：听雨轩\nhttp://"), 0), 0u) << text;
+    std::size_t last = 0;
+    for (int n = 1; n <= 3; ++n) {
+        const std::size_t at = text.find(U8(u8"\n【第 ") + std::to_string(n) + U8(u8" 页】\n"));
+        ASSERT_NE(at, std::string::npos) << n;
+        EXPECT_GT(at, last);
+        last = at;
+    }
+    EXPECT_NE(text.find(U8(u8"桥头有一家茶馆")), std::string::npos);
+    int closing = 0;
+    for (std::size_t at = text.find("@Skarrow@"); at != std::string::npos;
+         at = text.find("@Skarrow@", at + 1))
+        ++closing;
+    EXPECT_EQ(closing, 1);
+}
