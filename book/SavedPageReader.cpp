@@ -181,7 +181,11 @@ bool SavedPageReader::Read(const std::string& path, bool text, std::string& erro
             m_text.pop_back();
         return true;
     }
-    m_document = DomBuilder::Parse(HtmlCharsetSniffer::Decode(bytes, ""));
+    // A page says its encoding in a <meta> as the processor wrote it; one
+    // without says nothing, and is UTF-8 or else the ANSI code page.
+    const bool declared = !HtmlCharsetSniffer::PrescanMeta(bytes).empty();
+    m_document = DomBuilder::Parse(declared ? HtmlCharsetSniffer::Decode(bytes, "")
+                                            : DecodeSavedText(bytes));
     if (const DomNode* frame = Frame()) {
         for (const auto& child : frame->children()) {
             if (PartOf(*child) == Part::AuthorLine)

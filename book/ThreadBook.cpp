@@ -109,7 +109,9 @@ std::string ThreadBook::PictureType(std::string_view head)
 bool ThreadBook::Build(const SavedThread& thread, EpubBook& book, std::string& error)
 {
     book = EpubBook();
-    book.title = thread.title.empty() ? thread.stem : thread.title;
+    book.title = !thread.title.empty()  ? thread.title
+                 : !thread.stem.empty() ? thread.stem
+                                        : Utf8(u8"无标题"); // a book must have a title
     book.author = thread.starter;
     book.source = thread.address;
     book.identifier =

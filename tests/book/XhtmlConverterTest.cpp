@@ -5,6 +5,7 @@
 #include "book/XmlText.h"
 #include "platform/dom/DomBuilder.h"
 #include "platform/text/CodePage.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -95,5 +96,35 @@ TEST(SavedPageReader, ReadsAuthorAndDateOfAnAuthorLine)
             EXPECT_EQ(author, l.author) << codepage::WideToUtf8(l.text);
             EXPECT_EQ(date, l.date) << codepage::WideToUtf8(l.text);
         }
+    }
+}
+
+TEST(SavedPageReader, ReadsPagesSavedInUtf8AndInTheAnsiCodePageAlike)
+{
+    TempDir dir;
+    const std::string line =
+        "\xe4\xbd\x9c\xe8\x80\x85\xef\xbc\x9a\xe9\x9b\xa8\xe5\xb7\xb7"
+        "\xe3\x80\x80\xe5\x9b\x9e\xe5\xa4\x8d\xe6\x97\xa5\xe6\x9c\x9f\xef\xbc\x9a"
+        "2010-11-02 08:02:00"; // 作者：雨巷　回复日期：2010-11-02 08:02:00
+    const std::string html = "<html><body><div class=\"pagewrap\"><table width=\"100%\"><tr><td>" +
+                             line +
+                             "</td></tr></table><div class=\"post\">x</div></div></body></html>";
+    struct File {
+        const char* name;
+        std::string bytes;
+        bool text;
+    } files[] = {
+        {"utf8.html", html, false},
+        {"ansi.html", codepage::Utf8ToAnsi(html), false},
+        {"bom.txt", "\xef\xbb\xbf" + line + "\r\n", true},
+        {"ansi.txt", codepage::Utf8ToAnsi(line) + "\r\n", true},
+    };
+    for (const File& f : files) {
+        WriteFileBytes(dir / f.name, f.bytes);
+        book::SavedPageReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Read((dir / f.name).string(), f.text, error)) << error;
+        EXPECT_EQ(reader.Authors(), std::vector<std::u16string>{u"\u96e8\u5df7"}) << f.name;
+        EXPECT_EQ(reader.FirstDate(), u"2010-11-02 08:02:00") << f.name;
     }
 }
