@@ -1,14 +1,12 @@
 #include "book/BookFiles.h"
 
+#include "platform/files/CWholeFile.h"
 #include "platform/text/CodePage.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 namespace book {
 
@@ -85,25 +83,9 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
         if (ReadWholeFile(path, old, ignored) && old == bytes)
             return true;
     }
-    std::string temp = path + ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = path + ": " + Reason();
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            error = path + ": " + Reason();
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = path + ": " + Reason();
-        std::remove(temp.c_str());
+    CWholeFile file;
+    if (!file.OpenPosix(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        error = path + ": " + std::strerror(file.Error());
         return false;
     }
     return true;

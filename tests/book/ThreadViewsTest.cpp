@@ -3,12 +3,15 @@
 #include "BookFixture.h"
 
 #include "book/PageNavBar.h"
+#include "book/ThreadBook.h"
 #include "book/ThreadFullText.h"
 #include "book/ThreadIndex.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -158,4 +161,49 @@ TEST(ThreadViews, WholeTextHoldsThePagesInOrderUnderHeadings)
          at = text.find("@Skarrow@", at + 1))
         ++closing;
     EXPECT_EQ(closing, 1);
+}
+
+TEST(ThreadViews, AFailedWriteNamesTheFileAndLeavesWhatWasThere)
+{
+    BookFixture html("html");
+    BookFixture text("text");
+    const std::string firstPage = ReadFileBytes(html.dir / html.thread.pages[0].file);
+    struct Writer {
+        const char* what;
+        const book::SavedThread& thread;
+        std::function<bool(std::string&)> write;
+        std::string file;
+    } writers[] = {
+        {"index", html.thread,
+         [&](std::string& e) { return book::ThreadIndex::Write(html.thread, e); },
+         html.thread.IndexFile()},
+        {"whole text", text.thread,
+         [&](std::string& e) { return book::ThreadFullText::Write(text.thread, e); },
+         text.thread.FullTextFile()},
+        {"book", html.thread,
+         [&](std::string& e) { return book::ThreadBook::Write(html.thread, e); },
+         html.thread.BookFile()},
+        {"navigation bars", html.thread,
+         [&](std::string& e) { return book::PageNavBar::Relink(html.thread, e); },
+         html.thread.pages[0].file},
+    };
+    for (const Writer& w : writers) {
+        std::string error;
+        {
+            // A disk that takes no more than 64 bytes per file.
+            ScopedFileSizeLimit limit(64);
+            EXPECT_FALSE(w.write(error)) << w.what;
+        }
+        EXPECT_NE(error.find(w.file), std::string::npos) << w.what << ": " << error;
+        int stray = 0;
+        for (const auto& entry : fs::directory_iterator(w.thread.folder)) {
+            const std::string name = entry.path().filename().string();
+            stray += name != w.file && name.find(w.file) != std::string::npos;
+        }
+        EXPECT_EQ(stray, 0) << w.what << ": no temporary file is left";
+    }
+    EXPECT_FALSE(fs::exists(html.dir / html.thread.IndexFile()));
+    EXPECT_FALSE(fs::exists(text.dir / text.thread.FullTextFile()));
+    EXPECT_FALSE(fs::exists(html.dir / html.thread.BookFile()));
+    EXPECT_EQ(ReadFileBytes(html.dir / html.thread.pages[0].file), firstPage);
 }
