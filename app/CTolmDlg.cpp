@@ -153,13 +153,21 @@ void CTolmDlg::OnStartStop()
 
 LRESULT CTolmDlg::OnGrabDone(WPARAM, LPARAM)
 {
+    // The crawl is finished once: a done message that arrives after closing
+    // the window has already finished it does nothing (one "抓取线程停止").
+    if (m_hThread == nullptr)
+        return 0;
     // The thread posts this as its last action; let it finish returning
-    // before its record goes (events keep being handled meanwhile).
+    // before its record goes (events keep being handled meanwhile). Closing
+    // the window in that moment finishes the crawl from within this wait:
+    // the handle is then closed already and only compared, never used.
     HANDLE thread = m_hThread;
-    if (thread != nullptr) {
-        platform::ui::PumpMessagesUntil(
-            [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
-    }
+    platform::ui::PumpMessagesUntil([this, thread] {
+        return m_hThread != thread || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    });
+    if (m_hThread != thread)
+        return 0;
+    m_hThread = nullptr;
     EndGrabRun(*this, thread);
     SetDlgItemText(IDOK, "开始抓取");
     m_progress.ShowWindow(SW_HIDE);
@@ -167,7 +175,6 @@ LRESULT CTolmDlg::OnGrabDone(WPARAM, LPARAM)
     SetDlgItemText(IDC_STATUS_TEXT, kBanner);
     AddStatusLine(this, "抓取线程停止");
     EnableInput(TRUE);
-    m_hThread = nullptr;
     g_stopGrab = false;
     return 0;
 }

@@ -26,6 +26,22 @@ int DefaultNumber(const SettingKey& k)
     return k.defaultValue != nullptr ? std::atoi(k.defaultValue) : 0;
 }
 
+// A text value read whole: folders on Linux may be far longer than the
+// platform's path limit, and a cut value would name another folder (or end
+// inside a character).
+CString ReadWholeString(const char* section, const char* key, const char* defaultValue,
+                        const char* path)
+{
+    for (DWORD size = MAX_PATH;; size *= 4) {
+        CString value;
+        DWORD n = GetPrivateProfileStringA(section, key, defaultValue,
+                                           value.GetBuffer(static_cast<int>(size)), size, path);
+        value.ReleaseBuffer(static_cast<int>(n));
+        if (n + 1 < size)
+            return value;
+    }
+}
+
 } // namespace
 
 std::span<const SettingKey> SettingKeys()
@@ -50,10 +66,7 @@ void CGrabConfig::Load()
         } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
             const CString fallback =
                 k.defaultValue != nullptr ? CString(k.defaultValue) : ResolveAppPath(".\\");
-            CString& value = this->*(*text);
-            char* buffer = value.GetBuffer(MAX_PATH);
-            DWORD n = GetPrivateProfileStringA(k.section, k.key, fallback, buffer, MAX_PATH, path);
-            value.ReleaseBuffer(static_cast<int>(n));
+            this->*(*text) = ReadWholeString(k.section, k.key, fallback, path);
         }
     }
 }

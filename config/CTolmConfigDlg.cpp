@@ -78,7 +78,7 @@ void CTolmConfigDlg::LoadFromConfig()
     UpdateData(FALSE);
 }
 
-void CTolmConfigDlg::SaveToIni()
+BOOL CTolmConfigDlg::SaveToIni()
 {
     if (m_nMinText < 0) {
         m_nMinText = 0;
@@ -94,7 +94,13 @@ void CTolmConfigDlg::SaveToIni()
     config.m_nMinText = m_nMinText;
     config.m_bCreateDir = IsChecked(m_chkCreateDir);
     config.m_bLocalStyle = IsChecked(m_chkLocalStyle);
-    config.SaveToIni();
+    if (!config.SaveToIni()) {
+        CString text;
+        text.Format("无法保存设置，文件不能写入：%s", ConfigIniPath().GetString());
+        MessageBox(text, "错误", MB_ICONERROR);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void CTolmConfigDlg::OnSaveDefault() {}
@@ -103,7 +109,10 @@ void CTolmConfigDlg::OnConfirm()
 {
     if (!UpdateData(TRUE))
         return;
-    SaveToIni();
+    // Settings that could not be saved keep the dialog open (the box says
+    // which file).
+    if (!SaveToIni())
+        return;
     CDialog::OnOK();
 }
 

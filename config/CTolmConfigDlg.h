@@ -14,9 +14,10 @@ public:
 
     explicit CTolmConfigDlg(CWnd* parent = nullptr);
 
-    // Controls from config.ini / controls to config.ini.
+    // Controls from config.ini / controls to config.ini; FALSE (after an
+    // error box naming the file) when config.ini could not be written.
     void LoadFromConfig();
-    void SaveToIni();
+    BOOL SaveToIni();
 
     CString m_strSaveDir; // IDC_SAVE_DIR (ANSI path)
     CButton m_chkOnlyLz;

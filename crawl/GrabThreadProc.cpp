@@ -7,6 +7,7 @@
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
 #include "parse/COmbrelParse.h"
+#include "platform/files/CWholeFile.h"
 #include "platform/net/InternetSession.h"
 
 #include <new>
@@ -55,6 +56,12 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
         }
 
         if (const int result = walk.Result(); result != 0) {
+            if (!parser.m_strFailedFile.IsEmpty()) {
+                // Which file could not be written, and why.
+                line.Format("无法写入文件：%s（%s）", parser.m_strFailedFile.GetString(),
+                            platform::DescribeFileError(parser.m_nFileError));
+                host.AddStatus(line);
+            }
             CString description = GetErrorDescription(result);
             line.Format("分析帖子%s时发生错误，抓取失败。错误码： %d，错误描述：%s",
                         taskAddress.GetString(), result, description.GetString());
@@ -87,8 +94,9 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
 
         if (!parser.m_bDetour) {
             walk.TakePictures(download);
-            if (parser.m_pConfig->m_bSkipWithoutLz && parser.m_pConfig->m_bOnlyLz &&
-                parser.m_nStarterPosts == 0) {
+            // Only a page whose file was really deleted says so (the
+            // first-page detour writes nothing).
+            if (parser.m_bPageDeleted) {
                 line.Format("第 %d 页楼主没有发言，自动删除", parser.m_nCurPage);
                 host.AddStatus(line);
             }

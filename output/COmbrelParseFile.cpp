@@ -23,15 +23,22 @@ BOOL COmbrelParse::OpenOutput()
     CString title;
     if (GetDocTitle(title) != S_OK)
         return FALSE;
-    CString name = RemoveBadFileChars(title);
+    const CString cleaned = RemoveBadFileChars(title);
+    // A title that leaves nothing visible still gives the page a name that
+    // can be seen and found.
+    CString name = VisibleName(cleaned);
+    if (name.IsEmpty())
+        name = kUntitledName;
 
     CGrabConfig& config = *m_pConfig;
     if (config.m_strSaveDir.IsEmpty())
         config.m_strSaveDir = ResolveAppPath(".//");
 
     if (config.m_bCreateDir) {
-        m_strOutDir.Format("%s\\%s", config.m_strSaveDir.GetString(),
-                           StripSiteSuffix(name).GetString());
+        // An empty folder name (no site suffix, or only dots) means the save
+        // folder itself.
+        const CString folder = FitFileName(VisibleName(StripSiteSuffix(cleaned)), CString());
+        m_strOutDir.Format("%s\\%s", config.m_strSaveDir.GetString(), folder.GetString());
         if (!CreateFolder(m_strOutDir)) {
             m_nResult = ERR_CREATE_DIR;
             return FALSE;
@@ -40,23 +47,33 @@ BOOL COmbrelParse::OpenOutput()
         m_strOutDir = config.m_strSaveDir;
     }
 
-    const char* extension = config.m_bOnlyText ? "txt" : "html";
-    m_strOutPath.Format("%s\\%s.%s", m_strOutDir.GetString(), name.GetString(), extension);
-    if (Contains(m_arrWrittenPaths, m_strOutPath)) {
-        // An earlier page of this task already wrote a file of this name
-        // (the forum gives every page of a thread the same title): this
-        // page gets its number added instead of replacing that file.
-        m_strOutPath.Format("%s\\%s_%d.%s", m_strOutDir.GetString(), name.GetString(), m_nCurPage,
-                            extension);
+    // Names depend only on the title and the page number: page 1 is T.ext
+    // and page N is T_N.ext, whatever ran before, so a thread saved again
+    // replaces exactly its own files. A page without a number of its own
+    // is told apart from the files this task has written already.
+    const char* extension = config.m_bOnlyText ? ".txt" : ".html";
+    CString tail;
+    if (m_bPageNumbered && m_nCurPage > 1)
+        tail.Format("_%d%s", m_nCurPage, extension);
+    else
+        tail = extension;
+    m_strOutPath.Format("%s\\%s", m_strOutDir.GetString(), FitFileName(name, tail).GetString());
+    if (!m_bPageNumbered) {
         for (int n = 2; Contains(m_arrWrittenPaths, m_strOutPath); ++n) {
-            m_strOutPath.Format("%s\\%s_%d_%d.%s", m_strOutDir.GetString(), name.GetString(),
-                                m_nCurPage, n, extension);
+            if (n == 2)
+                tail.Format("_%d%s", m_nCurPage, extension);
+            else
+                tail.Format("_%d_%d%s", m_nCurPage, n - 1, extension);
+            m_strOutPath.Format("%s\\%s", m_strOutDir.GetString(),
+                                FitFileName(name, tail).GetString());
         }
     }
 
-    m_bFileOpen = m_file.Open(m_strOutPath, CFile::modeCreate | CFile::modeWrite);
+    m_bFileOpen = m_file.Open(m_strOutPath);
     if (!m_bFileOpen) {
         m_nResult = ERR_CREATE_FILE;
+        m_strFailedFile = m_strOutPath;
+        m_nFileError = m_file.Error();
         m_strOutPath.Empty();
     }
     return m_bFileOpen;

@@ -3,6 +3,7 @@
 // between pieces.
 #include "parse/COmbrelParse.h"
 
+#include "platform/com/ComRef.h"
 #include "platform/text/Bstr.h"
 
 #include <cstring>
@@ -42,7 +43,13 @@ HRESULT COmbrelParse::WriteHtml()
 
 HRESULT COmbrelParse::WriteText()
 {
-    HRESULT r = WritePosts();
+    // The text holds no markup of the page, but the page must still be a
+    // thread page: the same test as the HTML writer's content guide.
+    ComRef<IHTMLElement> guide;
+    HRESULT r = FindContentGuide(guide.Out());
+    if (FAILED(r))
+        return r;
+    r = WritePosts();
     if (r < 0)
         return r;
     AppendText(kTextFooter, static_cast<int>(std::strlen(kTextFooter)));

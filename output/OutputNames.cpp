@@ -37,6 +37,19 @@ CString StripSiteSuffix(CString title)
     return folder;
 }
 
+CString VisibleName(CString name)
+{
+    int dots = 0;
+    while (dots < name.GetLength() && name[dots] == '.')
+        ++dots;
+    return dots > 0 ? name.Mid(dots) : name;
+}
+
+CString FitFileName(const CString& stem, const CString& tail)
+{
+    return CString(platform::FitName(stem.str(), tail.str()).c_str());
+}
+
 CString RemoveBadFileChars(CString name)
 {
     static const char kBad[] = "\\/:*?\"<>|";

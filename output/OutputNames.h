@@ -15,6 +15,17 @@ BOOL CreateFolder(CString path);
 // ("." or "..") is given as empty too.
 CString StripSiteSuffix(CString title);
 
+// name without its leading dots (a leading dot hides a file); may be empty.
+CString VisibleName(CString name);
+
+// The name of a page file or a thread folder made from stem + tail, fitted
+// to the file system: the stem is shortened at a character boundary, the
+// tail (page suffix and extension) kept whole.
+CString FitFileName(const CString& stem, const CString& tail);
+
+// The name a page gets when its title leaves nothing visible.
+constexpr const char* kUntitledName = "无标题";
+
 // Removes every \ / : * ? " < > | (whole characters, so the trail byte of
 // a Chinese character is never taken for one); nothing is put in place.
 CString RemoveBadFileChars(CString name);

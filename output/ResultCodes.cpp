@@ -11,10 +11,9 @@ CString GetErrorDescription(int code)
 {
     // The source file is UTF-8; the descriptions are handed out as ANSI.
     static const CodeText table[] = {
-        {ERR_SUCCESS, "操作成功完成"},
-        {ERR_INVALID_URL, "不是一个合法的Ombrel帖子地址"},
-        {ERR_CREATE_FILE, "无法创建文件"},
-        {ERR_CREATE_DIR, "无法创建文件夹"},
+        {ERR_SUCCESS, "操作成功完成"},     {ERR_INVALID_URL, "不是一个合法的Ombrel帖子地址"},
+        {ERR_CREATE_FILE, "无法创建文件"}, {ERR_CREATE_DIR, "无法创建文件夹"},
+        {ERR_WRITE_FILE, "无法写入文件"},
     };
     for (const CodeText& row : table) {
         if (row.code == code)

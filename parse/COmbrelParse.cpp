@@ -13,7 +13,7 @@ COmbrelParse::~COmbrelParse()
 {
     if (m_bFileOpen) {
         m_bFileOpen = FALSE;
-        m_file.Close();
+        m_file.Abort();
     }
 }
 
@@ -22,6 +22,9 @@ HRESULT COmbrelParse::ProcessDocument()
     HRESULT status = S_OK;
     // From here on m_strOutPath names only a file this call creates.
     m_strOutPath.Empty();
+    m_strFailedFile.Empty();
+    m_nFileError = 0;
+    m_bPageDeleted = FALSE;
 
     if (m_pConfig == nullptr) {
         // Nothing to go by: write nothing, but still end the page.
@@ -52,9 +55,19 @@ HRESULT COmbrelParse::ProcessDocument()
         }
     }
 
+    const bool lacksStarter = m_pConfig != nullptr && m_pConfig->m_bSkipWithoutLz &&
+                              m_pConfig->m_bOnlyLz && m_nStarterPosts == 0;
     if (m_bFileOpen) {
+        // The page reaches its final name only complete and kept: a failed
+        // page leaves whatever an earlier run saved under that name.
         m_bFileOpen = FALSE;
-        m_file.Close();
+        if (m_nResult != 0 || lacksStarter) {
+            m_file.Abort();
+        } else if (!m_file.Commit()) {
+            m_nResult = ERR_WRITE_FILE;
+            m_strFailedFile = m_strOutPath;
+            m_nFileError = m_file.Error();
+        }
     }
     if (m_document != nullptr) {
         m_document->Release();
@@ -62,14 +75,13 @@ HRESULT COmbrelParse::ProcessDocument()
     }
 
     if (!m_strOutPath.IsEmpty()) {
-        bool lacksStarter = m_pConfig != nullptr && m_pConfig->m_bSkipWithoutLz &&
-                            m_pConfig->m_bOnlyLz && m_nStarterPosts == 0;
-        if (m_nResult != 0 || lacksStarter) {
-            // m_strOutPath keeps the path: the crawl thread shows it.
+        if (m_nResult == 0 && lacksStarter) {
+            // The page is not kept: a copy saved by an earlier run goes
+            // too, so a thread saved twice gives the same files. m_strOutPath
+            // keeps the path: the crawl thread shows it.
             DeleteFileA(m_strOutPath);
-        } else {
-            // A later page of this task with the same title must not
-            // replace this file (OpenOutput looks here).
+            m_bPageDeleted = TRUE;
+        } else if (m_nResult == 0) {
             m_arrWrittenPaths.Add(m_strOutPath);
         }
     }
@@ -85,8 +97,7 @@ BOOL COmbrelParse::AppendBstr(BSTR text)
     std::string ansi = platform::BstrToAnsi(text);
     if (ansi.empty())
         return FALSE;
-    m_file.Seek(0, CFile::end);
-    m_file.Write(ansi.data(), static_cast<UINT>(ansi.size()));
+    m_file.Write(ansi.data(), ansi.size());
     return TRUE;
 }
 
@@ -94,8 +105,7 @@ BOOL COmbrelParse::AppendText(const char* text, int length)
 {
     if (text == nullptr || length <= 0)
         return FALSE;
-    m_file.Seek(0, CFile::end);
-    m_file.Write(text, static_cast<UINT>(length));
+    m_file.Write(text, static_cast<std::size_t>(length));
     return TRUE;
 }
 

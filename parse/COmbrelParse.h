@@ -12,7 +12,7 @@
 
 #include "config/CGrabConfig.h"
 #include "html/CHtmlParse.h"
-#include "platform/files/CFile.h"
+#include "platform/files/CWholeFile.h"
 #include "platform/kernel/WinTypes.h"
 #include "platform/mshtml/Mshtml.h"
 #include "platform/text/CString.h"
@@ -29,7 +29,7 @@ public:
     // the host's message loop for this page with PostQuitMessage(0).
     HRESULT ProcessDocument() override;
 
-    // ---- Output routines: all append at the end of m_file, which must be open.
+    // ---- Output routines: all append to m_file, which must be open.
     // ANSI form of text; FALSE (nothing written) for NULL or empty text.
     BOOL AppendBstr(BSTR text);
     // length bytes of ANSI text; FALSE (nothing written) for NULL or 0.
@@ -43,6 +43,9 @@ public:
     // ---- Page head and title block (parse/COmbrelParseHead.cpp).
     HRESULT GetDocTitle(CString& title);
     HRESULT WriteHead();
+    // The content guide every thread page has (new reference); without it
+    // the page is no thread page: ERR_INVALID_URL and a failure status.
+    HRESULT FindContentGuide(IHTMLElement** guide);
     HRESULT WriteContentGuide();
     HRESULT WriteTitleBlock();
     // First direct child of body with class "pagewrap" (new reference) or NULL.
@@ -71,9 +74,15 @@ public:
 
     // ---- Per-page and per-task state (read and written by the crawl thread
     // as documented at each member).
-    int m_nResult = 0;                // result code of the page (output/ResultCodes.h)
-    CFile m_file;                     // output file of the current page
+    int m_nResult = 0; // result code of the page (output/ResultCodes.h)
+    // Output file of the current page: written whole, it reaches its final
+    // name only when the page is complete and kept (ProcessDocument).
+    CWholeFile m_file;
     BOOL m_bFileOpen = FALSE;         // TRUE while m_file is open
+    BOOL m_bPageNumbered = FALSE;     // this page's navigation gave its own number
+    BOOL m_bPageDeleted = FALSE;      // this page's file was deleted (no starter's post)
+    CString m_strFailedFile;          // file that could not be created or written
+    int m_nFileError = 0;             // errno of that failure
     CString m_strPageAuthor;          // author of the page's first post
     BOOL m_bDetour = FALSE;           // next load is the thread's first page
     CString m_strOutDir;              // folder of the page file (set by OpenOutput)
@@ -89,7 +98,8 @@ public:
     CGrabConfig* m_pConfig = nullptr; // settings of the run; borrowed
 
     // Paths of the page files this task wrote and kept, so that a later page
-    // of the same task with the same title does not replace an earlier one.
+    // of the same task that has no page number of its own does not replace
+    // an earlier one.
     CStringArray m_arrWrittenPaths;
 
     // A stylesheet missing both beside the program and in the installation

@@ -79,15 +79,23 @@ HRESULT COmbrelParse::WriteHead()
     return AppendBstr(html) ? 0 : 1;
 }
 
-HRESULT COmbrelParse::WriteContentGuide()
+HRESULT COmbrelParse::FindContentGuide(IHTMLElement** guide)
 {
-    ComRef<IHTMLElement> guide;
-    HRESULT hr = FindElement("adsp_content_guide", guide.Out());
-    if (FAILED(hr) || !guide) {
+    HRESULT hr = FindElement("adsp_content_guide", guide);
+    if (FAILED(hr) || *guide == nullptr) {
         // No content guide: this is no thread page of the forum.
         m_nResult = ERR_INVALID_URL;
         return FAILED(hr) ? hr : E_NOINTERFACE;
     }
+    return S_OK;
+}
+
+HRESULT COmbrelParse::WriteContentGuide()
+{
+    ComRef<IHTMLElement> guide;
+    HRESULT hr = FindContentGuide(guide.Out());
+    if (FAILED(hr))
+        return hr;
     AppendOuterHtml(guide.Get());
     return S_OK;
 }

@@ -29,6 +29,7 @@ HRESULT COmbrelParse::ParsePageNav()
 {
     HRESULT status = S_OK;
     m_strNextUrl.Empty();
+    m_bPageNumbered = FALSE;
 
     ComRef<IHTMLElement> nav;
     FindElement("pageDivTop", nav.Out());
@@ -83,6 +84,7 @@ HRESULT COmbrelParse::ParsePageNav()
                     m_nCurPage = 0;
                 else
                     m_nCurPage = BstrToInt(text);
+                m_bPageNumbered = m_nCurPage > 0;
             }
         }
     }

@@ -111,6 +111,26 @@ std::string FromPosixPath(const std::string& utf8Path)
     return out;
 }
 
+std::string FitName(const std::string& ansiStem, const std::string& ansiTail)
+{
+    std::size_t used = codepage::AnsiToUtf8(ansiTail).size();
+    if (codepage::AnsiToUtf8(ansiStem).size() + used <= kMaxNameBytes)
+        return ansiStem + ansiTail;
+    // Character by character: a GBK character is three bytes in UTF-8, a
+    // GB18030 four-byte one four.
+    std::size_t pos = 0;
+    while (pos < ansiStem.size()) {
+        const auto n = static_cast<std::size_t>(codepage::CharLength(ansiStem, pos));
+        const std::size_t bytes =
+            codepage::AnsiToUtf8(std::string_view(ansiStem).substr(pos, n)).size();
+        if (used + bytes > kMaxNameBytes)
+            break;
+        used += bytes;
+        pos += n;
+    }
+    return ansiStem.substr(0, pos) + ansiTail;
+}
+
 void SetModuleFileNameOverride(const char* ansiPath)
 {
     std::lock_guard<std::mutex> lock(g_moduleMutex);

@@ -7,6 +7,7 @@
 
 #include "platform/kernel/WinTypes.h"
 
+#include <cstddef>
 #include <string>
 
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -49,6 +50,12 @@ namespace platform {
 std::string ToPosixPath(const char* ansiPath);
 // POSIX UTF-8 path -> ANSI backslash path.
 std::string FromPosixPath(const std::string& utf8Path);
+// One name in a folder is at most this many bytes once in UTF-8.
+constexpr std::size_t kMaxNameBytes = 255;
+// ansiStem + ansiTail, the stem shortened at a character boundary so that
+// the name fits the file system (kMaxNameBytes of UTF-8); the tail (page
+// suffix, extension) is kept whole.
+std::string FitName(const std::string& ansiStem, const std::string& ansiTail);
 // Tests inject the program's own path (ANSI, backslashes) so cases such as
 // "program in C:\a\b\" run on Linux; nullptr restores the real one.
 void SetModuleFileNameOverride(const char* ansiPath);

@@ -117,10 +117,34 @@ TEST_F(GrabConfigTest, ValueEdgeCases)
     EXPECT_EQ(c.m_strSaveDir, ""); // present but empty: no default
     EXPECT_TRUE(c.m_bOnlyLz);
     EXPECT_EQ(c.m_nMinText, -3);
+}
 
-    WriteFileBytes(m_dir / "config.ini", "[general]\nsave_dir=" + std::string(300, 'x') + "\n");
+} // namespace
+
+namespace {
+
+TEST_F(GrabConfigTest, ASettingsFileThatCannotBeReadGivesTheDefaults)
+{
+    std::filesystem::create_directory(m_dir / "config.ini");
+    CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir.GetLength(), 259);
+    EXPECT_EQ(c.m_strSaveDir, CString(m_dir.ansi().c_str()) + "\\");
+    EXPECT_TRUE(c.m_bDwImage);
+    EXPECT_TRUE(c.m_bLocalStyle);
+    EXPECT_FALSE(c.m_bOnlyLz);
+}
+
+TEST_F(GrabConfigTest, ALongSaveFolderIsReadWhole)
+{
+    // 150 Chinese characters (300 bytes of GBK): beyond the platform's path
+    // limit, and a cut at 259 bytes would fall inside a character.
+    std::string folder = "/data";
+    for (int i = 0; i < 150; ++i)
+        folder += "长";
+    ASSERT_TRUE(WritePrivateProfileStringA("general", "save_dir", folder.c_str(), Ini().c_str()));
+    CGrabConfig c;
+    c.Load();
+    EXPECT_EQ(c.m_strSaveDir.str(), folder);
 }
 
 TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)

@@ -13,6 +13,7 @@
 #include "platform/net/InternetSession.h"
 #include "platform/text/CodePage.h"
 #include "support/FixtureForum.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -238,7 +239,7 @@ TEST_F(GrabThreadTest, FromAMiddlePageWithAndWithoutTheStarterOption)
             // The detour's own loads write nothing and are not reported; the
             // start page, loaded again, is reported at position 0.
             expected.push_back("pos: 0");
-            expected.push_back("status: 抓取第 3 页: " + path(""));
+            expected.push_back("status: 抓取第 3 页: " + path("_3"));
             expected.push_back("text: 该帖子总共 5 页，需要抓取 3 页，正在抓取第 3 页...");
         }
         for (int page = 4; page <= 5; ++page) {
@@ -361,6 +362,44 @@ TEST_F(GrabThreadTest, PagesWithoutTheStarterAreReportedAsDeleted)
     EXPECT_EQ(lines, expected) << Utf8Lines(lines);
     EXPECT_FALSE(std::filesystem::exists(Disk(title + "_2.html")));
     EXPECT_TRUE(std::filesystem::exists(Disk(title + "_3.html")));
+}
+
+TEST_F(GrabThreadTest, TheFirstPageDetourReportsNoDeletion)
+{
+    // The first page, loaded only to learn the starter, has no author line
+    // to learn from: nothing was written, so nothing is reported deleted.
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    forum.AddThread(thread);
+    std::string first = FixtureForum::PageHtml(thread, 1, forum.Server().Url(""));
+    first.replace(first.find(" id=firstAuthor"), 15, "");
+    forum.Server().Serve(FixtureForum::PagePath("5120", 1), first, "text/html");
+    config.m_bOnlyLz = true;
+    config.m_bSkipWithoutLz = true;
+    Run({forum.PageUrl("5120", 2)});
+    for (const std::string& line : host.StatusLines())
+        EXPECT_EQ(line.find("自动删除"), std::string::npos) << Utf8Lines(host.StatusLines());
+}
+
+TEST_F(GrabThreadTest, AFailedWriteNamesTheFileAndFailsTheTask)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    RecordingHost front;
+    {
+        ScopedFileSizeLimit limit(512);
+        Run(front, {forum.PageUrl("5120", 1)});
+    }
+    const std::vector<std::string> expected = {
+        "正在尝试抓取帖子：" + forum.PageUrl("5120", 1),
+        "无法写入文件：" + OutPath(title + ".html") + "（文件超过允许的大小）",
+        "分析帖子" + forum.PageUrl("5120", 1) +
+            "时发生错误，抓取失败。错误码： 40，错误描述：无法写入文件",
+    };
+    EXPECT_EQ(front.StatusLines(), expected) << Utf8Lines(front.StatusLines());
+    const std::vector<std::string> events = front.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 1);
+    EXPECT_FALSE(std::filesystem::exists(Disk(title + ".html")));
 }
 
 // ---- Failures end the task, the run goes on ---------------------------------------

@@ -38,6 +38,8 @@ struct FakeCrawl {
     static inline std::atomic<bool> reported{false}; // its reports are through
     static inline std::atomic<bool> exited{false};   // returned, after PostGrabDone
     static inline std::atomic<bool> readBackOk{true};
+    // Milliseconds the thread lingers between its done message and its end.
+    static inline std::atomic<int> lingerMs{0};
 
     static void Reset()
     {
@@ -46,6 +48,7 @@ struct FakeCrawl {
         reported = false;
         exited = false;
         readBackOk = true;
+        lingerMs = 0;
     }
 
     static DWORD Run(void* param)
@@ -77,6 +80,7 @@ struct FakeCrawl {
         while (hold && !g_stopGrab)
             Sleep(2);
         dlg->PostGrabDone();
+        Sleep(static_cast<DWORD>(lingerMs.load()));
         exited = true;
         return 0;
     }
@@ -358,6 +362,25 @@ TEST_F(MainDialogTest, ClosingDuringACrawlStopsItAndWaitsForTheThread)
     std::vector<std::string> lines = Status();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "用户停止抓取，正在停止...");
+    EXPECT_EQ(lines.back(), "抓取线程停止");
+}
+
+TEST_F(MainDialogTest, ClosingWhileTheDoneMessageWaitsForTheThreadEndsItOnce)
+{
+    // The thread has posted done and lingers; the window is closed while
+    // the done handler waits for it. The thread handle is closed once
+    // (the sanitizer build catches a second close or a late use).
+    FakeCrawl::lingerMs = 400;
+    AddTask("x");
+    QTimer::singleShot(150, [this] { platform::ui::WidgetOf(*dlg)->close(); });
+    ClickStart();
+    ASSERT_TRUE(gui::WaitFor(
+        [&] { return FakeCrawl::exited.load() && !platform::ui::WidgetOf(*dlg)->isVisible(); }));
+    gui::Pump();
+    EXPECT_EQ(dlg->m_hThread, nullptr);
+    EXPECT_EQ(dlg->m_pConfig, nullptr);
+    std::vector<std::string> lines = Status();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "抓取线程停止"), 1);
     EXPECT_EQ(lines.back(), "抓取线程停止");
 }
 

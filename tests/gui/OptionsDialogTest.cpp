@@ -174,6 +174,22 @@ TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
     }
 }
 
+TEST_F(OptionsDialogTest, ConfirmThatCannotWriteTheSettingsSaysWhichFileAndStaysOpen)
+{
+    // config.ini is a folder: it reads as defaults and cannot be written.
+    std::filesystem::create_directory(ConfigPath());
+    Open();
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), ProgramFolderAnsi());
+    Click(IDOK);
+    EXPECT_FALSE(Ended());
+    const std::vector<platform::ui::MessageBoxCall> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(ProgramFolderAnsi() + "config.ini"), std::string::npos)
+        << gui::Utf8(boxes[0].text);
+    EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
+}
+
 TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
 {
     WriteConfig("; kept\r\n[general]\r\nsave_dir=C:\\old\r\n[other]\r\nx=1\r\n");

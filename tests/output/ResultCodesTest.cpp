@@ -15,7 +15,8 @@ TEST(ResultCodes, Descriptions)
         {30, "无法创建文件夹"},
         {5, "没有找到对应的错误描述信息"},
         {-10, "没有找到对应的错误描述信息"},
-        {40, "没有找到对应的错误描述信息"},
+        {40, "无法写入文件"},
+        {41, "没有找到对应的错误描述信息"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetErrorDescription(c.code), c.text) << c.code;

@@ -380,7 +380,7 @@ TEST(PageDeletion, PageWithoutTheStartersPostsIsDeletedOnlyWithBothOptions)
     }
 }
 
-TEST(PageDeletion, NoThreadPageFailsAndLeavesNoFileInHtmlModeOnly)
+TEST(PageDeletion, NoThreadPageFailsAndLeavesNoFileInEitherMode)
 {
     PageRunner runner;
     runner.ServePage("plain.html", FramePage({{"GUIDE", ""}}));
@@ -389,9 +389,9 @@ TEST(PageDeletion, NoThreadPageFailsAndLeavesNoFileInHtmlModeOnly)
         runner.Config().m_bOnlyText = text;
         ParserRef parse;
         LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("plain.html"), true);
-        EXPECT_EQ(r.result, text ? 0 : ERR_INVALID_URL);
+        EXPECT_EQ(r.result, ERR_INVALID_URL);
         ASSERT_FALSE(r.outPath.empty());
-        EXPECT_EQ(std::filesystem::exists(FromAnsi(r.outPath)), text);
+        EXPECT_FALSE(std::filesystem::exists(FromAnsi(r.outPath)));
     }
 }
 
@@ -495,8 +495,8 @@ TEST(OutputNames, TitleGivesFileAndFolder)
          u8"问答第1页_Ombrel社区.html"},
         {"no thread folder", "问/答:第*1?页_Ombrel社区", false, u8"",
          u8"问答第1页_Ombrel社区.html"},
-        {"dot-dot folder stays inside", ".._Ombrel社区", true, u8"", u8".._Ombrel社区.html"},
-        {"dot folder", "._Ombrel社区", true, u8"", u8"._Ombrel社区.html"},
+        {"dot-dot folder stays inside", ".._Ombrel社区", true, u8"", u8"_Ombrel社区.html"},
+        {"dot folder", "._Ombrel社区", true, u8"", u8"_Ombrel社区.html"},
     };
     int n = 0;
     for (const NameCase& c : cases) {
@@ -553,7 +553,7 @@ TEST(OutputNames, EmptySaveFolderMeansTheProgramsFolder)
     EXPECT_EQ(FromAnsi(runner.Config().m_strSaveDir.str()).lexically_normal(),
               (runner.ProgramDir() / "").lexically_normal());
     EXPECT_TRUE(std::filesystem::exists(runner.ProgramDir() /
-                                        U8(u8"江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区.html")));
+                                        U8(u8"江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区_3.html")));
 }
 
 } // namespace
