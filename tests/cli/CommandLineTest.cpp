@@ -173,7 +173,7 @@ TEST_F(CommandLineTest, MiddlePageWithOnlyTheStarter)
         "启动抓取线程",
         "正在尝试抓取帖子：" + start,
         "正在分析和获取帖子分页等相关数据...",
-        "抓取第 3 页: " + OutPath(title + ".html"),
+        "抓取第 3 页: " + OutPath(title + "_3.html"),
         "抓取第 4 页: " + OutPath(title + "_4.html"),
         "抓取线程停止",
     };
