@@ -46,6 +46,9 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
             host.AddStatus("抓取引擎初始化失败,可能需要重新启动程序");
             return false;
         case CPageWalk::Load::NotProcessed:
+            // A load ended by Stop is no failure of the task: the run stops.
+            if (g_stopGrab)
+                return true;
             // Every member of the processor is as the previous page set it;
             // the task ends here, once, naming the address that failed.
             line.Format("无法打开帖子页面：%s，抓取失败", walk.Address().GetString());
@@ -130,6 +133,10 @@ DWORD GrabThreadProc(void* param)
         g_log.Write("抓取线程没有提供参数，停止抓取\n");
         return 0;
     }
+
+    // Stop ends the page load or picture download in flight, not only the
+    // walk between them.
+    platform::SetTransferStopFlag(&g_stopGrab);
 
     // The thread's one text buffer for every status line (ANSI).
     CString line;

@@ -31,7 +31,9 @@ public:
     ~HtmlPageFetcher();
 
     // url: absolute http, https or file address (UTF-8). A fetch that makes
-    // no progress for stallSeconds (connecting or reading) fails. onProgress
+    // no progress for stallSeconds (connecting or reading) fails, and so does
+    // one that outlasts platform::DownloadTimeBound() or is stopped through
+    // the program's stop flag (platform::SetTransferStopFlag). onProgress
     // is called now and then while bytes arrive; onDone once at the end.
     void StartUrl(std::string url, std::string userAgent, int stallSeconds,
                   std::function<void()> onProgress, std::function<void()> onDone);

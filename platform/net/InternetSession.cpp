@@ -1,8 +1,8 @@
 #include "platform/net/InternetSession.h"
 
-#include "platform/text/CodePage.h"
+#include "platform/net/CurlTransfer.h"
 
-#include <curl/curl.h>
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <array>
@@ -16,30 +16,11 @@
 
 namespace {
 
-// ---- RAII owners of the curl handles --------------------------------------
-
-struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct ShareDeleter {
-    void operator()(CURLSH* h) const { curl_share_cleanup(h); }
-};
-using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
-using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
-using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
-using SharePtr = std::unique_ptr<CURLSH, ShareDeleter>;
-
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using platform::net::CurlEasy;
+using platform::net::CurlMulti;
+using platform::net::CurlShare;
+using platform::net::CurlSlist;
+using platform::net::CurlTransfer;
 
 // Connections (and resolved names) kept between downloads, so that the
 // pictures of one page reuse the connection to their server. Process-wide;
@@ -95,7 +76,7 @@ private:
     // The locks outlive the share handle (declared first, destroyed last):
     // curl locks while it closes the kept connections.
     std::array<std::mutex, CURL_LOCK_DATA_LAST> m_locks;
-    SharePtr m_share;
+    CurlShare m_share;
 
     static std::mutex s_mutex;
     static std::shared_ptr<ConnectionShare> s_current;
@@ -115,6 +96,7 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_INTERNET_INVALID_URL, "URL 无效"},
     {ERROR_INTERNET_UNRECOGNIZED_SCHEME, "无法识别 URL 的协议，只能下载 http 和 https 地址"},
     {ERROR_INTERNET_NAME_NOT_RESOLVED, "无法解析服务器的名称或地址"},
+    {ERROR_INTERNET_OPERATION_CANCELLED, "操作已取消"},
     {ERROR_INTERNET_CANNOT_CONNECT, "无法与服务器建立连接"},
     {ERROR_INTERNET_CONNECTION_ABORTED, "与服务器的连接意外终止"},
     {ERROR_INTERNET_CONNECTION_RESET, "与服务器的连接被重置"},
@@ -122,46 +104,8 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_HTTP_INVALID_SERVER_RESPONSE, "服务器返回的响应无效"},
     {ERROR_HTTP_REDIRECT_FAILED, "重定向失败（次数过多）"},
     {ERROR_INTERNET_SECURITY_CHANNEL_ERROR, "安全通道出错"},
+    {ERROR_HTTP_REPLY_TOO_LARGE, "文件超过了下载的大小上限"},
 };
-
-DWORD ErrorFromCurl(CURLcode code)
-{
-    switch (code) {
-    case CURLE_OK:
-        return 0;
-    case CURLE_URL_MALFORMAT:
-        return ERROR_INTERNET_INVALID_URL;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT:
-        return ERROR_INTERNET_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT:
-        return ERROR_INTERNET_TIMEOUT;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_UNSUPPORTED_PROTOCOL: // the scheme was checked first: an HTTP/0.9 answer
-        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-        return ERROR_INTERNET_CONNECTION_ABORTED;
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return ERROR_INTERNET_CONNECTION_RESET;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return ERROR_INTERNET_SEC_CERT_ERROR;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-        return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return ERROR_HTTP_REDIRECT_FAILED;
-    default:
-        return ERROR_INTERNET_INTERNAL_ERROR;
-    }
-}
 
 // ---- Addresses and the header block ------------------------------------------
 
@@ -204,6 +148,19 @@ std::string HostPart(std::string_view url)
 bool IsHostLine(std::string_view line)
 {
     return StartsWithNoCase(line, "host:");
+}
+
+bool HasAcceptEncodingLine(std::string_view block)
+{
+    for (std::size_t pos = 0; pos < block.size();) {
+        if (StartsWithNoCase(block.substr(pos), "accept-encoding:"))
+            return true;
+        std::size_t end = block.find('\n', pos);
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+    }
+    return false;
 }
 
 // curl sends a custom line as given only when it has a name, a colon and a
@@ -272,9 +229,9 @@ struct CHttpFile::Impl {
     // Destroyed in reverse order: the easy handle leaves the multi handle,
     // then both go, then the share they used.
     std::shared_ptr<ConnectionShare> share;
-    MultiPtr multi;
-    EasyPtr easy;
-    SlistPtr headerList;
+    CurlMulti multi;
+    CurlTransfer transfer;
+    CurlSlist headerList;
     bool attached = false;
 
     bool headDone = false; // the final (non-1xx) reply head has arrived
@@ -290,10 +247,12 @@ struct CHttpFile::Impl {
 
     ~Impl() { Detach(); }
 
+    CURL* Easy() const { return transfer.Handle(); }
+
     void Detach()
     {
         if (attached) {
-            curl_multi_remove_handle(multi.get(), easy.get());
+            curl_multi_remove_handle(multi.get(), Easy());
             attached = false;
         }
     }
@@ -309,7 +268,7 @@ struct CHttpFile::Impl {
             (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
         if (blank && !impl->headDone) {
             long code = 0;
-            curl_easy_getinfo(impl->easy.get(), CURLINFO_RESPONSE_CODE, &code);
+            curl_easy_getinfo(impl->Easy(), CURLINFO_RESPONSE_CODE, &code);
             if (code < 100 || code >= 200) {
                 impl->headDone = true;
                 impl->status = code;
@@ -323,14 +282,21 @@ struct CHttpFile::Impl {
         auto* impl = static_cast<Impl*>(self);
         const std::size_t n = size * count;
         impl->lastProgress = std::chrono::steady_clock::now();
+        if (!impl->transfer.AcceptBody(n))
+            return 0;
         impl->body.append(data, n);
         return n;
     }
 
-    // One round: let curl work, note the end of the transfer, and wait up to
-    // a second for the socket when there is nothing to hand out yet.
+    // One round: let curl work, note the end of the transfer, and wait a
+    // little for the socket when there is nothing to hand out yet. The wait
+    // is short so that a stop ends the transfer promptly.
     void Step(bool wait)
     {
+        if (transfer.StopRequested()) {
+            Finish(CURLE_ABORTED_BY_CALLBACK);
+            return;
+        }
         int running = 0;
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
             Finish(CURLE_OUT_OF_MEMORY);
@@ -338,7 +304,7 @@ struct CHttpFile::Impl {
         }
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy.get())
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == Easy())
                 Finish(msg->data.result);
         }
         if (finished)
@@ -351,7 +317,7 @@ struct CHttpFile::Impl {
             return;
         }
         if (wait)
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
     }
 
     void Finish(CURLcode code)
@@ -361,6 +327,8 @@ struct CHttpFile::Impl {
         Detach();
     }
 
+    DWORD Error() const { return transfer.ErrorCode(result); }
+
     void WaitForHead()
     {
         while (!headDone && !finished)
@@ -369,6 +337,8 @@ struct CHttpFile::Impl {
         if (!finished)
             Step(false);
     }
+
+    static constexpr int kPollMs = 200;
 };
 
 // ---- CInternetException -----------------------------------------------------
@@ -427,7 +397,7 @@ UINT CHttpFile::Read(void* buffer, UINT count)
     std::size_t available = impl.body.size() - impl.bodyPos;
     if (available == 0) {
         if (impl.result != CURLE_OK && impl.readError == 0)
-            impl.readError = ErrorFromCurl(impl.result);
+            impl.readError = impl.Error();
         return 0;
     }
     std::size_t n = std::min<std::size_t>(available, count);
@@ -452,7 +422,7 @@ CInternetSession::CInternetSession(const char*, DWORD context, DWORD, const char
                                    DWORD)
     : m_context(context)
 {
-    GlobalInit();
+    platform::net::CurlGlobalInit();
 }
 
 CInternetSession::~CInternetSession()
@@ -480,14 +450,21 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD cont
         *error = CInternetException(0, context);
     if (url == nullptr || *url == '\0')
         return fail(ERROR_INTERNET_INVALID_URL);
-    GlobalInit();
 
     std::string_view block;
     if (headers != nullptr)
         block = headersLength < 0
                     ? std::string_view(headers)
                     : std::string_view(headers, static_cast<std::size_t>(headersLength));
-    const int stall = platform::StallSeconds();
+    platform::net::TransferBounds bounds;
+    bounds.stallSeconds = platform::StallSeconds();
+    bounds.totalTime = platform::DownloadTimeBound();
+    bounds.maxBytes = platform::DownloadSizeBound();
+    // One time budget for the whole download, every redirect hop included.
+    const auto deadline = std::chrono::steady_clock::now() + bounds.totalTime;
+    // A reply is decoded only when the block itself offers an encoding, so
+    // that curl never adds an Accept-Encoding line of its own.
+    const bool offersEncoding = HasAcceptEncodingLine(block);
 
     std::string address = url;
     for (int hop = 0;; ++hop) {
@@ -496,10 +473,9 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD cont
             return fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
 
         auto impl = std::make_unique<CHttpFile::Impl>();
-        impl->stallSeconds = stall;
-        impl->multi.reset(curl_multi_init());
-        impl->easy.reset(curl_easy_init());
-        if (!impl->multi || !impl->easy)
+        impl->stallSeconds = bounds.stallSeconds;
+        impl->multi = platform::net::MakeCurlMulti();
+        if (!impl->multi || impl->Easy() == nullptr)
             return fail(ERROR_INTERNET_INTERNAL_ERROR);
 
         std::string newHost;
@@ -507,24 +483,22 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD cont
             newHost = HostPart(address);
         std::vector<std::string> entries = CurlHeaderEntries(block, hop > 0 ? &newHost : nullptr);
         for (const std::string& entry : entries) {
-            curl_slist* grown = curl_slist_append(impl->headerList.get(), entry.c_str());
-            if (grown == nullptr)
+            if (!platform::net::AppendHeader(impl->headerList, entry.c_str()))
                 return fail(ERROR_INTERNET_INTERNAL_ERROR);
-            impl->headerList.release();
-            impl->headerList.reset(grown);
         }
 
-        CURL* easy = impl->easy.get();
+        CURL* easy = impl->Easy();
+        impl->transfer.Prepare(bounds, deadline, nullptr);
         curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl->headerList.get());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // The block's own line goes on the wire (curl sends a custom line in
+        // place of its own); this only turns on decoding of gzip and deflate.
+        if (offersEncoding)
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(stall));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall));
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CHttpFile::Impl::OnHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, impl.get());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CHttpFile::Impl::OnBody);
@@ -539,7 +513,7 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD cont
         impl->WaitForHead();
 
         if (!impl->headDone) {
-            DWORD code = ErrorFromCurl(impl->result);
+            DWORD code = impl->Error();
             return fail(code != 0 ? code : ERROR_HTTP_INVALID_SERVER_RESPONSE);
         }
         const long status = impl->status;
@@ -566,16 +540,37 @@ void CloseIdleConnections()
     ConnectionShare::Renew();
 }
 
-int StallSeconds()
+namespace {
+
+// A whole number from the environment within [low, high]; fallback otherwise.
+long long BoundFromEnvironment(const char* name, long long low, long long high, long long fallback)
 {
-    const char* text = std::getenv("SKARROW_STALL_SECONDS");
+    const char* text = std::getenv(name);
     if (text != nullptr && *text != '\0') {
         char* end = nullptr;
-        long value = std::strtol(text, &end, 10);
-        if (end != nullptr && *end == '\0' && value >= 1 && value <= 3600)
-            return static_cast<int>(value);
+        long long value = std::strtoll(text, &end, 10);
+        if (end != nullptr && *end == '\0' && value >= low && value <= high)
+            return value;
     }
-    return 30;
+    return fallback;
+}
+
+} // namespace
+
+int StallSeconds()
+{
+    return static_cast<int>(BoundFromEnvironment("SKARROW_STALL_SECONDS", 1, 3600, 30));
+}
+
+std::chrono::seconds DownloadTimeBound()
+{
+    return std::chrono::seconds(BoundFromEnvironment("SKARROW_DOWNLOAD_SECONDS", 1, 86400, 600));
+}
+
+std::uint64_t DownloadSizeBound()
+{
+    return static_cast<std::uint64_t>(
+        BoundFromEnvironment("SKARROW_DOWNLOAD_MAX_BYTES", 1, 1LL << 40, 100LL << 20));
 }
 
 const char* InternetErrorDescription(DWORD error)

@@ -9,9 +9,14 @@
 //   line of the block names the new address's host (the text between its
 //   second and third "/");
 // - only http and https addresses are fetched, on every hop;
-// - the reply body is delivered exactly as received (no content decoding);
+// - the reply body is delivered as received, except that a gzip or deflate
+//   content encoding is decoded when the block's Accept-Encoding line offered
+//   it (the line itself goes out unchanged);
 // - nothing waits for ever: connecting and every later stretch of the
-//   transfer fail after StallSeconds() without progress.
+//   transfer fail after StallSeconds() without progress, the whole download
+//   after DownloadTimeBound(), a body larger than DownloadSizeBound() fails;
+// - the program's stop flag (SetTransferStopFlag) ends a transfer in flight
+//   within about a second.
 //
 // Addresses and header texts are ANSI (GBK); addresses are normally ASCII.
 // Nothing here throws: failures come back as results.
@@ -21,6 +26,9 @@
 #include "platform/net/Inet.h"
 #include "platform/text/CString.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0; // the system's proxy settings
@@ -34,6 +42,7 @@ constexpr DWORD ERROR_INTERNET_INTERNAL_ERROR = 12004;
 // (ERROR_INTERNET_INVALID_URL 12005 and ERROR_INTERNET_UNRECOGNIZED_SCHEME
 // 12006, a scheme other than http or https, come from Inet.h.)
 constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
 constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
 constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
@@ -41,6 +50,9 @@ constexpr DWORD ERROR_INTERNET_SEC_CERT_ERROR = 12045;
 constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
 constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
+// The program's own code (the platform has none for it): the body passed the
+// size bound of a download.
+constexpr DWORD ERROR_HTTP_REPLY_TOO_LARGE = 12900;
 
 // A network failure: its code and the platform's description of it.
 class CInternetException {
@@ -119,6 +131,15 @@ namespace platform {
 // of the environment variable SKARROW_STALL_SECONDS (a whole number from 1
 // to 3600) so that tests of stalled servers finish quickly.
 int StallSeconds();
+// The bound on one whole download (every redirect hop included): 10 minutes,
+// or SKARROW_DOWNLOAD_SECONDS (1 to 86400).
+std::chrono::seconds DownloadTimeBound();
+// The bound on one download's body, after decoding: 100 MiB, or
+// SKARROW_DOWNLOAD_MAX_BYTES (1 to 2^40).
+std::uint64_t DownloadSizeBound();
+// The flag that asks every transfer in flight to end (the crawl's stop flag,
+// borrowed for the life of the program; null: none). Transfers read it.
+void SetTransferStopFlag(const std::atomic<bool>* flag);
 // Closes the connections kept open for reuse once no transfer uses them
 // (the crawl thread calls it at the end of a run).
 void CloseIdleConnections();

@@ -494,7 +494,7 @@ TEST_F(GrabThreadTest, NextLinkBackToAPageEndsTheWalk)
 
 // ---- Stopping ----------------------------------------------------------------------
 
-TEST_F(GrabThreadTest, StopDuringPicturesEndsTheRunAfterThatPicture)
+TEST_F(GrabThreadTest, StopDuringPicturesEndsThatPictureAndTheRun)
 {
     FixtureForum::Thread thread;
     thread.pages = 3;
@@ -509,10 +509,12 @@ TEST_F(GrabThreadTest, StopDuringPicturesEndsTheRunAfterThatPicture)
         "正在尝试抓取帖子：" + forum.PageUrl("5120", 1),
         "正在分析和获取帖子分页等相关数据...",
         "-->正在抓取该分页包含的图片: " + forum.PictureUrl("p1.jpg"),
-        "-->图片抓取完毕",
+        // The picture in flight ends too, and leaves no part file.
+        "-->图片抓取失败",
     };
     EXPECT_EQ(host.StatusLines(), expected) << Utf8Lines(host.StatusLines());
     EXPECT_EQ(host.Events().back(), "done");
+    EXPECT_FALSE(std::filesystem::exists(dir / "image" / "p1.jpg"));
     EXPECT_EQ(forum.RequestCount("/img/p2.jpg"), 0);
     EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
 }

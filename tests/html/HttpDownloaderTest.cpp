@@ -13,11 +13,14 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::string_literals;
@@ -172,15 +175,45 @@ TEST_F(HttpDownloaderTest, SuccessOverwritesAndLogsNothing)
     EXPECT_EQ(debug.Text(), "");
 }
 
-TEST_F(HttpDownloaderTest, BodyIsWrittenAsReceivedWithoutDecoding)
+TEST_F(HttpDownloaderTest, CompressedRepliesAreDecodedBeforeTheyAreWritten)
 {
-    // A gzip-encoded reply (the block offers gzip) lands as the bytes sent.
-    const std::string gzipped = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x4b\x4c\x4a\x06\x00"
-                                "\xc2\x41\x24\x35\x03\x00\x00\x00"s;
-    RawLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
-                             std::to_string(gzipped.size()) + "\r\n\r\n" + gzipped);
-    ASSERT_TRUE(Fetch(server.Url("/z.gif"), "z.gif"));
-    EXPECT_EQ(ReadFileBytes(dir / "z.gif"), gzipped);
+    // The block offers gzip, deflate and sdch; what the server compressed
+    // with the first two is decoded, an encoding that cannot be decoded
+    // fails rather than being saved as the picture.
+    struct Case {
+        const char* encoding; // nullptr: no Content-Encoding line
+        std::string body;
+        const char* written; // nullptr: the download fails, no file
+    };
+    const Case cases[] = {
+        {"gzip",
+         "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x4b\x4c\x4a\x06\x00\xc2\x41\x24\x35\x03\x00"
+         "\x00\x00"s,
+         "abc"},
+        {"deflate",
+         "\x78\x9c\x4b\x49\x4d\xcb\x49\x2c\x49\x4d\x51\x28\xc8\x4c\x2e\x29\x2d\x4a\x05\x00\x35"
+         "\x36\x06\x56"s,
+         "deflated picture"},
+        {nullptr, "\x1f\x8b plain bytes"s, "\x1f\x8b plain bytes"},
+        {"sdch", "dictionary-compressed"s, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding ? c.encoding : "(none)");
+        std::string head = "HTTP/1.1 200 OK\r\n";
+        if (c.encoding)
+            head += "Content-Encoding: "s + c.encoding + "\r\n";
+        RawLoopbackServer server(head + "Content-Length: " + std::to_string(c.body.size()) +
+                                 "\r\n\r\n" + c.body);
+        EXPECT_EQ(Fetch(server.Url("/z.gif"), "z.gif"), c.written != nullptr);
+        if (c.written)
+            EXPECT_EQ(ReadFileBytes(dir / "z.gif"), c.written);
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir / "z.gif"));
+        // The block's own Accept-Encoding line went out, no second one.
+        ASSERT_EQ(server.Heads().size(), 1u);
+        EXPECT_EQ(server.Heads()[0],
+                  ExpectedBlock("/z.gif", "127.0.0.1:" + std::to_string(server.Port()), ""));
+    }
 }
 
 TEST_F(HttpDownloaderTest, FollowsRedirectChainsAndGivesUpOnLoops)
@@ -286,6 +319,58 @@ TEST_F(HttpDownloaderTest, BodyCutShortRemovesThePartFile)
     EXPECT_EQ(message, "下载" + server.Url("/cut.jpg") +
                            "中断, 错误码：12030, 错误描述：与服务器的连接意外终止\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "cut.jpg"));
+}
+
+TEST_F(HttpDownloaderTest, EveryDownloadEndsWithinItsBounds)
+{
+    // A body that trickles for ever never stalls, so only the total bounds
+    // end it: time (here 2 s) and size (here 64 bytes).
+    struct Case {
+        const char* name;
+        const char* variable;
+        const char* value;
+        std::string message;
+    };
+    RawLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nstart");
+    server.SetTrickle("0123456789abcdef", 100);
+    const std::string url = server.Url("/slow.jpg");
+    const Case cases[] = {
+        {"time", "SKARROW_DOWNLOAD_SECONDS", "2",
+         "下载" + url + "中断, 错误码：12002, 错误描述：操作超时\n"},
+        {"size", "SKARROW_DOWNLOAD_MAX_BYTES", "64",
+         "下载" + url + "中断, 错误码：12900, 错误描述：文件超过了下载的大小上限\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv(c.variable, c.value, 1);
+        EXPECT_FALSE(Fetch(url, "slow.jpg"));
+        ::unsetenv(c.variable);
+        EXPECT_EQ(message, c.message);
+        EXPECT_FALSE(std::filesystem::exists(dir / "slow.jpg"));
+    }
+}
+
+TEST_F(HttpDownloaderTest, StopEndsTheDownloadInFlightAndRemovesItsPart)
+{
+    RawLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nstart");
+    server.SetTrickle("x", 100);
+    std::atomic<bool> stop{false};
+    platform::SetTransferStopFlag(&stop);
+    std::thread presser([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Fetch(server.Url("/slow.jpg"), "slow.jpg"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    presser.join();
+    platform::SetTransferStopFlag(nullptr);
+    // The trickle would go on for the whole 10-minute bound; this is a hang
+    // check with room for a loaded machine, not a speed measurement.
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(message,
+              "下载" + server.Url("/slow.jpg") + "中断, 错误码：12017, 错误描述：操作已取消\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "slow.jpg"));
 }
 
 // ---- The platform pieces ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "platform/kernel/UniqueFd.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,6 +25,8 @@ struct RawLoopbackServer::State {
     mutable std::mutex mutex;
     bool stopping = false;
     std::string reply;
+    std::string trickle;
+    int trickleMs = 0;
     std::vector<std::string> heads;
 
     bool Stopping() const
@@ -45,19 +48,34 @@ struct RawLoopbackServer::State {
                 return;
             head.append(buffer, static_cast<std::size_t>(n));
         }
-        std::string answer;
+        std::string answer, chunk;
+        int intervalMs = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
             heads.push_back(head.substr(0, head.find("\r\n\r\n") + 4));
             answer = reply;
+            chunk = trickle;
+            intervalMs = trickleMs;
         }
-        std::size_t sent = 0;
-        while (sent < answer.size()) {
-            ssize_t n = ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
+        if (!SendAll(fd, answer))
+            return;
+        while (!chunk.empty() && !Stopping()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            if (!SendAll(fd, chunk))
                 return;
+        }
+    }
+
+    static bool SendAll(int fd, const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
             sent += static_cast<std::size_t>(n);
         }
+        return true;
     }
 
     void Loop()
@@ -120,6 +138,13 @@ void RawLoopbackServer::SetReply(std::string reply)
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->reply = std::move(reply);
+}
+
+void RawLoopbackServer::SetTrickle(std::string chunk, int intervalMs)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->trickle = std::move(chunk);
+    m_state->trickleMs = intervalMs;
 }
 
 std::vector<std::string> RawLoopbackServer::Heads() const

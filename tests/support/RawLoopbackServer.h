@@ -20,6 +20,9 @@ public:
     int Port() const;
     std::string Url(const std::string& path) const;
     void SetReply(std::string reply);
+    // After the reply, keep sending chunk every intervalMs until the client
+    // goes or the server stops: a body that trickles for ever.
+    void SetTrickle(std::string chunk, int intervalMs);
     // Request heads received so far (request line and headers, each ending
     // with CR LF, and the blank line).
     std::vector<std::string> Heads() const;

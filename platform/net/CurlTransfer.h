@@ -1,0 +1,107 @@
+// The program's one owner of libcurl handles. Every transfer (a page load,
+// a picture download) is a CurlTransfer: it owns the easy handle, makes the
+// process-wide global init happen before the first handle, sets the options
+// every transfer shares (no signals, the stall bounds, the total time and size
+// bounds, the stop check) and turns the way a transfer ended into one network
+// error code. A transfer runs either alone (curl_easy_perform) or inside a
+// multi handle (CurlMulti), so parallel downloads join the same owner.
+//
+// Only platform/net includes this header; the rest of the program sees curl
+// through HtmlPageFetcher and CInternetSession.
+#pragma once
+
+#include "platform/kernel/WinTypes.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::net {
+
+struct CurlEasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct CurlMultiDeleter {
+    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct CurlSlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct CurlShareDeleter {
+    void operator()(CURLSH* h) const { curl_share_cleanup(h); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
+using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
+using CurlShare = std::unique_ptr<CURLSH, CurlShareDeleter>;
+
+// curl_global_init, once per process, before the first handle is made.
+void CurlGlobalInit();
+// A multi handle (global init done); null when curl cannot make one.
+CurlMulti MakeCurlMulti();
+// Appends lines (ASCII or ANSI bytes, no CR LF) to a header list; false when
+// out of memory (the list is then left as it was).
+bool AppendHeader(CurlSlist& list, const char* line);
+
+// The bounds of one transfer. Connecting and every stretch without a byte
+// fail after stallSeconds; the whole transfer (redirects included) after
+// totalTime; a body (after content decoding) larger than maxBytes fails.
+struct TransferBounds {
+    int stallSeconds = 30;
+    std::chrono::seconds totalTime{600};
+    std::uint64_t maxBytes = std::uint64_t{100} << 20;
+};
+
+class CurlTransfer {
+public:
+    // Makes the easy handle; Handle() is null when curl cannot make one.
+    CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    CURL* Handle() const { return m_easy.get(); }
+
+    // The shared options: no signals, the error buffer, the stall bounds, the
+    // time left until deadline as curl's total bound, and the progress check
+    // that ends the transfer when cancel (may be null) or the program's stop
+    // flag is set. onProgress (may be empty) runs at most once a second while
+    // bytes arrive, on the thread that drives the transfer.
+    void Prepare(const TransferBounds& bounds, std::chrono::steady_clock::time_point deadline,
+                 const std::atomic<bool>* cancel, std::function<void()> onProgress = {});
+
+    // Counts n more body bytes; false (the write callback then returns 0 and
+    // curl ends the transfer) once the body passes the size bound.
+    bool AcceptBody(std::size_t n);
+    // True when the stop flag or the cancel flag asks the transfer to end.
+    bool StopRequested() const;
+
+    // How the finished transfer ended, as a network error code (0: it did
+    // not fail) and as a short ASCII text for traces.
+    DWORD ErrorCode(CURLcode code) const;
+    std::string ErrorText(CURLcode code) const;
+
+private:
+    static int OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t);
+
+    CurlEasy m_easy;
+    char m_errorBuffer[CURL_ERROR_SIZE] = "";
+    const std::atomic<bool>* m_cancel = nullptr;
+    std::function<void()> m_onProgress;
+    std::uint64_t m_maxBytes = 0;
+    std::uint64_t m_bytes = 0;
+    bool m_tooLarge = false;
+    bool m_stopped = false;
+    curl_off_t m_lastNow = 0;
+    std::chrono::steady_clock::time_point m_lastReport{};
+};
+
+// The one mapping of curl's result codes to the network error codes the
+// program reports (InternetSession.h).
+DWORD ErrorFromCurl(CURLcode code);
+
+} // namespace platform::net
