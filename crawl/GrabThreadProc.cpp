@@ -9,8 +9,11 @@
 #include "parse/COmbrelParse.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/net/InternetSession.h"
+#include "platform/net/Url.h"
 
 #include <new>
+#include <optional>
+#include <string>
 
 std::atomic<bool> g_stopGrab{false};
 
@@ -19,8 +22,17 @@ namespace {
 // Runs one task from its address to the thread's last page. Returns false
 // when the task ended in failure. Status lines go through `line`, the
 // thread's one text buffer.
-bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, CString& line)
+bool RunTask(CGrabHost& host, const CString& typedAddress, COmbrelParse& parser, CString& line)
 {
+    // Only web addresses are crawled: a local path or another scheme would
+    // load (and re-save) a file instead of a forum page.
+    std::optional<std::string> usable = platform::Url::TaskAddress(typedAddress.str());
+    if (!usable) {
+        line.Format("不是 http 或 https 网址，无法抓取：%s", typedAddress.GetString());
+        host.AddStatus(line);
+        return false;
+    }
+    const CString taskAddress(usable->c_str());
     CPageWalk walk(parser, host.m_pFactory, taskAddress);
     bool firstPagePending = true;
     bool singlePage = false;
@@ -29,6 +41,12 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
     // The pictures of a handled page, downloaded one by one; the page's own
     // address is the referer.
     const CPageWalk::PictureFetch download = [&](const CString& address, const CString& localPath) {
+        // Saved whole before (this run or an earlier one): not requested again.
+        if (parser.HasPicture(address)) {
+            line.Format("-->图片已保存过，不再抓取: %s", address.GetString());
+            host.AddStatus(line);
+            return;
+        }
         CHttpDownloader downloader;
         downloader.SetRequest(address, localPath, parser.m_strPageUrl);
         line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());

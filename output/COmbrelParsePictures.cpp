@@ -10,6 +10,9 @@
 #include "platform/files/Files.h"
 #include "platform/text/CodePage.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace {
 
 // The picture's file name inside the "image" folder: the address after its
@@ -47,6 +50,20 @@ CString EscapeForSrc(const CString& name)
     return out;
 }
 
+// A "data:" address holds the picture itself.
+bool IsInlinePicture(const CString& url)
+{
+    std::string_view text = url.str();
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
+        text.remove_prefix(1);
+    if (text.size() < 5)
+        return false;
+    std::string scheme(text.substr(0, 5));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "data:";
+}
+
 } // namespace
 
 int COmbrelParse::CollectPictures(IHTMLElement* post)
@@ -78,6 +95,9 @@ int COmbrelParse::CollectPictures(IHTMLElement* post)
         }
         CString url = src.vt == VT_BSTR ? BstrToCString(src.bstrVal) : CString();
         VariantClear(&src);
+        // A picture carried inside the page stays as it is: nothing to fetch.
+        if (IsInlinePicture(url))
+            continue;
         m_arrPictures.Add(url);
         ++found;
 
@@ -94,12 +114,16 @@ int COmbrelParse::CollectPictures(IHTMLElement* post)
     return found;
 }
 
-CString GetPictureLocalPath(const COmbrelParse* parse, const CString& url, BOOL fullPath)
+CString GetPictureLocalPath(COmbrelParse* parse, const CString& url, BOOL fullPath)
 {
     int slash = url.ReverseFind('/');
     if (slash < 0)
         return CString();
     CString name = SafePictureName(url.Mid(slash + 1));
+    if (parse != nullptr) {
+        parse->m_pictureIndex.Use(parse->m_strOutDir + "\\image");
+        name = parse->m_pictureIndex.NameFor(url, name);
+    }
     if (!fullPath)
         return "image\\" + EscapeForSrc(name);
     if (parse == nullptr)
@@ -109,7 +133,19 @@ CString GetPictureLocalPath(const COmbrelParse* parse, const CString& url, BOOL 
 
 BOOL COmbrelParse::CreatePictureFolder()
 {
-    return CreateFolder(m_strOutDir + "\\image\\");
+    BOOL created = CreateFolder(m_strOutDir + "\\image\\");
+    m_pictureIndex.Use(m_strOutDir + "\\image");
+    // An index that cannot be written costs only the stable names of a
+    // later run; the pictures of this page are still named as recorded.
+    if (created)
+        m_pictureIndex.Save();
+    return created;
+}
+
+BOOL COmbrelParse::HasPicture(const CString& address)
+{
+    m_pictureIndex.Use(m_strOutDir + "\\image");
+    return m_pictureIndex.HasFile(address) ? TRUE : FALSE;
 }
 
 BOOL COmbrelParse::SaveStylesheets()

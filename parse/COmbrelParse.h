@@ -12,6 +12,7 @@
 
 #include "config/CGrabConfig.h"
 #include "html/CHtmlParse.h"
+#include "output/PictureIndex.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/kernel/WinTypes.h"
 #include "platform/mshtml/Mshtml.h"
@@ -69,7 +70,12 @@ public:
     int WriteElement(BOOL checkLength, IHTMLElement* element);
     BOOL WriteSeparator();
     int CollectPictures(IHTMLElement* post);
+    // Creates the picture folder of the page and writes its index, so that
+    // the names the page's srcs use are recorded before any download.
     BOOL CreatePictureFolder();
+    // TRUE when the picture of address already lies complete in the page's
+    // picture folder (it is then not fetched again).
+    BOOL HasPicture(const CString& address);
     BOOL SaveStylesheets();
 
     // ---- Per-page and per-task state (read and written by the crawl thread
@@ -95,6 +101,7 @@ public:
     CString m_strPageUrl;             // the page being processed
     CString m_strNextUrl;             // the next page; empty when there is none
     CStringArray m_arrPictures;       // picture addresses of the kept posts, in order
+    PictureIndex m_pictureIndex;      // index of the picture folder last used
     CGrabConfig* m_pConfig = nullptr; // settings of the run; borrowed
 
     // Paths of the page files this task wrote and kept, so that a later page
@@ -113,7 +120,8 @@ protected:
 
 // Local name of a picture: "image\N" relative to the page file (fullPath
 // FALSE, used for the rewritten src), or m_strOutDir + "\image\N" (fullPath
-// TRUE, the download target). N is the address after its last "/", made
-// safe so it always names a file inside the "image" folder. Empty text when
-// the address has no "/".
-CString GetPictureLocalPath(const COmbrelParse* parse, const CString& url, BOOL fullPath);
+// TRUE, the download target). N is the file the picture folder's index gives
+// the address: the address after its last "/", made safe so it always names
+// a file inside the "image" folder, and made distinct when another address
+// already holds that name. Empty text when the address has no "/".
+CString GetPictureLocalPath(COmbrelParse* parse, const CString& url, BOOL fullPath);

@@ -13,15 +13,17 @@ bool IsAsciiSpace(char16_t c)
 
 } // namespace
 
-DomTree::DomTree(std::unique_ptr<DomNode> document, std::u16string address)
-    : m_document(std::move(document)), m_address(std::move(address)), m_base(m_address)
+DomTree::DomTree(std::unique_ptr<DomNode> document, std::u16string address,
+                 platform::Url::QueryEncoding query)
+    : m_document(std::move(document)), m_address(std::move(address)), m_base(m_address),
+      m_query(query)
 {
     std::vector<DomNode*> elements;
     m_document->CollectElements(elements);
     for (DomNode* e : elements) {
         if (e->Is(u"base")) {
             if (const std::u16string* href = e->Attribute(u"href")) {
-                if (auto resolved = platform::Url::Resolve(m_address, *href))
+                if (auto resolved = platform::Url::Resolve(m_address, *href, m_query))
                     m_base = *resolved;
                 break;
             }
@@ -31,7 +33,7 @@ DomTree::DomTree(std::unique_ptr<DomNode> document, std::u16string address)
 
 std::u16string DomTree::Resolve(std::u16string_view reference) const
 {
-    if (auto resolved = platform::Url::Resolve(m_base, reference))
+    if (auto resolved = platform::Url::Resolve(m_base, reference, m_query))
         return *resolved;
     return std::u16string(reference);
 }

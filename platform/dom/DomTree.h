@@ -4,13 +4,16 @@
 #pragma once
 
 #include "platform/dom/DomNode.h"
+#include "platform/net/Url.h"
 
 #include <memory>
 #include <string>
 
 class DomTree {
 public:
-    DomTree(std::unique_ptr<DomNode> document, std::u16string address);
+    // query: how the page's own encoding writes the query of a link.
+    DomTree(std::unique_ptr<DomNode> document, std::u16string address,
+            platform::Url::QueryEncoding query = platform::Url::QueryEncoding::Utf8);
 
     DomNode& document() { return *m_document; }
     // Address of the page (after redirects), UTF-16.
@@ -31,4 +34,5 @@ private:
     std::unique_ptr<DomNode> m_document;
     std::u16string m_address;
     std::u16string m_base;
+    platform::Url::QueryEncoding m_query;
 };

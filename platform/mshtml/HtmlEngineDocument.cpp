@@ -318,9 +318,12 @@ void HtmlEngineDocument::OnFetchDone()
     std::u16string address = m_loadAddress;
     if (!result.contentType.empty() || result.status != 0) // fetched over http(s)
         address = codepage::Utf8ToWide(result.finalUrl);
-    std::u16string text = HtmlCharsetSniffer::Decode(result.body, result.contentType);
+    std::string charset;
+    std::u16string text = HtmlCharsetSniffer::Decode(result.body, result.contentType, &charset);
     result.body.clear();
-    m_tree = std::make_shared<DomTree>(DomBuilder::Parse(text), std::move(address));
+    // Links are resolved with the page's own encoding for their queries.
+    m_tree = std::make_shared<DomTree>(DomBuilder::Parse(text), std::move(address),
+                                       platform::Url::QueryEncodingOf(charset));
     AddRef(); // a sink may drop the last outside reference while it is told
     SetReadyState(READYSTATE_LOADED);
     SetReadyState(READYSTATE_INTERACTIVE);

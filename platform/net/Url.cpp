@@ -1,10 +1,14 @@
 // A compact URL parser and serializer after the URL standard. Works on UTF-16
-// text; percent-encodes as UTF-8. IDNA is not done: a host with characters
-// outside ASCII makes the address unusable (nullopt).
+// text; percent-encodes as UTF-8, a special address's query in the
+// document's encoding. Hosts outside ASCII go through IDNA (libidn2, used
+// only here).
 #include "platform/net/Url.h"
 
 #include "platform/text/CodePage.h"
 
+#include <idn2.h>
+
+#include <memory>
 #include <vector>
 
 namespace {
@@ -94,9 +98,12 @@ bool NeedsEncoding(char16_t c, EncodeSet set)
     return false;
 }
 
+using QueryEncoding = platform::Url::QueryEncoding;
+
 // Percent-encodes what the set asks for; characters outside ASCII go as
-// their UTF-8 bytes. A lone surrogate becomes U+FFFD.
-U16 Encode(U16View s, EncodeSet set)
+// their UTF-8 bytes (their GB18030 bytes when gb18030). A lone surrogate
+// becomes U+FFFD.
+U16 Encode(U16View s, EncodeSet set, bool gb18030 = false)
 {
     static const char16_t hex[] = u"0123456789ABCDEF";
     U16 out;
@@ -113,7 +120,8 @@ U16 Encode(U16View s, EncodeSet set)
             one = s.substr(i, 2);
             ++i;
         }
-        std::string bytes = codepage::WideToUtf8(one);
+        std::string bytes =
+            gb18030 && c > 0x7F ? codepage::WideToAnsi(one) : codepage::WideToUtf8(one);
         for (unsigned char b : bytes) {
             out += u'%';
             out += hex[b >> 4];
@@ -171,6 +179,32 @@ void AppendPath(std::vector<U16>& segments, U16View path, bool special, bool isF
     }
 }
 
+struct Idn2Deleter {
+    void operator()(char* p) const { idn2_free(p); }
+};
+
+// A host with characters outside ASCII, converted to its ASCII form with
+// IDNA (UTS 46 non-transitional, as browsers do); an ASCII host is left as
+// it is. False when IDNA refuses the name.
+bool ToAsciiHost(U16& host)
+{
+    bool ascii = true;
+    for (char16_t c : host)
+        ascii = ascii && c < 0x80;
+    if (ascii)
+        return true;
+    std::string utf8 = codepage::WideToUtf8(host);
+    char* out = nullptr;
+    int rc = idn2_to_ascii_8z(utf8.c_str(), &out, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    std::unique_ptr<char, Idn2Deleter> owned(out);
+    if (rc != IDN2_OK || !owned)
+        return false;
+    host.clear();
+    for (const char* p = owned.get(); *p != '\0'; ++p)
+        host += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    return true;
+}
+
 bool ParseHost(U16View raw, bool special, U16& host)
 {
     if (!raw.empty() && raw.front() == u'[') {
@@ -212,6 +246,8 @@ bool ParseHost(U16View raw, bool special, U16& host)
         }
     }
     if (decoded.empty())
+        return false;
+    if (!ToAsciiHost(decoded))
         return false;
     for (char16_t c : decoded) {
         if (c <= 0x20 || c >= 0x7F || c == u'#' || c == u'%' || c == u'/' || c == u':' ||
@@ -276,7 +312,7 @@ bool ParseAuthority(U16View authority, Parsed& url)
 
 // Splits rest (after the scheme or of a relative reference) into the part
 // before "?" / "#", the query and the fragment.
-void SplitTail(U16View rest, U16View& head, Parsed& url)
+void SplitTail(U16View rest, U16View& head, Parsed& url, QueryEncoding query)
 {
     std::size_t hash = rest.find(u'#');
     if (hash != U16View::npos) {
@@ -287,8 +323,11 @@ void SplitTail(U16View rest, U16View& head, Parsed& url)
     std::size_t q = rest.find(u'?');
     if (q != U16View::npos) {
         url.hasQuery = true;
-        url.query = Encode(rest.substr(q + 1),
-                           IsSpecial(url.scheme) ? EncodeSet::SpecialQuery : EncodeSet::Query);
+        const bool special = IsSpecial(url.scheme);
+        // The document's encoding holds only for special addresses (the
+        // URL standard keeps UTF-8 for the others).
+        url.query = Encode(rest.substr(q + 1), special ? EncodeSet::SpecialQuery : EncodeSet::Query,
+                           special && query == QueryEncoding::Gb18030);
         rest = rest.substr(0, q);
     }
     head = rest;
@@ -318,7 +357,8 @@ bool ParseAuthorityAndPath(U16View head, Parsed& url)
     return true;
 }
 
-std::optional<Parsed> Parse(U16View input, const Parsed* base)
+std::optional<Parsed> Parse(U16View input, const Parsed* base,
+                            QueryEncoding query = QueryEncoding::Utf8)
 {
     // Leading and trailing C0 controls and spaces go; tabs and line breaks
     // inside are dropped.
@@ -356,7 +396,7 @@ std::optional<Parsed> Parse(U16View input, const Parsed* base)
             url.scheme.clear();
         } else {
             U16View head;
-            SplitTail(rest, head, url);
+            SplitTail(rest, head, url, query);
             if (special) {
                 std::size_t slashes = 0;
                 while (slashes < head.size() && IsSlash(head[slashes], true))
@@ -411,7 +451,7 @@ std::optional<Parsed> Parse(U16View input, const Parsed* base)
     url.scheme = base->scheme;
     bool special = IsSpecial(url.scheme);
     U16View head;
-    SplitTail(s, head, url);
+    SplitTail(s, head, url, query);
     if (head.size() >= 2 && IsSlash(head[0], special) && IsSlash(head[1], special)) {
         if (!ParseAuthorityAndPath(head.substr(2), url))
             return std::nullopt;
@@ -469,12 +509,25 @@ U16 Serialize(const Parsed& url)
 
 namespace platform {
 
-std::optional<std::u16string> Url::Resolve(std::u16string_view base, std::u16string_view reference)
+Url::QueryEncoding Url::QueryEncodingOf(std::string_view charsetLabel)
+{
+    std::string label(charsetLabel);
+    for (char& c : label)
+        c = static_cast<char>(Lower(static_cast<char16_t>(static_cast<unsigned char>(c))));
+    if (label == "gb2312" || label == "gbk" || label == "gb18030" || label == "x-gbk" ||
+        label == "chinese" || label == "csgb2312" || label == "iso-ir-58" || label == "gb_2312" ||
+        label == "gb_2312-80" || label == "csiso58gb231280")
+        return QueryEncoding::Gb18030;
+    return QueryEncoding::Utf8;
+}
+
+std::optional<std::u16string> Url::Resolve(std::u16string_view base, std::u16string_view reference,
+                                           QueryEncoding query)
 {
     std::optional<Parsed> parsedBase;
     if (!base.empty())
         parsedBase = Parse(base, nullptr);
-    std::optional<Parsed> url = Parse(reference, parsedBase ? &*parsedBase : nullptr);
+    std::optional<Parsed> url = Parse(reference, parsedBase ? &*parsedBase : nullptr, query);
     if (!url)
         return std::nullopt;
     return Serialize(*url);
@@ -503,6 +556,67 @@ std::u16string Url::Scheme(std::u16string_view address)
     if (i >= address.size() || address[i] != u':')
         return {};
     return LowerAscii(address.substr(start, i - start));
+}
+
+std::optional<std::string> Url::TaskAddress(std::string_view typed)
+{
+    // Blanks: ASCII white space and the ideographic space (GBK A1 A1) that
+    // a Chinese input method types.
+    auto blankAt = [&typed](std::size_t pos, std::size_t& length) {
+        unsigned char c = static_cast<unsigned char>(typed[pos]);
+        if (c <= 0x20) {
+            length = 1;
+            return true;
+        }
+        if (c == 0xA1 && pos + 1 < typed.size() &&
+            static_cast<unsigned char>(typed[pos + 1]) == 0xA1) {
+            length = 2;
+            return true;
+        }
+        return false;
+    };
+    std::size_t n = 0;
+    while (!typed.empty() && blankAt(0, n))
+        typed.remove_prefix(n);
+    // Trailing blanks, walked by characters so that a trail byte is never
+    // taken for one.
+    std::size_t pos = 0, lastText = 0;
+    while (pos < typed.size()) {
+        std::size_t length = 0;
+        if (!blankAt(pos, length)) {
+            length = static_cast<std::size_t>(codepage::CharLength(typed, pos));
+            lastText = pos + length;
+        }
+        pos += length;
+    }
+    typed = typed.substr(0, lastText);
+    if (typed.empty())
+        return std::nullopt;
+    const char first = typed.front();
+    if (first == '/' || first == '\\' || first == '.' || first == '~')
+        return std::nullopt; // a local path
+
+    std::string address(typed);
+    std::u16string wide = codepage::AnsiToWide(address);
+    std::u16string scheme = Scheme(wide);
+    if (!scheme.empty()) {
+        std::size_t colon = wide.find(u':');
+        const bool port = colon + 1 < wide.size() && IsDigit(wide[colon + 1]);
+        // "bbs.example.com:8080/x" is a host and a port, not a scheme.
+        if (!port && scheme != u"http" && scheme != u"https")
+            return std::nullopt;
+        if (port)
+            scheme.clear();
+    }
+    if (scheme.empty()) {
+        address = "http://" + address;
+        wide = u"http://" + wide;
+    }
+    std::optional<Parsed> parsed = Parse(wide, nullptr);
+    if (!parsed || (parsed->scheme != u"http" && parsed->scheme != u"https") ||
+        parsed->host.empty())
+        return std::nullopt;
+    return address;
 }
 
 } // namespace platform

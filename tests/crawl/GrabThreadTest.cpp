@@ -20,10 +20,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -288,8 +292,8 @@ TEST_F(GrabThreadTest, SinglePageWithPictures)
         "status: -->图片抓取失败",
         "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("moved.jpg"),
         "status: -->图片抓取完毕",
-        "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("bridge.jpg"),
-        "status: -->图片抓取完毕",
+        // The second time the picture is already there.
+        "status: -->图片已保存过，不再抓取: " + forum.PictureUrl("bridge.jpg"),
         "status: 仅一页需要抓取,第 1 页抓取完毕：" + OutPath(title + ".html"),
         "done",
     };
@@ -299,7 +303,7 @@ TEST_F(GrabThreadTest, SinglePageWithPictures)
               FixtureForum::PictureBytes("bridge.jpg"));
     EXPECT_EQ(ReadFileBytes(dir / "image" / "moved.jpg"), FixtureForum::PictureBytes("moved.jpg"));
     EXPECT_FALSE(std::filesystem::exists(dir / "image" / "gone.jpg"));
-    EXPECT_EQ(forum.RequestCount("/img/bridge.jpg"), 2);
+    EXPECT_EQ(forum.RequestCount("/img/bridge.jpg"), 1);
     // Pictures inside links are thumbnails of the forum: never fetched.
     EXPECT_EQ(forum.RequestCount("/img/nested-1.jpg"), 0);
     // The page points at the local copies.
@@ -308,6 +312,80 @@ TEST_F(GrabThreadTest, SinglePageWithPictures)
     // The 404 is in the log, with the address.
     EXPECT_NE(Log().find("下载" + forum.PictureUrl("gone.jpg") + "出错 404"), std::string::npos)
         << codepage::AnsiToUtf8(Log());
+}
+
+TEST_F(GrabThreadTest, PicturesOfOneNameNeverOverwriteEachOtherAndARerunFetchesNone)
+{
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"a/1.jpg", Kind::Ok}, {"b/1.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    FixtureForum::Thread other;
+    other.id = "88";
+    other.title = "另一个帖子";
+    other.pictures[1] = {{"c/1.jpg", Kind::Ok}, {"a/1.jpg", Kind::Ok}};
+    forum.AddThread(other);
+    Run({forum.PageUrl("5120", 1), forum.PageUrl("88", 1)});
+
+    // The picture folder's index: file name -> address.
+    std::map<std::string, std::string> fileOf;
+    std::ifstream index(dir.path() / "image" / ".skarrow-index.tsv");
+    for (std::string line; std::getline(index, line);) {
+        std::size_t tab = line.find('\t');
+        if (!line.empty() && line[0] != '#' && tab != std::string::npos)
+            fileOf[line.substr(tab + 1)] = line.substr(0, tab);
+    }
+    ASSERT_EQ(fileOf.size(), 3u);
+    const std::string a = fileOf[forum.PictureUrl("a/1.jpg")];
+    const std::string b = fileOf[forum.PictureUrl("b/1.jpg")];
+    const std::string c = fileOf[forum.PictureUrl("c/1.jpg")];
+    EXPECT_EQ(a, "1.jpg");
+    EXPECT_EQ(std::set<std::string>({a, b, c}).size(), 3u);
+    for (const auto& [name, file] : {std::pair{"a/1.jpg", a}, {"b/1.jpg", b}, {"c/1.jpg", c}})
+        EXPECT_EQ(ReadFileBytes(dir / "image" / file), FixtureForum::PictureBytes(name)) << name;
+    // Each page's src names the file that holds its picture; the second
+    // thread shares the first one's copy of a/1.jpg.
+    const std::string page = ReadFileBytes(Disk(title + ".html"));
+    EXPECT_NE(page.find("src=\"image\\" + a + "\""), std::string::npos);
+    EXPECT_NE(page.find("src=\"image\\" + b + "\""), std::string::npos);
+    EXPECT_EQ(forum.RequestCount("/img/a/1.jpg"), 1);
+
+    // Saving the threads again requests none of their pictures.
+    RecordingHost again;
+    Run(again, {forum.PageUrl("5120", 1), forum.PageUrl("88", 1)});
+    for (const char* name : {"a/1.jpg", "b/1.jpg", "c/1.jpg"})
+        EXPECT_EQ(forum.RequestCount("/img/"s + name), 1) << name;
+    const std::vector<std::string> lines = again.StatusLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.rfind("-->图片已保存过，不再抓取: ", 0) == 0;
+                            }),
+              4);
+    EXPECT_EQ(ReadFileBytes(Disk(title + ".html")), page);
+}
+
+TEST_F(GrabThreadTest, TaskAddressesThatAreNoWebAddressesAreRefused)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    const std::string saved = OutPath("saved.html");
+    WriteFileBytes(dir / "saved.html", "<HTML>an earlier page</HTML>");
+    // Blanks around an address are no reason to refuse it.
+    const std::string padded = "  " + forum.PageUrl("5120", 1) + " ";
+    const std::vector<std::string> refused = {saved,
+                                              "file://" + dir.path().string() + "/saved.html",
+                                              "ftp://127.0.0.1/t", "mailto:someone@example.org"};
+    std::vector<std::string> tasks = refused;
+    tasks.push_back(padded);
+    Run(tasks);
+    const std::vector<std::string> lines = host.StatusLines();
+    ASSERT_GE(lines.size(), refused.size() + 1);
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        EXPECT_EQ(lines[i], "不是 http 或 https 网址，无法抓取：" + refused[i]);
+    EXPECT_EQ(lines[refused.size()], "正在尝试抓取帖子：" + forum.PageUrl("5120", 1));
+    const std::vector<std::string> events = host.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 4);
+    EXPECT_EQ(ReadFileBytes(dir / "saved.html"), "<HTML>an earlier page</HTML>");
+    EXPECT_TRUE(std::filesystem::exists(Disk(title + ".html")));
 }
 
 TEST_F(GrabThreadTest, PicturesAreSentWithThePageAsReferer)
@@ -431,9 +509,6 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
         {"unknown page",
          forum.MissingUrl(),
          {"无法打开帖子页面：" + forum.MissingUrl() + "，抓取失败"}},
-        {"unsupported address",
-         "mailto:someone@example.org",
-         {"无法打开帖子页面：mailto:someone@example.org，抓取失败"}},
         {"stalled first page",
          forum.StalledUrl(),
          {"无法打开帖子页面：" + forum.StalledUrl() + "，抓取失败"}},
@@ -517,6 +592,24 @@ TEST_F(GrabThreadTest, StopDuringPicturesEndsThatPictureAndTheRun)
     EXPECT_FALSE(std::filesystem::exists(dir / "image" / "p1.jpg"));
     EXPECT_EQ(forum.RequestCount("/img/p2.jpg"), 0);
     EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
+}
+
+TEST_F(GrabThreadTest, StopEndsThePageLoadInFlight)
+{
+    // Without the stop this load would wait for the 30-second stall bound.
+    platform::SetHtmlEngineStallSeconds(30);
+    host.onStatus = [](const std::string& text) {
+        if (text.rfind("正在尝试抓取帖子", 0) == 0)
+            g_stopGrab = true;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    Run({forum.StalledUrl(), forum.PageUrl("5120", 1)});
+    // A hang check with room for a loaded machine, not a speed measurement.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The stopped load is no failure of the task, and the run ends.
+    const std::vector<std::string> expected = {"正在尝试抓取帖子：" + forum.StalledUrl()};
+    EXPECT_EQ(host.StatusLines(), expected) << Utf8Lines(host.StatusLines());
+    EXPECT_EQ(host.Events().back(), "done");
 }
 
 TEST_F(GrabThreadTest, StopBetweenTasksStartsNoFurtherTask)

@@ -141,6 +141,79 @@ TEST(Url, ResolvesAsBrowsersDo)
     EXPECT_EQ(platform::Url::Scheme(u"/tmp/x"), u"");
 }
 
+TEST(Url, QueryInTheDocumentsEncodingAndHostsThroughIdna)
+{
+    using Encoding = platform::Url::QueryEncoding;
+    const char16_t* base = u"http://www.ombrel.example/thread/5120-2.shtml";
+    struct Case {
+        const char* label;
+        const char16_t* reference;
+        Encoding query;
+        const char16_t* expected; // nullptr: cannot be resolved
+    } cases[] = {
+        {"GBK page: query in GB18030, path in UTF-8", u"/搜索/s?q=中&t=图片", Encoding::Gb18030,
+         u"http://www.ombrel.example/%E6%90%9C%E7%B4%A2/s?q=%D6%D0&t=%CD%BC%C6%AC"},
+        {"UTF-8 page", u"/s?q=中", Encoding::Utf8, u"http://www.ombrel.example/s?q=%E4%B8%AD"},
+        {"fragment stays UTF-8", u"?q=中#中", Encoding::Gb18030,
+         u"http://www.ombrel.example/thread/5120-2.shtml?q=%D6%D0#%E4%B8%AD"},
+        {"other schemes keep UTF-8", u"foo://h/?q=中", Encoding::Gb18030, u"foo://h/?q=%E4%B8%AD"},
+        {"non-ASCII host", u"http://中文.test/a.jpg", Encoding::Utf8,
+         u"http://xn--fiq228c.test/a.jpg"},
+        {"every label converted, case folded", u"//例子.测试/A", Encoding::Gb18030,
+         u"http://xn--fsqu00a.xn--0zwm56d/A"},
+        {"a host IDNA refuses", u"http://a\uFFFDb.test/", Encoding::Utf8, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto got = platform::Url::Resolve(base, c.reference, c.query);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(got.has_value());
+        } else {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(codepage::WideToUtf8(*got), codepage::WideToUtf8(c.expected));
+        }
+    }
+    EXPECT_EQ(platform::Url::QueryEncodingOf("GBK"), Encoding::Gb18030);
+    EXPECT_EQ(platform::Url::QueryEncodingOf("gb2312"), Encoding::Gb18030);
+    EXPECT_EQ(platform::Url::QueryEncodingOf("gb18030"), Encoding::Gb18030);
+    EXPECT_EQ(platform::Url::QueryEncodingOf("utf-8"), Encoding::Utf8);
+}
+
+TEST(Url, TaskAddressesAreWebAddresses)
+{
+    struct Case {
+        const char* typed;  // ANSI
+        const char* usable; // nullptr: refused
+    } cases[] = {
+        {"http://bbs.test/t.shtml", "http://bbs.test/t.shtml"},
+        {"  \thttp://bbs.test/t.shtml \r\n", "http://bbs.test/t.shtml"},
+        {"\xA1\xA1https://bbs.test/t.shtml\xA1\xA1", "https://bbs.test/t.shtml"},
+        {"bbs.test/thread/1.shtml", "http://bbs.test/thread/1.shtml"},
+        {"bbs.test:8080/t", "http://bbs.test:8080/t"},
+        {"HTTPS://BBS.test/x", "HTTPS://BBS.test/x"},
+        {"", nullptr},
+        {"   ", nullptr},
+        {"/tmp/saved/page.html", nullptr},
+        {"./page.html", nullptr},
+        {"~/page.html", nullptr},
+        {"C:\\saved\\page.html", nullptr},
+        {"file:///tmp/page.html", nullptr},
+        {"ftp://bbs.test/t", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"http://", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto got = platform::Url::TaskAddress(c.typed);
+        if (c.usable == nullptr) {
+            EXPECT_FALSE(got.has_value()) << *got;
+        } else {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(*got, c.usable);
+        }
+    }
+}
+
 TEST(Url, AnsiTrailBytesAreNoSeparators)
 {
     // 0x95 0x5C is one GBK character whose second byte is "\".

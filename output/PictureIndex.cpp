@@ -1,0 +1,151 @@
+#include "output/PictureIndex.h"
+
+#include "platform/files/CFile.h"
+#include "platform/files/Files.h"
+#include "platform/text/CodePage.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr const char* kHeader = "# skarrow picture index: file name<TAB>address\n";
+
+// FNV-1a of the address: the same address gives the same suffix in every
+// folder and on every run.
+std::uint32_t Hash(const std::string& text)
+{
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// "photo.jpg" -> "photo" + ".jpg"; a name without a short plain extension
+// (a query, no dot, a leading dot) keeps it all in the stem.
+void SplitExtension(const std::string& name, std::string& stem, std::string& extension)
+{
+    std::size_t dot = name.rfind('.');
+    extension.clear();
+    stem = name;
+    if (dot == std::string::npos || dot == 0 || name.size() - dot > 8)
+        return;
+    for (std::size_t i = dot + 1; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!std::isalnum(c))
+            return;
+    }
+    stem = name.substr(0, dot);
+    extension = name.substr(dot);
+}
+
+bool Storable(const std::string& text)
+{
+    return !text.empty() && text.find_first_of("\t\r\n") == std::string::npos;
+}
+
+} // namespace
+
+void PictureIndex::Use(const CString& folder)
+{
+    if (folder == m_folder && !m_folder.IsEmpty())
+        return;
+    m_folder = folder;
+    m_nameOf.clear();
+    m_addressOf.clear();
+    m_changed = false;
+    std::ifstream in(platform::ToPosixPath(FullPath(kFileName).c_str()), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        std::string name = codepage::Utf8ToAnsi(line.substr(0, tab));
+        std::string address = codepage::Utf8ToAnsi(line.substr(tab + 1));
+        // First line wins; a name or an address seen before is ignored, so
+        // a damaged index can never give two addresses one file.
+        if (!Storable(name) || !Storable(address) || m_nameOf.count(address) ||
+            m_addressOf.count(name))
+            continue;
+        m_nameOf[address] = name;
+        m_addressOf[name] = address;
+    }
+}
+
+std::string PictureIndex::FullPath(const std::string& name) const
+{
+    return m_folder.str() + "\\" + name;
+}
+
+bool PictureIndex::Taken(const std::string& name) const
+{
+    if (m_addressOf.count(name) != 0 || name == kFileName)
+        return true;
+    std::error_code error;
+    return std::filesystem::symlink_status(platform::ToPosixPath(FullPath(name).c_str()), error)
+               .type() != std::filesystem::file_type::not_found;
+}
+
+CString PictureIndex::NameFor(const CString& address, const CString& baseName)
+{
+    const std::string key = address.str();
+    auto known = m_nameOf.find(key);
+    if (known != m_nameOf.end())
+        return CString(known->second.c_str());
+    const std::string base = baseName.str();
+    if (base.empty())
+        return CString();
+    if (!Storable(key) || !Storable(base))
+        return baseName; // cannot be recorded: today's name, unindexed
+
+    std::string name = base;
+    if (Taken(name)) {
+        std::string stem, extension;
+        SplitExtension(base, stem, extension);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "_%08x", static_cast<unsigned>(Hash(key)));
+        name = stem + suffix + extension;
+        for (int n = 2; Taken(name); ++n)
+            name = stem + suffix + "_" + std::to_string(n) + extension;
+    }
+    m_nameOf[key] = name;
+    m_addressOf[name] = key;
+    m_changed = true;
+    return CString(name.c_str());
+}
+
+bool PictureIndex::HasFile(const CString& address) const
+{
+    auto known = m_nameOf.find(address.str());
+    if (known == m_nameOf.end())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(platform::ToPosixPath(FullPath(known->second).c_str()),
+                                            error);
+}
+
+BOOL PictureIndex::Save()
+{
+    if (!m_changed)
+        return TRUE;
+    std::string text = kHeader;
+    for (const auto& [name, address] : m_addressOf)
+        text += codepage::AnsiToUtf8(name) + "\t" + codepage::AnsiToUtf8(address) + "\n";
+    // A plain write until the shared whole-file writer is in place.
+    CFile file;
+    if (!file.Open(FullPath(kFileName).c_str(), CFile::modeCreate | CFile::modeWrite))
+        return FALSE;
+    const BOOL written = file.Write(text.data(), static_cast<UINT>(text.size()));
+    file.Close();
+    if (!written)
+        return FALSE;
+    m_changed = false;
+    return TRUE;
+}
