@@ -208,8 +208,8 @@ TEST_F(CommandLineTest, SinglePageWithPictures)
         "-->图片抓取失败",
         "-->正在抓取该分页包含的图片: " + forum.PictureUrl("teahouse.jpg"),
         "-->图片抓取完毕",
-        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("bridge.jpg"),
-        "-->图片抓取完毕",
+        // The same picture again: already saved, not requested.
+        "-->图片已保存过，不再抓取: " + forum.PictureUrl("bridge.jpg"),
         "仅一页需要抓取,第 1 页抓取完毕：" + OutPath(title + ".html"),
         "抓取线程停止",
     };

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <regex>
 
 namespace {
 
@@ -54,6 +56,24 @@ bool UpdateExpected()
     return v && *v && std::string(v) != "0";
 }
 
+// The picture folder's index is checked and left out; a distinct picture
+// name carries a hash of its address, which holds the loopback port, so it
+// is compared as "_HASH".
+std::map<std::string, std::string> WithStablePictureNames(std::map<std::string, std::string> files)
+{
+    bool pictures = false;
+    for (const auto& [name, bytes] : files)
+        pictures = pictures || name.rfind("image/", 0) == 0;
+    EXPECT_EQ(files.erase("image/.skarrow-index.tsv"), pictures ? 1u : 0u);
+    const std::regex inName("^(image/.*)_[0-9a-f]{8}(\\.[a-z]+)$");
+    const std::regex inPage("(image\\\\[^\"]*)_[0-9a-f]{8}(\\.[a-z]+\")");
+    std::map<std::string, std::string> out;
+    for (auto& [name, bytes] : files)
+        out[std::regex_replace(name, inName, "$1_HASH$2")] =
+            std::regex_replace(bytes, inPage, "$1_HASH$2");
+    return out;
+}
+
 std::string Utf8(const char8_t* s)
 {
     return std::string(reinterpret_cast<const char*>(s));
@@ -61,8 +81,9 @@ std::string Utf8(const char8_t* s)
 
 TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
 {
+    // Two addresses end in "old.png": the second gets a name of its own.
     const std::vector<std::string> allPictures = {"image/river.png", "image/old.png",
-                                                  "image/bridge.png"};
+                                                  "image/old_HASH.png", "image/bridge.png"};
     const CrawlCase cases[] = {
         {"html",
          "t1.html",
@@ -80,7 +101,7 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
          "t1.html",
          [](CGrabConfig& c) { c.m_bOnlyLz = true; },
          {{1, true, true}, {2, true, true}, {3, true, true}},
-         With(kCss, {"image/river.png", "image/old.png", "image/bridge.png"}),
+         With(kCss, allPictures),
          "听雨轩"},
         // Starts on page 2: page 2, the first page (detour), page 2 written,
         // page 3 written and deleted (the starter did not post on it).
@@ -123,7 +144,8 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
             EXPECT_EQ(steps, c.steps);
             EXPECT_EQ(parse->m_strStarter, CString(c.starter));
 
-            std::map<std::string, std::string> actual = FilesUnder(runner.SaveDir());
+            std::map<std::string, std::string> actual =
+                WithStablePictureNames(FilesUnder(runner.SaveDir()));
             std::filesystem::path expectedDir = FixturePath(std::string("expected/") + c.name);
             if (UpdateExpected()) {
                 std::filesystem::remove_all(expectedDir);
