@@ -17,7 +17,11 @@
 class CCommandLineHost : public CGrabHost {
 public:
     // out is borrowed (standard output in the program).
-    explicit CCommandLineHost(std::FILE* out = stdout) : m_out(out) {}
+    // Saves into the current folder when no save folder is set.
+    explicit CCommandLineHost(std::FILE* out = stdout) : m_out(out)
+    {
+        m_front = locations::Front::Terminal;
+    }
 
     void AddStatus(const char* text) override;
     void SetStatusText(const char* text) override;

@@ -2,6 +2,7 @@
 
 #include "app/CCommandLineHost.h"
 #include "app/ProgramInfo.h"
+#include "config/AppLocations.h"
 #include "crawl/CCrawlEngine.h"
 #include "crawl/GrabRun.h"
 #include "log/CLog.h"
@@ -21,10 +22,12 @@ namespace {
 constexpr const char* kUsage =
     "用法: skarrow [--grab 帖子地址...] [--help] [--version]\n"
     "  不带参数            打开主窗口\n"
-    "  --grab 帖子地址...  不开窗口，依次抓取这些帖子；设置取自程序旁的 config.ini，\n"
-    "                      日志写入当前目录的 tolm.log\n"
+    "  --grab 帖子地址...  不开窗口，依次抓取这些帖子，保存到设置的目录（未设置时为当前目录）\n"
+    "  skarrow 帖子地址... 打开主窗口，任务列表里已有这些地址\n"
     "  --help              显示本说明\n"
     "  --version           显示版本\n"
+    "设置: ~/.config/skarrow/config.ini（程序旁有 config.ini 时用程序旁的）\n"
+    "日志: ~/.local/state/skarrow/tolm.log（便携模式下在程序旁）\n"
     "Ctrl-C 停止抓取（与“停止抓取”按钮相同），再按一次立即退出。\n"
     "退出码: 0 所有任务成功, 1 有任务失败, 2 用法错误, 130 强行中止\n";
 
@@ -54,7 +57,7 @@ int Grab(const std::vector<std::string>& addresses)
         Print(stderr, "skarrow: 无法接管 Ctrl-C，未开始抓取\n");
         return kExitTaskFailed;
     }
-    g_log.Open("tolm.log", TRUE);
+    g_log.Open(locations::LogFile(), TRUE);
 
     CCrawlEngine engine;
     if (!engine.Ready()) {

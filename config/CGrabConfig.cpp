@@ -2,6 +2,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
+#include "platform/files/UserFolders.h"
 
 #include <cstdlib>
 
@@ -10,7 +11,7 @@ namespace {
 // The one description of config.ini. Section and key names, defaults and
 // their order are what earlier versions wrote; keep them.
 const SettingKey kKeys[] = {
-    {"general", "save_dir", nullptr, &CGrabConfig::m_strSaveDir},
+    {"general", "save_dir", "", &CGrabConfig::m_strSaveDirSetting},
     {"general", "only_lz", "0", &CGrabConfig::m_bOnlyLz},
     {"general", "dw_image", "1", &CGrabConfig::m_bDwImage},
     {"general", "only_text", "0", &CGrabConfig::m_bOnlyText},
@@ -51,10 +52,10 @@ std::span<const SettingKey> SettingKeys()
 
 CString ConfigIniPath()
 {
-    return ResolveAppPath(".\\config.ini");
+    return locations::ConfigFile();
 }
 
-void CGrabConfig::Load()
+void CGrabConfig::Load(locations::Front front)
 {
     const CString path = ConfigIniPath();
     for (const SettingKey& k : kKeys) {
@@ -64,16 +65,22 @@ void CGrabConfig::Load()
             this->*(*number) =
                 static_cast<int>(GetPrivateProfileIntA(k.section, k.key, DefaultNumber(k), path));
         } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
-            const CString fallback =
-                k.defaultValue != nullptr ? CString(k.defaultValue) : ResolveAppPath(".\\");
-            this->*(*text) = ReadWholeString(k.section, k.key, fallback, path);
+            CString& value = this->*(*text);
+            value = ReadWholeString(k.section, k.key, k.defaultValue, path);
+            // A folder written with backslashes by an older version still works.
+            if (!value.IsEmpty())
+                value = locations::CleanPath(value);
         }
     }
+    m_strSaveDir = locations::SaveFolder(m_strSaveDirSetting, front);
 }
 
 bool CGrabConfig::SaveToIni() const
 {
     const CString path = ConfigIniPath();
+    // The file's folder (~/.config/skarrow) may not exist yet.
+    if (int slash = path.ReverseFind('/'); slash > 0)
+        platform::CreateFolderTree(path.Left(slash));
     bool written = true;
     for (const SettingKey& k : kKeys) {
         CString number;
@@ -84,7 +91,9 @@ bool CGrabConfig::SaveToIni() const
             number.Format("%d", this->*(*count));
             value = number.GetString();
         } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
-            value = (this->*(*text)).GetString();
+            const CString& folder = this->*(*text);
+            number = folder.IsEmpty() ? folder : locations::CleanPath(folder);
+            value = number.GetString();
         }
         written = WritePrivateProfileStringA(k.section, k.key, value, path) && written;
     }
@@ -94,42 +103,40 @@ bool CGrabConfig::SaveToIni() const
 void GetParentFolder(CString& path)
 {
     int len = path.GetLength();
-    if (len > 0 && path.ReverseFind('\\') == len - 1)
+    if (len > 1 && path.ReverseFind('/') == len - 1)
         path = path.Left(len - 1);
-    int cut = path.ReverseFind('\\');
-    if (cut >= 0)
+    int cut = path.ReverseFind('/');
+    if (cut > 0)
         path = path.Left(cut);
+    else if (cut == 0)
+        path = "/";
 }
 
 CString ResolveAppPath(CString path)
 {
     if (path.IsEmpty())
         return path;
-    if (path.GetLength() >= 2 && path[1] == ':')
-        return path;
+    path.Replace('\\', '/');
+    if (path[0] == '/')
+        return locations::CleanPath(path);
 
-    char module[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
-    CString base(module, static_cast<int>(n < MAX_PATH ? n : MAX_PATH));
-    // Drive and directory: everything up to and including the last backslash.
-    base.Replace('/', '\\');
-    int slash = base.ReverseFind('\\');
-    base = slash >= 0 ? base.Left(slash + 1) : CString();
-    path.Replace('/', '\\');
-
+    // The program's folder, ending in '/'.
+    CString base = locations::ProgramFolder();
     while (true) {
-        if (path.Find("..\\") == 0) {
+        if (path.Find("../") == 0) {
             path = path.Mid(3);
             GetParentFolder(base);
-        } else if (path.Find(".\\") == 0) {
+        } else if (path.Find("./") == 0) {
             path = path.Mid(2);
-        } else if (path.Find('\\') == 0) {
+        } else if (path.Find('/') == 0) {
             path = path.Mid(1);
         } else {
             break;
         }
     }
-    if (base.IsEmpty() || base.ReverseFind('\\') != base.GetLength() - 1)
-        base += "\\";
-    return base + path;
+    // A trailing '/' says "folder" and stays.
+    CString joined = locations::CleanPath(base + "/" + path);
+    if (path.IsEmpty() && joined != "/")
+        joined += "/";
+    return joined;
 }

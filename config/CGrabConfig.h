@@ -1,7 +1,8 @@
-// The settings record of a crawl, loaded from config.ini beside the program,
-// and the one table that describes every key of config.ini.
+// The settings record of a crawl, loaded from config.ini (which one:
+// config/AppLocations), and the one table that describes every key of it.
 #pragma once
 
+#include "config/AppLocations.h"
 #include "platform/text/CString.h"
 
 #include <span>
@@ -11,7 +12,11 @@ class CGrabHost;
 
 class CGrabConfig {
 public:
-    CString m_strSaveDir; // save folder (ANSI, backslashes)
+    // The folder this crawl saves into (ANSI, '/'): the setting with '~'
+    // expanded, or the front end's default when none is set.
+    CString m_strSaveDir;
+    // save_dir as config.ini has it ('\\' turned into '/'); empty = not set.
+    CString m_strSaveDirSetting;
     bool m_bOnlyLz = false;
     bool m_bDwImage = true;
     bool m_bLocalStyle = true;
@@ -25,9 +30,10 @@ public:
     CGrabHost* m_pDlg = nullptr;
 
     // Fills the record from config.ini; missing file or keys give defaults.
-    void Load();
+    // front chooses the default save folder.
+    void Load(locations::Front front = locations::Front::Window);
     // Writes every key of the record to config.ini, keeping the file's other
-    // lines; false when a key could not be written.
+    // lines (and making its folder); false when a key could not be written.
     bool SaveToIni() const;
 };
 
@@ -39,8 +45,8 @@ struct SettingKey {
 
     const char* section;
     const char* key;
-    // The value when the key is missing, as config.ini would hold it. A
-    // folder without a default text defaults to the program's own folder.
+    // The value when the key is missing, as config.ini would hold it. An
+    // empty folder means none is set: the front end's default applies.
     const char* defaultValue;
     Member member;
     // For the command line, which overrides the settings of one run from
@@ -57,11 +63,11 @@ struct SettingKey {
 // alone.
 std::span<const SettingKey> SettingKeys();
 
-// config.ini beside the program (ANSI, backslashes).
+// The config.ini in use (ANSI, '/'): see config/AppLocations.
 CString ConfigIniPath();
 
 // A relative path turned into one under the program's own folder (ANSI,
-// backslashes); empty stays empty, a drive path stays unchanged.
+// '/'); empty stays empty, an absolute path stays unchanged.
 CString ResolveAppPath(CString path);
 // Shortens path in place to its parent folder.
 void GetParentFolder(CString& path);

@@ -66,7 +66,7 @@ void CTolmConfigDlg::LoadFromConfig()
 {
     CGrabConfig config;
     config.Load();
-    m_strSaveDir = config.m_strSaveDir;
+    m_strSaveDir = config.m_strSaveDirSetting;
     m_nMinText = config.m_nMinText < 0 ? 0 : config.m_nMinText;
     m_chkOnlyLz.SetCheck(CheckOf(config.m_bOnlyLz));
     m_chkDwImage.SetCheck(CheckOf(config.m_bDwImage));
@@ -85,7 +85,7 @@ BOOL CTolmConfigDlg::SaveToIni()
         UpdateData(FALSE);
     }
     CGrabConfig config;
-    config.m_strSaveDir = m_strSaveDir;
+    config.m_strSaveDirSetting = m_strSaveDir;
     config.m_bOnlyLz = IsChecked(m_chkOnlyLz);
     config.m_bDwImage = IsChecked(m_chkDwImage);
     config.m_bOnlyText = IsChecked(m_chkOnlyText);

@@ -3,6 +3,7 @@
 // the way status reaches the user differs.
 #pragma once
 
+#include "config/AppLocations.h"
 #include "platform/text/CString.h"
 
 class CGrabConfig;
@@ -16,6 +17,8 @@ public:
     CStringArray m_arrTasks;             // task addresses (ANSI)
     IClassFactory* m_pFactory = nullptr; // HTML document class factory, borrowed
     CGrabConfig* m_pConfig = nullptr;    // settings of the running crawl, owned by the front end
+    // Which default save folder applies when none is set.
+    locations::Front m_front = locations::Front::Window;
 
     // Window operations of the crawl thread. Each returns only after the
     // front end has handled it. Texts are ANSI.

@@ -8,7 +8,7 @@ HANDLE StartGrabRun(CGrabHost& host, LPTHREAD_START_ROUTINE proc)
 {
     auto* config = new CGrabConfig;
     config->m_pDlg = &host;
-    config->Load();
+    config->Load(host.m_front);
     host.m_pConfig = config;
     g_stopGrab = false;
     HANDLE thread = proc != nullptr ? CreateThread(nullptr, 0, proc, config, 0, nullptr) : nullptr;

@@ -1,5 +1,6 @@
 #include "crawl/GrabThreadProc.h"
 
+#include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
 #include "crawl/CPageWalk.h"
 #include "crawl/GrabHost.h"
@@ -39,6 +40,13 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
 
     line.Format("正在尝试抓取帖子：%s", taskAddress.GetString());
     host.AddStatus(line);
+
+    // A missing save folder is made with its parents; one that cannot be
+    // made or written fails the task, naming it.
+    if (!locations::PrepareSaveFolder(parser.m_pConfig->m_strSaveDir, line)) {
+        host.AddStatus(line);
+        return false;
+    }
 
     do {
         switch (walk.LoadPage()) {

@@ -22,22 +22,23 @@ public:
 
 TEST(ResolveAppPath, ProgramRelativeRules)
 {
-    ProgramIn program("C:\\a\\b\\skarrow.exe");
+    ProgramIn program("/a/b/skarrow");
     struct Case {
         const char* in;
         const char* out;
     } cases[] = {
         {"", ""},
-        {".\\config.ini", "C:\\a\\b\\config.ini"},
-        {".\\", "C:\\a\\b\\"},
-        {".//", "C:\\a\\b\\"},
-        {"page4.css", "C:\\a\\b\\page4.css"},
-        {"..\\x", "C:\\a\\x"},
-        {"..\\..\\..\\..\\x", "C:\\x"}, // never above the drive
-        {"\\x", "C:\\a\\b\\x"},
-        {"D:x", "D:x"},
-        {".x", "C:\\a\\b\\.x"},
-        {"./sub/f", "C:\\a\\b\\sub\\f"},
+        {".\\config.ini", "/a/b/config.ini"},
+        {"./config.ini", "/a/b/config.ini"},
+        {".\\", "/a/b/"},
+        {".//", "/a/b/"},
+        {"page4.css", "/a/b/page4.css"},
+        {"..\\x", "/a/x"},
+        {"../../../../x", "/x"}, // never above the root
+        {"/x//y/", "/x/y"},      // absolute stays, cleaned
+        {"\\x", "/x"},
+        {".x", "/a/b/.x"},
+        {"./sub//f", "/a/b/sub/f"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveAppPath(c.in), c.out) << c.in;
@@ -48,7 +49,7 @@ TEST(GetParentFolder, CutsOneLevel)
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"C:\\a\\b\\", "C:\\a"}, {"C:\\a\\b", "C:\\a"}, {"C:", "C:"}, {"C:\\", "C:"}};
+    } cases[] = {{"/a/b/", "/a"}, {"/a/b", "/a"}, {"/a", "/"}, {"/", "/"}};
     for (const Case& c : cases) {
         CString s(c.in);
         GetParentFolder(s);
@@ -58,17 +59,22 @@ TEST(GetParentFolder, CutsOneLevel)
 
 class GrabConfigTest : public testing::Test {
 protected:
-    GrabConfigTest() : m_program(m_dir.ansi() + "\\skarrow") {}
-    std::string Ini() const { return m_dir.ansi() + "\\config.ini"; }
+    // Portable: the test's config.ini sits beside the program.
+    GrabConfigTest() : m_program(m_dir.ansi() + "/skarrow")
+    {
+        WriteFileBytes(m_dir / "config.ini", "");
+    }
+    std::string Ini() const { return m_dir.ansi() + "/config.ini"; }
     TempDir m_dir;
     ProgramIn m_program;
 };
 
-TEST_F(GrabConfigTest, DefaultsWithoutAFile)
+TEST_F(GrabConfigTest, DefaultsFromAnEmptyFile)
 {
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir, CString(m_dir.ansi().c_str()) + "\\");
+    EXPECT_EQ(c.m_strSaveDirSetting, "");
+    EXPECT_EQ(c.m_strSaveDir, locations::DefaultSaveFolder(locations::Front::Window));
     EXPECT_FALSE(c.m_bOnlyLz);
     EXPECT_TRUE(c.m_bDwImage);
     EXPECT_FALSE(c.m_bOnlyText);
@@ -82,7 +88,8 @@ TEST_F(GrabConfigTest, DefaultsWithoutAFile)
 TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
 {
     const std::string ini = Ini();
-    const char* saveDir = "D:\\抓取\\江南旧梦";
+    // Written with backslashes by an old version: still understood.
+    const char* saveDir = "\\srv\\抓取\\江南旧梦\\";
     struct Key {
         const char* section;
         const char* key;
@@ -98,7 +105,8 @@ TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
         ASSERT_TRUE(WritePrivateProfileStringA(k.section, k.key, k.value, ini.c_str()));
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir, saveDir);
+    EXPECT_EQ(c.m_strSaveDir, "/srv/抓取/江南旧梦");
+    EXPECT_EQ(c.m_strSaveDirSetting, "/srv/抓取/江南旧梦");
     EXPECT_TRUE(c.m_bOnlyLz);
     EXPECT_FALSE(c.m_bDwImage);
     EXPECT_TRUE(c.m_bOnlyText);
@@ -114,7 +122,10 @@ TEST_F(GrabConfigTest, ValueEdgeCases)
     WriteFileBytes(m_dir / "config.ini", "[general]\nsave_dir=\nonly_lz=2\nmin_text=-3\n");
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir, ""); // present but empty: no default
+    // Present but empty: the front end's default.
+    EXPECT_EQ(c.m_strSaveDir, locations::DefaultSaveFolder(locations::Front::Window));
+    c.Load(locations::Front::Terminal);
+    EXPECT_EQ(c.m_strSaveDir, locations::DefaultSaveFolder(locations::Front::Terminal));
     EXPECT_TRUE(c.m_bOnlyLz);
     EXPECT_EQ(c.m_nMinText, -3);
 }
@@ -128,7 +139,7 @@ TEST_F(GrabConfigTest, ASettingsFileThatCannotBeReadGivesTheDefaults)
     std::filesystem::create_directory(m_dir / "config.ini");
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir, CString(m_dir.ansi().c_str()) + "\\");
+    EXPECT_EQ(c.m_strSaveDir, locations::DefaultSaveFolder(locations::Front::Window));
     EXPECT_TRUE(c.m_bDwImage);
     EXPECT_TRUE(c.m_bLocalStyle);
     EXPECT_FALSE(c.m_bOnlyLz);
