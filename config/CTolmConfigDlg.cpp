@@ -1,5 +1,6 @@
 #include "config/CTolmConfigDlg.h"
 
+#include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CommonControls.h"
@@ -53,6 +54,17 @@ const MessageMap* CTolmConfigDlg::GetMessageMap() const
 BOOL CTolmConfigDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // Beside the program the file is plain to see; otherwise the title says
+    // where the settings go ("~" for the home folder).
+    if (!locations::IsPortable()) {
+        CString file = locations::ConfigFile();
+        CString home = locations::CleanPath(platform::HomeFolder());
+        if (home != "/" && file.Find(home + "/") == 0)
+            file = "~" + file.Mid(home.GetLength());
+        CString title;
+        GetWindowText(title);
+        SetWindowText(title + " - " + file);
+    }
     LoadFromConfig();
     if (CWnd* saveDefault = GetDlgItem(IDC_SAVE_DEFAULT))
         saveDefault->ShowWindow(SW_HIDE);
@@ -125,6 +137,14 @@ void CTolmConfigDlg::OnBrowse()
     info.lpszTitle = "请选择保存抓取内容的文件夹";
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
     info.lpfn = nullptr;
+    // Opens at the folder in the box (or the default one when it is empty),
+    // else at its nearest existing parent.
+    CString current;
+    GetDlgItemText(IDC_SAVE_DIR, current);
+    CString start = locations::SaveFolder(locations::CleanPath(current), locations::Front::Window);
+    while (!platform::FolderExists(start) && start.ReverseFind('/') > 0)
+        start = start.Left(start.ReverseFind('/'));
+    info.lpszStartFolder = start;
     InitCommonControls();
     LPITEMIDLIST item = SHBrowseForFolderA(&info);
     char path[MAX_PATH] = {};
