@@ -105,11 +105,10 @@ void GetParentFolder(CString& path)
     int len = path.GetLength();
     if (len > 1 && path.ReverseFind('/') == len - 1)
         path = path.Left(len - 1);
+    // Never above the root: "/a" becomes "/" (the root's own '/').
     int cut = path.ReverseFind('/');
-    if (cut > 0)
-        path = path.Left(cut);
-    else if (cut == 0)
-        path = "/";
+    if (cut >= 0)
+        path = path.Left(cut > 0 ? cut : 1);
 }
 
 CString ResolveAppPath(CString path)

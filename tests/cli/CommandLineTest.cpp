@@ -65,9 +65,10 @@ protected:
     fs::path Prog() const { return root.path() / "prog"; }
     fs::path Work() const { return root.path() / "work"; }
     fs::path Out() const { return root.path() / "out"; }
-    // The save folder as the program names it (ANSI, backslashes).
-    std::string OutAnsi() const { return root.ansi() + "\\out"; }
-    std::string OutPath(const std::string& ansiName) const { return OutAnsi() + "\\" + ansiName; }
+    fs::path Home() const { return root.path() / "home"; }
+    // The save folder as the program names it (ANSI, '/').
+    std::string OutAnsi() const { return root.ansi() + "/out"; }
+    std::string OutPath(const std::string& ansiName) const { return OutAnsi() + "/" + ansiName; }
     fs::path OnDisk(const std::string& ansiName) const
     {
         return Out() / codepage::AnsiToUtf8(ansiName);
@@ -93,6 +94,10 @@ protected:
                                         std::map<std::string, std::string> env = {})
     {
         env.emplace("LC_ALL", "C.UTF-8");
+        // A home of the test's own; empty XDG variables count as unset.
+        env.emplace("HOME", Home().string());
+        env.emplace("XDG_CONFIG_HOME", "");
+        env.emplace("XDG_STATE_HOME", "");
         env.emplace("SKARROW_STALL_SECONDS", "2");
         return std::make_unique<ChildProcess>((Prog() / "skarrow").string(), args, Work().string(),
                                               env);
@@ -121,7 +126,8 @@ protected:
         return Finish(*child);
     }
 
-    std::string Log() const { return ReadFileBytes(Work() / "tolm.log"); }
+    // Portable (config.ini beside the program): the log is there too.
+    std::string Log() const { return ReadFileBytes(Prog() / "tolm.log"); }
 
     TempDir root;
     FixtureForum forum;
@@ -155,9 +161,9 @@ TEST_F(CommandLineTest, MultiPageThreadFromPageOne)
     // The stylesheets beside the program are copied beside the pages.
     for (const char* css : {"page4.css", "nav.css", "shangjia_css.css"})
         EXPECT_EQ(ReadFileBytes(Out() / css), ReadFileBytes(Prog() / css)) << css;
-    // The log is opened in the current folder; a clean run writes nothing.
-    EXPECT_TRUE(fs::exists(Work() / "tolm.log"));
-    EXPECT_EQ(Log(), "");
+    // A clean run has nothing to log: no log file anywhere.
+    EXPECT_FALSE(fs::exists(Prog() / "tolm.log"));
+    EXPECT_FALSE(fs::exists(Work() / "tolm.log"));
 }
 
 TEST_F(CommandLineTest, MiddlePageWithOnlyTheStarter)
@@ -221,13 +227,15 @@ TEST_F(CommandLineTest, SinglePageWithPictures)
     EXPECT_EQ(ReadFileBytes(Out() / "image" / "teahouse.jpg"),
               FixtureForum::PictureBytes("teahouse.jpg"));
     EXPECT_FALSE(fs::exists(Out() / "image" / "gone.jpg"));
-    // tolm.log: time stamp, tab, the downloader's line, CR LF.
-    const std::regex logLine("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\t(.*)\r$");
+    // tolm.log beside the program: time stamp, tab, the downloader's line;
+    // UTF-8 with LF.
+    const std::regex logLine("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\t(.*)$");
     std::string log = Log();
     std::smatch m;
     std::string first = log.substr(0, log.find('\n'));
     ASSERT_TRUE(std::regex_match(first, m, logLine)) << codepage::AnsiToUtf8(log);
-    EXPECT_EQ(m[1].str(), "下载" + forum.PictureUrl("gone.jpg") + "出错 404");
+    EXPECT_EQ(m[1].str(), codepage::AnsiToUtf8("下载" + forum.PictureUrl("gone.jpg") + "出错 404"));
+    EXPECT_EQ(log.find('\r'), std::string::npos);
 }
 
 TEST_F(CommandLineTest, TextModeSavesTextAndNoPictures)
@@ -409,8 +417,51 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
         else
             EXPECT_EQ(child->Errors(), "");
     }
-    // Nothing was crawled, so no log was opened.
+    // Nothing was crawled, so no log was written.
     EXPECT_FALSE(fs::exists(Work() / "tolm.log"));
+    EXPECT_FALSE(fs::exists(Prog() / "tolm.log"));
+
+    // Addresses without --grab open the window; without a display that is
+    // a clear message and the usage status, not an abort.
+    auto child = Start({"http://127.0.0.1:1/x"},
+                       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(child->Wait(), 2);
+    EXPECT_NE(child->Errors().find("skarrow --grab"), std::string::npos) << child->Errors();
+}
+
+TEST_F(CommandLineTest, SaveFolderRules)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    const std::string url = forum.PageUrl("5120", 1);
+    WriteFileBytes(root.path() / "file", "x");
+    struct Case {
+        const char* label;
+        std::string saveDir; // save_dir in config.ini (ANSI)
+        fs::path folder;     // where the page must land; empty: nowhere
+        std::string failure; // the status line of a failed task
+    } cases[] = {
+        {"none set: the current folder", "", Work(), ""},
+        {"home, missing parents made", "~/帖子/存档", Home() / std::u8string(u8"帖子/存档"), ""},
+        {"old backslashes", root.ansi() + "\\a\\\\b\\", root.path() / "a/b", ""},
+        {"cannot be made",
+         root.ansi() + "/file/sub",
+         {},
+         "无法创建保存目录：" + root.ansi() + "/file/sub，抓取失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFileBytes(Prog() / "config.ini", "[general]\nsave_dir=" + c.saveDir + "\n");
+        RunResult r = Grab({url});
+        if (c.folder.empty()) {
+            EXPECT_EQ(r.exitStatus, 1);
+            ASSERT_GE(r.texts.size(), 3u) << Readable(r.texts);
+            EXPECT_EQ(r.texts[2], c.failure) << Readable(r.texts);
+        } else {
+            EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+            EXPECT_TRUE(fs::exists(c.folder / codepage::AnsiToUtf8(title + ".html")));
+        }
+    }
 }
 
 } // namespace

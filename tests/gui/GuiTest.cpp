@@ -161,9 +161,4 @@ void GuiTest::WriteConfig(const std::string& ansiText)
     WriteFileBytes(ConfigPath(), ansiText);
 }
 
-std::string GuiTest::ProgramFolderAnsi() const
-{
-    return program.ansi() + "/";
-}
-
 } // namespace gui

@@ -59,8 +59,6 @@ protected:
     // config.ini of the program folder.
     std::filesystem::path ConfigPath() const { return program / "config.ini"; }
     void WriteConfig(const std::string& ansiText);
-    // The program folder as the system names it (ANSI, ending in "/").
-    std::string ProgramFolderAnsi() const;
     // config.ini where a program that is not portable keeps it.
     std::filesystem::path UserConfigPath() const { return home / ".config/skarrow/config.ini"; }
 

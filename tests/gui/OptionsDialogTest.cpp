@@ -44,12 +44,15 @@ protected:
     }
     bool Ended() { return !platform::ui::WidgetOf(*dlg)->isVisible(); }
 
-    // One value of config.ini (ANSI), or "<missing>".
+    // One value of the config.ini in use (ANSI): beside the program when
+    // the test put one there, else the user's; "<missing>" when absent.
     std::string Ini(const char* section, const char* key)
     {
+        std::filesystem::path file =
+            std::filesystem::exists(ConfigPath()) ? ConfigPath() : UserConfigPath();
         char buffer[512] = {};
         GetPrivateProfileStringA(section, key, "<missing>", buffer, sizeof(buffer),
-                                 (program.ansi() + "\\config.ini").c_str());
+                                 platform::FromPosixPath(file.string()).c_str());
         return buffer;
     }
 
@@ -59,7 +62,11 @@ protected:
 TEST_F(OptionsDialogTest, WithoutSettingsFileShowsTheDefaults)
 {
     Open();
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), ProgramFolderAnsi());
+    // No save folder set: the box is empty (the window's default applies).
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "");
+    // Not beside the program: the title says where the settings go.
+    EXPECT_EQ(platform::ui::WidgetOf(*dlg)->windowTitle(),
+              QStringLiteral("抓取选项 - ~/.config/skarrow/config.ini"));
     const std::map<int, bool> checked = {
         {IDC_ONLY_LZ, false},      {IDC_DW_IMAGE, true},    {IDC_ONLY_TEXT, false},
         {IDC_CREATE_DIR, false},   {IDC_LOCAL_STYLE, true}, {IDC_SKIP_WITHOUT_LZ, false},
@@ -77,6 +84,24 @@ TEST_F(OptionsDialogTest, WithoutSettingsFileShowsTheDefaults)
     // The focus goes to the first control of the tab order, 确定.
     EXPECT_EQ(platform::ui::WidgetOf(*dlg)->focusWidget(), gui::Control(*dlg, IDOK));
     EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+    EXPECT_FALSE(std::filesystem::exists(UserConfigPath()));
+}
+
+TEST_F(OptionsDialogTest, ConfirmCreatesTheUsersSettingsFile)
+{
+    Open();
+    Edit(IDC_SAVE_DIR)->setText(QStringLiteral("~\\论坛\\\\存档\\"));
+    Click(IDOK);
+    EXPECT_TRUE(Ended());
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+    ASSERT_TRUE(std::filesystem::exists(UserConfigPath()));
+    // Stored with '/' and as typed otherwise ('~' is expanded when used).
+    EXPECT_EQ(Ini("general", "save_dir"), "~/论坛/存档");
+    // UTF-8 with LF.
+    std::string file = ReadFileBytes(UserConfigPath());
+    EXPECT_NE(file.find(reinterpret_cast<const char*>(u8"\nsave_dir=~/论坛/存档\n")),
+              std::string::npos);
+    EXPECT_EQ(file.find('\r'), std::string::npos);
 }
 
 TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
@@ -85,8 +110,10 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
                 "only_text=1\r\nmin_text=-3\r\nskip_without_lz=1\r\nwords_filter=2\r\n"
                 "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\n");
     Open();
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "D:\\下载\\论坛");
-    EXPECT_EQ(Edit(IDC_SAVE_DIR)->text(), QStringLiteral("D:\\下载\\论坛"));
+    // Backslashes of an older file are understood and shown as '/'.
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "D:/下载/论坛");
+    EXPECT_EQ(Edit(IDC_SAVE_DIR)->text(), QStringLiteral("D:/下载/论坛"));
+    EXPECT_EQ(platform::ui::WidgetOf(*dlg)->windowTitle(), QStringLiteral("抓取选项"));
     const std::map<int, bool> checked = {
         {IDC_ONLY_LZ, true},      {IDC_DW_IMAGE, false},    {IDC_ONLY_TEXT, true},
         {IDC_CREATE_DIR, true},   {IDC_LOCAL_STYLE, false}, {IDC_SKIP_WITHOUT_LZ, true},
@@ -149,21 +176,18 @@ TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
     EXPECT_TRUE(Ended());
     EXPECT_TRUE(Boxes().empty());
     const std::vector<std::pair<std::string, std::string>> general = {
-        {"save_dir", ProgramFolderAnsi()},
-        {"only_lz", "0"},
-        {"dw_image", "1"},
-        {"only_text", "0"},
-        {"skip_without_lz", "0"},
-        {"words_filter", "0"},
-        {"min_text", "0"},
+        {"save_dir", ""}, // none set: the window's default applies
+        {"only_lz", "0"},         {"dw_image", "1"},     {"only_text", "0"},
+        {"skip_without_lz", "0"}, {"words_filter", "0"}, {"min_text", "0"},
     };
     for (const auto& [key, value] : general)
         EXPECT_EQ(Ini("general", key.c_str()), value) << key;
     EXPECT_EQ(Ini("advanced", "create_dir"), "0");
     EXPECT_EQ(Ini("advanced", "local_style"), "1");
 
-    // Written key by key in that order: a new file lists them so.
-    std::string file = ReadFileBytes(ConfigPath());
+    // Written key by key in that order: a new file (the user's, no
+    // config.ini being beside the program) lists them so.
+    std::string file = ReadFileBytes(UserConfigPath());
     std::size_t at = 0;
     for (const char* key :
          {"[general]", "save_dir=", "only_lz=", "dw_image=", "only_text=", "skip_without_lz=",
@@ -321,18 +345,23 @@ TEST_F(OptionsDialogTest, FolderChooserReplacesTheFolderOrLeavesItOnCancel)
 
     AnswerFolderBrowser(gui::Utf8("/home/用户/帖子"));
     Click(IDC_BROWSE);
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "\\home\\用户\\帖子");
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "/home/用户/帖子");
 
     // A folder whose path does not fit the path buffer is no folder.
     AnswerFolderBrowser("/" + std::string(300, 'x'));
     Click(IDC_BROWSE);
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "\\home\\用户\\帖子");
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "/home/用户/帖子");
 
     ASSERT_EQ(BrowserTitles().size(), 3u);
     EXPECT_EQ(BrowserTitles()[0], "请选择保存抓取内容的文件夹");
+    // The chooser opens at the folder in the box, or at the nearest parent
+    // that exists (the default ~/Downloads/Skarrow is not made yet).
+    ASSERT_EQ(BrowserStarts().size(), 3u);
+    EXPECT_EQ(BrowserStarts()[0], home.path().string());
+    EXPECT_EQ(BrowserStarts()[2], "/home");
     // The member takes the chosen text at the next exchange.
     Click(IDOK);
-    EXPECT_EQ(Ini("general", "save_dir"), "\\home\\用户\\帖子");
+    EXPECT_EQ(Ini("general", "save_dir"), "/home/用户/帖子");
 }
 
 TEST_F(OptionsDialogTest, ControlsFollowTheTemplateInPlaceAndTabOrder)
