@@ -2,6 +2,7 @@
 
 #include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
+#include "platform/files/UserFolders.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Shell.h"

@@ -549,7 +549,7 @@ TEST(GrabThreadParam, NoParameterIsLoggedAndNothingIsPosted)
     platform::SetDebugCapture([](const char* text) { captured += text; });
     EXPECT_EQ(GrabThreadProc(nullptr), 0u);
     platform::SetDebugCapture(nullptr);
-    EXPECT_EQ(captured, "抓取线程没有提供参数，停止抓取\r\n");
+    EXPECT_EQ(captured, "抓取线程没有提供参数，停止抓取\n");
 }
 
 } // namespace
