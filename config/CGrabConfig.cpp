@@ -20,6 +20,7 @@ const SettingKey kKeys[] = {
     {"general", "min_text", "0", &CGrabConfig::m_nMinText},
     {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir},
     {"advanced", "local_style", "1", &CGrabConfig::m_bLocalStyle},
+    {"advanced", "connections", "4", &CGrabConfig::m_nConnections},
 };
 
 int DefaultNumber(const SettingKey& k)

@@ -25,6 +25,9 @@ public:
     bool m_bSkipWithoutLz = false;
     bool m_bWordsFilter = false;
     int m_nMinText = 0;
+    // Pictures of a page downloaded at the same time (1 to 16; 1 fetches
+    // them one by one, the crawl waiting for each).
+    int m_nConnections = 4;
     // The front end of the crawl this record belongs to (the main dialog or
     // the command line); set only on the record handed to the crawl thread.
     CGrabHost* m_pDlg = nullptr;

@@ -97,7 +97,9 @@ BOOL CTolmConfigDlg::SaveToIni()
         m_nMinText = 0;
         UpdateData(FALSE);
     }
+    // Keys the dialog does not show keep their values.
     CGrabConfig config;
+    config.Load();
     config.m_strSaveDirSetting = m_strSaveDir;
     config.m_bOnlyLz = IsChecked(m_chkOnlyLz);
     config.m_bDwImage = IsChecked(m_chkDwImage);

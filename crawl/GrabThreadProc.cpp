@@ -4,6 +4,7 @@
 #include "config/CGrabConfig.h"
 #include "crawl/CPageWalk.h"
 #include "crawl/GrabHost.h"
+#include "crawl/PictureDownloads.h"
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
@@ -11,6 +12,7 @@
 #include "platform/files/CWholeFile.h"
 #include "platform/net/InternetSession.h"
 
+#include <algorithm>
 #include <new>
 
 std::atomic<bool> g_stopGrab{false};
@@ -27,15 +29,39 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
     bool singlePage = false;
     int startPage = 0;
 
-    // The pictures of a handled page, downloaded one by one; the page's own
-    // address is the referer.
+    // The pictures of a handled page; the page's own address is the
+    // referer. With one connection they are downloaded one by one, the crawl
+    // waiting for each; with more, they are queued and downloaded beside the
+    // crawl, which goes on to load the next page meanwhile, and their lines
+    // are told (in page order) before anything about that next page.
+    const int connections = std::clamp(parser.m_pConfig->m_nConnections, 1, 16);
+    PictureDownloads queue(connections);
+    const PictureDownloads::StatusSink toHost = [&host](const CString& text) {
+        host.AddStatus(text);
+    };
     const CPageWalk::PictureFetch download = [&](const CString& address, const CString& localPath) {
+        if (connections > 1) {
+            // The same file once more: only after the earlier download has
+            // ended and been told, as when they are fetched one by one.
+            if (queue.Writes(localPath))
+                queue.Tell(toHost);
+            queue.AddPicture(address, localPath, parser.m_strPageUrl);
+            return;
+        }
         CHttpDownloader downloader;
         downloader.SetRequest(address, localPath, parser.m_strPageUrl);
         line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());
         host.AddStatus(line);
         BOOL fetched = downloader.Download();
         host.AddStatus(fetched ? "-->图片抓取完毕" : "-->图片抓取失败");
+    };
+    // A status line of the page whose pictures may still be queued: it
+    // follows them.
+    const auto pageLine = [&](const CString& text) {
+        if (queue.Pending())
+            queue.AddLine(text);
+        else
+            host.AddStatus(text);
     };
 
     line.Format("正在尝试抓取帖子：%s", taskAddress.GetString());
@@ -49,7 +75,10 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
     }
 
     do {
-        switch (walk.LoadPage()) {
+        const CPageWalk::Load load = walk.LoadPage();
+        // The previous page's pictures are told before anything of this one.
+        queue.Tell(toHost);
+        switch (load) {
         case CPageWalk::Load::EngineFailed:
             host.AddStatus("抓取引擎初始化失败,可能需要重新启动程序");
             return false;
@@ -106,10 +135,11 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
             // first-page detour writes nothing).
             if (parser.m_bPageDeleted) {
                 line.Format("第 %d 页楼主没有发言，自动删除", parser.m_nCurPage);
-                host.AddStatus(line);
+                pageLine(line);
             }
         }
     } while (walk.Advance());
+    queue.Tell(toHost);
 
     if (singlePage && !g_stopGrab) {
         if (parser.m_strOutPath.IsEmpty()) {

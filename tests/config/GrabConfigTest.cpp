@@ -99,7 +99,7 @@ TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
         {"general", "dw_image", "0"},        {"general", "only_text", "1"},
         {"general", "skip_without_lz", "1"}, {"general", "words_filter", "1"},
         {"general", "min_text", "25"},       {"advanced", "create_dir", "1"},
-        {"advanced", "local_style", "0"},
+        {"advanced", "local_style", "0"},    {"advanced", "connections", "2"},
     };
     for (const Key& k : keys)
         ASSERT_TRUE(WritePrivateProfileStringA(k.section, k.key, k.value, ini.c_str()));
@@ -115,6 +115,7 @@ TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
     EXPECT_EQ(c.m_nMinText, 25);
     EXPECT_TRUE(c.m_bCreateDir);
     EXPECT_FALSE(c.m_bLocalStyle);
+    EXPECT_EQ(c.m_nConnections, 2);
 }
 
 TEST_F(GrabConfigTest, ValueEdgeCases)
