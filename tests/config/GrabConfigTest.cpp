@@ -187,7 +187,7 @@ TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)
             },
             k.member);
     }
-    EXPECT_EQ(seen.size(), 9u);
+    EXPECT_EQ(seen.size(), 10u);
     // Sections in the order a new file lists them.
     EXPECT_LT(file.find("[general]"), file.find("[advanced]"));
 }
