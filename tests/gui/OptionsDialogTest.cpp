@@ -130,6 +130,16 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
     EXPECT_FALSE(Enabled(IDC_DW_IMAGE));
 }
 
+TEST_F(OptionsDialogTest, ConfirmKeepsKeysTheDialogDoesNotShow)
+{
+    WriteConfig("[general]\r\nonly_lz=1\r\n[advanced]\r\nconnections=2\r\n");
+    Open();
+    Click(IDOK);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Ini("advanced", "connections"), "2");
+    EXPECT_EQ(Ini("general", "only_lz"), "1");
+}
+
 TEST_F(OptionsDialogTest, EnablingRulesFollowEachClickAndKeepValues)
 {
     Open();
