@@ -137,6 +137,7 @@ namespace {
 
 TEST_F(GrabConfigTest, ASettingsFileThatCannotBeReadGivesTheDefaults)
 {
+    std::filesystem::remove(m_dir / "config.ini");
     std::filesystem::create_directory(m_dir / "config.ini");
     CGrabConfig c;
     c.Load();
