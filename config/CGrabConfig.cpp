@@ -21,6 +21,7 @@ const SettingKey kKeys[] = {
     {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir},
     {"advanced", "local_style", "1", &CGrabConfig::m_bLocalStyle},
     {"advanced", "connections", "4", &CGrabConfig::m_nConnections},
+    {"advanced", "continue_saved", "0", &CGrabConfig::m_bContinueSaved},
 };
 
 int DefaultNumber(const SettingKey& k)

@@ -6,7 +6,9 @@
 #include "platform/text/CString.h"
 
 #include <span>
+#include <string>
 #include <variant>
+#include <vector>
 
 class CGrabHost;
 
@@ -28,6 +30,12 @@ public:
     // Pictures of a page downloaded at the same time (1 to 16; 1 fetches
     // them one by one, the crawl waiting for each).
     int m_nConnections = 4;
+    // A task whose thread was saved before (it has a record) continues from
+    // its last saved page instead of starting over.
+    bool m_bContinueSaved = false;
+    // Folders searched for thread records besides the save folder (ANSI,
+    // backslashes); set for one run by the command line's update.
+    std::vector<std::string> m_recordFolders;
     // The front end of the crawl this record belongs to (the main dialog or
     // the command line); set only on the record handed to the crawl thread.
     CGrabHost* m_pDlg = nullptr;

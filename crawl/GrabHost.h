@@ -6,6 +6,8 @@
 #include "config/AppLocations.h"
 #include "platform/text/CString.h"
 
+#include <functional>
+
 class CGrabConfig;
 class IClassFactory;
 
@@ -19,6 +21,9 @@ public:
     CGrabConfig* m_pConfig = nullptr;    // settings of the running crawl, owned by the front end
     // Which default save folder applies when none is set.
     locations::Front m_front = locations::Front::Window;
+    // This run's changes to the settings read from config.ini (the command
+    // line's choices); StartGrabRun applies them. Empty: none.
+    std::function<void(CGrabConfig&)> m_adjustSettings;
 
     // Window operations of the crawl thread. Each returns only after the
     // front end has handled it. Texts are ANSI.

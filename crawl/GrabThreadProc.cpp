@@ -5,6 +5,7 @@
 #include "crawl/CPageWalk.h"
 #include "crawl/GrabHost.h"
 #include "crawl/PictureDownloads.h"
+#include "crawl/ThreadRecord.h"
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
@@ -19,12 +20,104 @@ std::atomic<bool> g_stopGrab{false};
 
 namespace {
 
+// The record of a task's thread: found before the task starts when the
+// thread is continued, else made at its first saved page.
+struct TaskRecord {
+    ThreadRecord record;
+    std::string path; // the record file (ANSI); empty until known
+};
+
+// Notes the page just handled in the task's record and writes the record
+// whole, so that a run stopped after this page can be continued. A record
+// that cannot be written costs the update, not the page: a status line
+// says so.
+void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CString& line)
+{
+    if (parser.m_bDetour || parser.m_strOutPath.IsEmpty() || parser.m_pConfig == nullptr)
+        return;
+    const CGrabConfig& config = *parser.m_pConfig;
+    ThreadRecord& record = task.record;
+    if (record.firstPageUrl.empty())
+        record.firstPageUrl = parser.m_strFirstPageUrl.str();
+    if (!parser.m_strTitle.IsEmpty())
+        record.title = parser.m_strTitle.str();
+    if (!parser.m_strStarter.IsEmpty())
+        record.starter = parser.m_strStarter.str();
+    else if (parser.m_nCurPage == 1 && record.starter.empty())
+        record.starter = parser.m_strPageAuthor.str(); // page 1's first post is the starter's
+    record.text = config.m_bOnlyText;
+    record.onlyStarter = config.m_bOnlyLz;
+    record.skipWithoutStarter = config.m_bSkipWithoutLz;
+    record.pictures = config.m_bDwImage;
+    record.minText = config.m_bWordsFilter ? config.m_nMinText : 0;
+
+    const bool deleted = config.m_bSkipWithoutLz && config.m_bOnlyLz && parser.m_nStarterPosts == 0;
+    if (deleted) {
+        record.RemovePage(parser.m_nCurPage);
+    } else {
+        ThreadRecordPage page;
+        page.number = parser.m_nCurPage;
+        page.address = parser.m_strPageUrl.str();
+        const std::string path = parser.m_strOutPath.str();
+        page.file = path.substr(path.find_last_of("\\/") + 1);
+        for (int i = 0; i < parser.m_arrPageAuthors.GetSize(); ++i)
+            page.authors.push_back(parser.m_arrPageAuthors[i].str());
+        record.SetPage(page);
+    }
+
+    if (task.path.empty())
+        task.path = threadrecord::RecordPath(parser.m_strOutDir.str(), record.firstPageUrl);
+    std::string error;
+    if (!threadrecord::Save(task.path, record, &error)) {
+        line.Format("无法保存帖子记录（%s），以后不能从这一页继续", error.c_str());
+        host.AddStatus(line);
+        g_log.Write(line + "\n");
+    }
+}
+
+// Looks for the record of task's thread when the settings ask to continue
+// saved threads. When found, the task starts at the record's last saved
+// page with the settings the thread was saved with, writes into the
+// record's folder, and knows the starter without a detour to page 1.
+// Returns the address the task starts at.
+CString PrepareContinue(CGrabHost& host, const CString& task, const CGrabConfig& base,
+                        CGrabConfig& taskConfig, COmbrelParse& parser, TaskRecord& found,
+                        CString& line)
+{
+    if (!base.m_bContinueSaved)
+        return task;
+    std::vector<std::string> folders;
+    folders.push_back(locations::SaveFolder(base.m_strSaveDir, host.m_front).str());
+    folders.insert(folders.end(), base.m_recordFolders.begin(), base.m_recordFolders.end());
+    if (!threadrecord::FindFor(folders, task.str(), found.path, found.record))
+        return task;
+
+    const ThreadRecord& record = found.record;
+    taskConfig = base;
+    taskConfig.m_bOnlyText = record.text;
+    taskConfig.m_bOnlyLz = record.onlyStarter;
+    taskConfig.m_bSkipWithoutLz = record.skipWithoutStarter;
+    taskConfig.m_bWordsFilter = record.minText > 0;
+    taskConfig.m_nMinText = record.minText;
+    parser.m_pConfig = &taskConfig;
+    parser.m_strStarter = record.starter.c_str();
+    parser.m_strFixedOutDir = threadrecord::OutputDirOf(found.path).c_str();
+
+    const ThreadRecordPage* last = record.LastPage();
+    if (last == nullptr || last->address.empty())
+        return task;
+    line.Format("该帖子保存过，从上次保存的第 %d 页继续：%s", last->number, last->address.c_str());
+    host.AddStatus(line);
+    return CString(last->address.c_str());
+}
+
 // Runs one task from its address to the thread's last page. Returns false
 // when the task ended in failure. Status lines go through `line`, the
 // thread's one text buffer.
-bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, CString& line)
+bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAddress,
+             COmbrelParse& parser, TaskRecord& record, CString& line)
 {
-    CPageWalk walk(parser, host.m_pFactory, taskAddress);
+    CPageWalk walk(parser, host.m_pFactory, startAddress);
     bool firstPagePending = true;
     bool singlePage = false;
     int startPage = 0;
@@ -137,6 +230,7 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, COmbrelParse& parser, 
                 line.Format("第 %d 页楼主没有发言，自动删除", parser.m_nCurPage);
                 pageLine(line);
             }
+            NotePage(host, parser, record, line);
         }
     } while (walk.Advance());
     queue.Tell(toHost);
@@ -180,9 +274,15 @@ DWORD GrabThreadProc(void* param)
             break;
         // The front end's record of the run is the one handed over as the
         // parameter; either serves when the other is missing.
-        parser->m_pConfig = host->m_pConfig != nullptr ? host->m_pConfig : config;
+        CGrabConfig* runConfig = host->m_pConfig != nullptr ? host->m_pConfig : config;
+        parser->m_pConfig = runConfig;
         const CString task = host->m_arrTasks[i];
-        bool ok = RunTask(*host, task, *parser, line);
+        // A continued thread runs with the settings it was saved with.
+        CGrabConfig taskConfig;
+        TaskRecord record;
+        const CString start =
+            PrepareContinue(*host, task, *runConfig, taskConfig, *parser, record, line);
+        bool ok = RunTask(*host, task, start, *parser, record, line);
         parser->m_pConfig = nullptr;
         parser->Release();
         if (!ok)

@@ -23,6 +23,7 @@ BOOL COmbrelParse::OpenOutput()
     CString title;
     if (GetDocTitle(title) != S_OK)
         return FALSE;
+    m_strTitle = title;
     const CString cleaned = RemoveBadFileChars(title);
     // A title that leaves nothing visible still gives the page a name that
     // can be seen and found.
@@ -34,7 +35,10 @@ BOOL COmbrelParse::OpenOutput()
     if (config.m_strSaveDir.IsEmpty())
         config.m_strSaveDir = ResolveAppPath(".//");
 
-    if (config.m_bCreateDir) {
+    if (!m_strFixedOutDir.IsEmpty()) {
+        // A continued thread: its pages stay beside its record.
+        m_strOutDir = m_strFixedOutDir;
+    } else if (config.m_bCreateDir) {
         // An empty folder name (no site suffix, or only dots) means the save
         // folder itself.
         const CString folder = FitFileName(VisibleName(StripSiteSuffix(cleaned)), CString());
@@ -69,6 +73,8 @@ BOOL COmbrelParse::OpenOutput()
         }
     }
 
+    // A page saved again unchanged keeps its file and time stamp.
+    m_file.SetKeepUnchanged(true);
     m_bFileOpen = m_file.Open(m_strOutPath);
     if (!m_bFileOpen) {
         m_nResult = ERR_CREATE_FILE;

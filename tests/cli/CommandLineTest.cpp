@@ -75,14 +75,15 @@ protected:
     }
 
     // config.ini beside the program: the save folder plus the given keys
-    // (section "general" unless the key is create_dir or local_style).
+    // (section "general" unless the key is create_dir, local_style or
+    // continue_saved).
     void WriteConfig(const std::map<std::string, std::string>& keys)
     {
         std::string general = "[general]\r\nsave_dir=" + OutAnsi() + "\r\n";
         std::string advanced = "[advanced]\r\n";
         for (const auto& [key, value] : keys) {
             std::string line = key + "=" + value + "\r\n";
-            if (key == "create_dir" || key == "local_style")
+            if (key == "create_dir" || key == "local_style" || key == "continue_saved")
                 advanced += line;
             else
                 general += line;
@@ -462,6 +463,127 @@ TEST_F(CommandLineTest, SaveFolderRules)
             EXPECT_TRUE(fs::exists(c.folder / codepage::AnsiToUtf8(title + ".html")));
         }
     }
+}
+
+// ---- Updating saved threads ----------------------------------------------------------
+
+// Request counts of the thread's pages 1..pages, and of the given pictures.
+std::vector<int> PageRequests(const FixtureForum& forum, int pages)
+{
+    std::vector<int> counts;
+    for (int page = 1; page <= pages; ++page)
+        counts.push_back(forum.RequestCount(FixtureForum::PagePath("5120", page)));
+    return counts;
+}
+
+long long ModifiedNs(const fs::path& path)
+{
+    const auto stamp = fs::last_write_time(path);
+    return static_cast<long long>(stamp.time_since_epoch().count());
+}
+
+TEST_F(CommandLineTest, GrowingThreadUpdatedFromItsLastSavedPage)
+{
+    // Only the starter's posts: a continued task knows the starter from the
+    // record and needs no detour to page 1.
+    WriteConfig({{"only_lz", "1"}});
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    thread.pictures[1] = {{"one.jpg", Kind::Ok}};
+    thread.pictures[2] = {{"two.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    RunResult first = Grab({forum.PageUrl("5120", 1)});
+    ASSERT_EQ(first.exitStatus, 0) << Readable(first.texts) << first.errors;
+
+    // The record: hidden folder, one file, the pages and the starter.
+    std::vector<fs::path> records;
+    for (const auto& e : fs::directory_iterator(Out() / ".skarrow"))
+        records.push_back(e.path());
+    ASSERT_EQ(records.size(), 1u);
+    const std::string record = ReadFileBytes(records[0]);
+    EXPECT_NE(record.find("\"number\": 2"), std::string::npos) << record;
+    EXPECT_NE(record.find(forum.PageUrl("5120", 2)), std::string::npos) << record;
+    EXPECT_NE(record.find(codepage::AnsiToUtf8(thread.starter)), std::string::npos) << record;
+
+    // The thread grows by two pages (page 2 now links on), with a new picture.
+    thread.pages = 4;
+    thread.pictures[3] = {{"three.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    forum.Server().ClearRequests();
+    RunResult update = Finish(*Start({"--update"}));
+    EXPECT_EQ(update.exitStatus, 0) << Readable(update.texts) << update.errors;
+    EXPECT_EQ(PageRequests(forum, 4), (std::vector<int>{0, 1, 1, 1})) << Readable(update.texts);
+    EXPECT_EQ(forum.RequestCount("/img/one.jpg"), 0);
+    EXPECT_EQ(forum.RequestCount("/img/two.jpg"), 0); // saved before, not fetched again
+    EXPECT_EQ(forum.RequestCount("/img/three.jpg"), 1);
+    const std::string page4 = ReadFileBytes(OnDisk(title + "_4.html"));
+    EXPECT_NE(page4.find(FixtureForum::StarterMarker(4)), std::string::npos);
+    EXPECT_EQ(page4.find(FixtureForum::OtherMarker(4)), std::string::npos);
+
+    // Nothing new: the last page is loaded again and its file left as it is.
+    const fs::path last = OnDisk(title + "_4.html");
+    const long long stamp = ModifiedNs(last);
+    struct Way {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> config;
+    };
+    const Way ways[] = {
+        {"the save folder given", {"--update", Out().string()}, {{"only_lz", "1"}}},
+        {"an address of the thread", {"--update", forum.PageUrl("5120", 2)}, {{"only_lz", "1"}}},
+        {"the window's setting", {"--grab", forum.PageUrl("5120", 1)}, {{"continue_saved", "1"}}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        WriteConfig(way.config);
+        forum.Server().ClearRequests();
+        RunResult again = Finish(*Start(way.args));
+        EXPECT_EQ(again.exitStatus, 0) << Readable(again.texts) << again.errors;
+        EXPECT_EQ(PageRequests(forum, 4), (std::vector<int>{0, 0, 0, 1})) << Readable(again.texts);
+        EXPECT_EQ(ModifiedNs(last), stamp);
+        EXPECT_EQ(ReadFileBytes(last), page4);
+    }
+}
+
+TEST_F(CommandLineTest, BrokenOffRunContinuedAndUnknownThreadsCrawledAsUsual)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.stalledPages = {3};
+    forum.AddThread(thread);
+    RunResult first = Grab({forum.PageUrl("5120", 1)});
+    EXPECT_EQ(first.exitStatus, 1) << Readable(first.texts);
+    EXPECT_FALSE(fs::exists(OnDisk(title + "_3.html")));
+
+    thread.stalledPages.clear();
+    forum.AddThread(thread);
+    FixtureForum::Thread other;
+    other.id = "6000";
+    other.pages = 2;
+    forum.AddThread(other);
+    forum.Server().ClearRequests();
+    RunResult update =
+        Finish(*Start({"--update", forum.PageUrl("5120", 1), forum.PageUrl("6000", 1)}));
+    EXPECT_EQ(update.exitStatus, 0) << Readable(update.texts) << update.errors;
+    EXPECT_EQ(PageRequests(forum, 3), (std::vector<int>{0, 1, 1}));
+    EXPECT_TRUE(fs::exists(OnDisk(title + "_3.html")));
+    // No record: crawled from the address given.
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("6000", 1)), 1);
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("6000", 2)), 1);
+}
+
+TEST_F(CommandLineTest, UpdateWithoutRecordsSaysSo)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--update"},
+          std::vector<std::string>{"--update", Work().string()}}) {
+        auto child = Start(args);
+        EXPECT_EQ(child->Wait(), 1);
+        EXPECT_NE(child->Errors().find(codepage::AnsiToUtf8("没有保存过的帖子")), std::string::npos)
+            << child->Errors();
+    }
+    auto both = Start({"--grab", "--update"});
+    EXPECT_EQ(both->Wait(), 2);
 }
 
 } // namespace

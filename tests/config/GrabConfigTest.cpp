@@ -85,7 +85,7 @@ TEST_F(GrabConfigTest, DefaultsFromAnEmptyFile)
     EXPECT_TRUE(c.m_bLocalStyle);
 }
 
-TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
+TEST_F(GrabConfigTest, EveryKeyReadsBackAsWritten)
 {
     const std::string ini = Ini();
     // Written with backslashes by an old version: still understood.
@@ -100,6 +100,7 @@ TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
         {"general", "skip_without_lz", "1"}, {"general", "words_filter", "1"},
         {"general", "min_text", "25"},       {"advanced", "create_dir", "1"},
         {"advanced", "local_style", "0"},    {"advanced", "connections", "2"},
+        {"advanced", "local_style", "0"},    {"advanced", "continue_saved", "1"},
     };
     for (const Key& k : keys)
         ASSERT_TRUE(WritePrivateProfileStringA(k.section, k.key, k.value, ini.c_str()));
@@ -116,6 +117,7 @@ TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
     EXPECT_TRUE(c.m_bCreateDir);
     EXPECT_FALSE(c.m_bLocalStyle);
     EXPECT_EQ(c.m_nConnections, 2);
+    EXPECT_TRUE(c.m_bContinueSaved);
 }
 
 TEST_F(GrabConfigTest, ValueEdgeCases)
@@ -188,7 +190,7 @@ TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)
             },
             k.member);
     }
-    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(seen.size(), 11u);
     // Sections in the order a new file lists them.
     EXPECT_LT(file.find("[general]"), file.find("[advanced]"));
 }

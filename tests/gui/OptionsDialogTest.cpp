@@ -68,9 +68,9 @@ TEST_F(OptionsDialogTest, WithoutSettingsFileShowsTheDefaults)
     EXPECT_EQ(platform::ui::WidgetOf(*dlg)->windowTitle(),
               QStringLiteral("抓取选项 - ~/.config/skarrow/config.ini"));
     const std::map<int, bool> checked = {
-        {IDC_ONLY_LZ, false},      {IDC_DW_IMAGE, true},    {IDC_ONLY_TEXT, false},
-        {IDC_CREATE_DIR, false},   {IDC_LOCAL_STYLE, true}, {IDC_SKIP_WITHOUT_LZ, false},
-        {IDC_WORDS_FILTER, false},
+        {IDC_ONLY_LZ, false},      {IDC_DW_IMAGE, true},        {IDC_ONLY_TEXT, false},
+        {IDC_CREATE_DIR, false},   {IDC_LOCAL_STYLE, true},     {IDC_SKIP_WITHOUT_LZ, false},
+        {IDC_WORDS_FILTER, false}, {IDC_CONTINUE_SAVED, false},
     };
     for (auto [id, on] : checked)
         EXPECT_EQ(Box(id)->isChecked(), on) << id;
@@ -108,16 +108,16 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
 {
     WriteConfig("[general]\r\nsave_dir=D:\\下载\\论坛\r\nonly_lz=1\r\ndw_image=0\r\n"
                 "only_text=1\r\nmin_text=-3\r\nskip_without_lz=1\r\nwords_filter=2\r\n"
-                "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\n");
+                "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\ncontinue_saved=1\r\n");
     Open();
     // Backslashes of an older file are understood and shown as '/'.
     EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "D:/下载/论坛");
     EXPECT_EQ(Edit(IDC_SAVE_DIR)->text(), QStringLiteral("D:/下载/论坛"));
     EXPECT_EQ(platform::ui::WidgetOf(*dlg)->windowTitle(), QStringLiteral("抓取选项"));
     const std::map<int, bool> checked = {
-        {IDC_ONLY_LZ, true},      {IDC_DW_IMAGE, false},    {IDC_ONLY_TEXT, true},
-        {IDC_CREATE_DIR, true},   {IDC_LOCAL_STYLE, false}, {IDC_SKIP_WITHOUT_LZ, true},
-        {IDC_WORDS_FILTER, true},
+        {IDC_ONLY_LZ, true},      {IDC_DW_IMAGE, false},      {IDC_ONLY_TEXT, true},
+        {IDC_CREATE_DIR, true},   {IDC_LOCAL_STYLE, false},   {IDC_SKIP_WITHOUT_LZ, true},
+        {IDC_WORDS_FILTER, true}, {IDC_CONTINUE_SAVED, true},
     };
     for (auto [id, on] : checked)
         EXPECT_EQ(Box(id)->isChecked(), on) << id;
@@ -238,6 +238,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
     QTest::keyClicks(number, QStringLiteral("150"));
     Click(IDC_CREATE_DIR);
     Click(IDC_LOCAL_STYLE);
+    Click(IDC_CONTINUE_SAVED);
     Click(IDOK);
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Ini("general", "save_dir"), "/srv/帖子 存档");
@@ -246,6 +247,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
     EXPECT_EQ(Ini("general", "min_text"), "150");
     EXPECT_EQ(Ini("advanced", "create_dir"), "1");
     EXPECT_EQ(Ini("advanced", "local_style"), "0");
+    EXPECT_EQ(Ini("advanced", "continue_saved"), "1");
     // Lines of the file that are not settings are kept.
     std::string file = ReadFileBytes(ConfigPath());
     EXPECT_NE(file.find("; kept"), std::string::npos);
@@ -381,7 +383,7 @@ TEST_F(OptionsDialogTest, ControlsFollowTheTemplateInPlaceAndTabOrder)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("抓取选项"));
     // Every check box shows its whole caption in Chinese.
     for (int id : {IDC_ONLY_LZ, IDC_ONLY_TEXT, IDC_DW_IMAGE, IDC_LOCAL_STYLE, IDC_CREATE_DIR,
-                   IDC_SKIP_WITHOUT_LZ, IDC_WORDS_FILTER}) {
+                   IDC_SKIP_WITHOUT_LZ, IDC_WORDS_FILTER, IDC_CONTINUE_SAVED}) {
         QCheckBox* box = Box(id);
         EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << id;
     }
