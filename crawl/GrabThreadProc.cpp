@@ -102,6 +102,13 @@ CString PrepareContinue(CGrabHost& host, const CString& task, const CGrabConfig&
     parser.m_pConfig = &taskConfig;
     parser.m_strStarter = record.starter.c_str();
     parser.m_strFixedOutDir = threadrecord::OutputDirOf(found.path).c_str();
+    // The files saved before are this thread's own: a page saved now never
+    // takes one of their names.
+    for (const ThreadRecordPage& page : record.pages) {
+        CString path;
+        path.Format("%s\\%s", parser.m_strFixedOutDir.GetString(), page.file.c_str());
+        parser.m_arrWrittenPaths.Add(path);
+    }
 
     const ThreadRecordPage* last = record.LastPage();
     if (last == nullptr || last->address.empty())
