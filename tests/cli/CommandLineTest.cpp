@@ -547,6 +547,7 @@ TEST_F(CommandLineTest, BrokenOffRunContinuedAndUnknownThreadsCrawledAsUsual)
     EXPECT_FALSE(fs::exists(OnDisk(title + "_3.html")));
 
     thread.stalledPages.clear();
+    forum.Server().SetStall(FixtureForum::PagePath("5120", 3), LoopbackServer::Stall::None);
     forum.AddThread(thread);
     FixtureForum::Thread other;
     other.id = "6000";
