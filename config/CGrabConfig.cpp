@@ -4,6 +4,8 @@
 #include "platform/files/Profile.h"
 #include "platform/files/UserFolders.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -11,14 +13,44 @@ namespace {
 // The one description of config.ini. Section and key names, defaults and
 // their order are what earlier versions wrote; keep them.
 const SettingKey kKeys[] = {
-    {"general", "save_dir", "", &CGrabConfig::m_strSaveDirSetting},
-    {"general", "only_lz", "0", &CGrabConfig::m_bOnlyLz},
-    {"general", "dw_image", "1", &CGrabConfig::m_bDwImage},
-    {"general", "only_text", "0", &CGrabConfig::m_bOnlyText},
-    {"general", "skip_without_lz", "0", &CGrabConfig::m_bSkipWithoutLz},
+    {.section = "general",
+     .key = "save_dir",
+     .defaultValue = "",
+     .member = &CGrabConfig::m_strSaveDirSetting,
+     .longOption = "--output",
+     .help = "保存到这个目录",
+     .helpEn = "save into this folder",
+     .shortOption = 'o'},
+    {.section = "general",
+     .key = "only_lz",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bOnlyLz,
+     .longOption = "--only-starter",
+     .help = "只看楼主：只保存楼主的帖子",
+     .helpEn = "keep only the thread starter's posts"},
+    {"general", "dw_image", "1", &CGrabConfig::m_bDwImage, "--no-pictures", "不下载图片",
+     "do not download pictures"},
+    {"general", "only_text", "0", &CGrabConfig::m_bOnlyText, "--text", "保存为纯文本",
+     "save as plain text"},
+    {.section = "general",
+     .key = "skip_without_lz",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bSkipWithoutLz,
+     .longOption = "--skip-without-starter",
+     .help = "只看楼主，并删除楼主没有发言的页",
+     .helpEn = "keep only the starter's posts and drop pages without any",
+     .alsoSets = &CGrabConfig::m_bOnlyLz},
     {"general", "words_filter", "0", &CGrabConfig::m_bWordsFilter},
-    {"general", "min_text", "0", &CGrabConfig::m_nMinText},
-    {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir},
+    {.section = "general",
+     .key = "min_text",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_nMinText,
+     .longOption = "--min-text",
+     .help = "不保存不超过 N 个字的帖子",
+     .helpEn = "drop posts of N characters or fewer",
+     .alsoSets = &CGrabConfig::m_bWordsFilter},
+    {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir, "--folder-per-thread",
+     "每个帖子保存到自己的目录", "save each thread into a folder of its own"},
     {"advanced", "local_style", "1", &CGrabConfig::m_bLocalStyle},
     {"advanced", "connections", "4", &CGrabConfig::m_nConnections},
     {"advanced", "continue_saved", "0", &CGrabConfig::m_bContinueSaved},
@@ -100,6 +132,32 @@ bool CGrabConfig::SaveToIni() const
         written = WritePrivateProfileStringA(k.section, k.key, value, path) && written;
     }
     return written;
+}
+
+bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* value)
+{
+    if (auto flag = std::get_if<bool CGrabConfig::*>(&key.member)) {
+        config.*(*flag) = !(key.defaultValue != nullptr && std::atoi(key.defaultValue) != 0);
+    } else if (auto number = std::get_if<int CGrabConfig::*>(&key.member)) {
+        if (value == nullptr || *value < '0' || *value > '9')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(value, &end, 10);
+        if (*end != '\0' || errno != 0 || n > INT_MAX)
+            return false;
+        config.*(*number) = static_cast<int>(n);
+    } else if (auto text = std::get_if<CString CGrabConfig::*>(&key.member)) {
+        if (value == nullptr || *value == '\0')
+            return false;
+        config.*(*text) = value;
+        // The folder the crawl uses follows the setting (value is a full path).
+        if (*text == &CGrabConfig::m_strSaveDirSetting)
+            config.m_strSaveDir = locations::CleanPath(value);
+    }
+    if (key.alsoSets != nullptr)
+        config.*(key.alsoSets) = true;
+    return true;
 }
 
 void GetParentFolder(CString& path)

@@ -62,12 +62,23 @@ struct SettingKey {
     Member member;
     // For the command line, which overrides the settings of one run from
     // the same rows: the long option ("--name", or nullptr for a key the
-    // command line does not set) and its line in the usage text (ANSI). A
-    // flag's option turns the flag away from its default; a number's or a
-    // folder's option takes the value as its argument.
+    // command line does not set), its one-letter form (0 for none) and its
+    // line in the usage text, Chinese (ANSI) and English (ASCII). A flag's
+    // option turns the flag away from its default; a number's or a folder's
+    // option takes the value as its argument. alsoSets names a flag the
+    // option also turns on, because this key means nothing without it.
     const char* longOption = nullptr;
     const char* help = nullptr;
+    const char* helpEn = nullptr;
+    char shortOption = 0;
+    bool CGrabConfig::*alsoSets = nullptr;
 };
+
+// Sets key's member of config as its command-line option asks: a flag away
+// from its default, a number from value (decimal, 0 or more), a folder from
+// value (ANSI, backslashes); and the flag of alsoSets. False, with config
+// unchanged, when value is no valid value for the key.
+bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* value);
 
 // Every key of config.ini, in the order SaveToIni writes them (a new file
 // lists them in this order). Load, SaveToIni and the tests go by this table

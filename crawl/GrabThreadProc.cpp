@@ -14,6 +14,7 @@
 #include "platform/net/InternetSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 std::atomic<bool> g_stopGrab{false};
@@ -136,6 +137,16 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
     // are told (in page order) before anything about that next page.
     const int connections = std::clamp(parser.m_pConfig->m_nConnections, 1, 16);
     PictureDownloads queue(connections);
+    // The queue's pictures join the run's count whichever way the task ends.
+    struct CountQueue {
+        GrabTally& tally;
+        const PictureDownloads& queue;
+        ~CountQueue()
+        {
+            tally.picturesSaved += queue.Fetched();
+            tally.picturesFailed += queue.Failed();
+        }
+    } countQueue{host.m_tally, queue};
     const PictureDownloads::StatusSink toHost = [&host](const CString& text) {
         host.AddStatus(text);
     };
@@ -152,8 +163,18 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
         downloader.SetRequest(address, localPath, parser.m_strPageUrl);
         line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());
         host.AddStatus(line);
-        BOOL fetched = downloader.Download();
-        host.AddStatus(fetched ? "-->图片抓取完毕" : "-->图片抓取失败");
+        if (localPath.IsEmpty()) {
+            ++host.m_tally.picturesSkipped;
+            host.AddStatus("-->图片地址没有文件名，跳过");
+            return;
+        }
+        if (downloader.Download()) {
+            ++host.m_tally.picturesSaved;
+            host.AddStatus("-->图片抓取完毕");
+        } else {
+            ++host.m_tally.picturesFailed;
+            host.AddError("-->图片抓取失败");
+        }
     };
     // A status line of the page whose pictures may still be queued: it
     // follows them.
@@ -180,13 +201,13 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
         queue.Tell(toHost);
         switch (load) {
         case CPageWalk::Load::EngineFailed:
-            host.AddStatus("抓取引擎初始化失败,可能需要重新启动程序");
+            host.AddError("抓取引擎初始化失败,可能需要重新启动程序");
             return false;
         case CPageWalk::Load::NotProcessed:
             // Every member of the processor is as the previous page set it;
             // the task ends here, once, naming the address that failed.
             line.Format("无法打开帖子页面：%s，抓取失败", walk.Address().GetString());
-            host.AddStatus(line);
+            host.AddError(line);
             return false;
         case CPageWalk::Load::Processed:
             break;
@@ -202,7 +223,7 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             CString description = GetErrorDescription(result);
             line.Format("分析帖子%s时发生错误，抓取失败。错误码： %d，错误描述：%s",
                         taskAddress.GetString(), result, description.GetString());
-            host.AddStatus(line);
+            host.AddError(line);
             // The page's connections still hold the parser: give them back.
             walk.ReleaseDocument();
             return false;
@@ -236,6 +257,8 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             if (parser.m_bPageDeleted) {
                 line.Format("第 %d 页楼主没有发言，自动删除", parser.m_nCurPage);
                 pageLine(line);
+            } else if (!parser.m_strOutPath.IsEmpty()) {
+                ++host.m_tally.pagesWritten;
             }
             NotePage(host, parser, record, line);
         }
@@ -244,7 +267,7 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
 
     if (singlePage && !g_stopGrab) {
         if (parser.m_strOutPath.IsEmpty()) {
-            host.AddStatus("提供了一个无效的帖子地址，抓取失败");
+            host.AddError("提供了一个无效的帖子地址，抓取失败");
             return false;
         }
         line.Format("仅一页需要抓取,第 %d 页抓取完毕：%s", parser.m_nCurPage,
@@ -252,6 +275,23 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
         host.AddStatus(line);
     }
     return true;
+}
+
+// The run's one closing line (ANSI).
+CString FormatSummary(const GrabTally& t, long long seconds, const CString& saveDir)
+{
+    CString taken;
+    if (seconds >= 60)
+        taken.Format("%lld 分 %lld 秒", seconds / 60, seconds % 60);
+    else
+        taken.Format("%lld 秒", seconds);
+    CString summary;
+    summary.Format("%s帖子保存 %d 个、失败 %d 个，写入 %d 页，图片保存 %d 张、跳过 %d 张、失败 %d "
+                   "张，用时 %s，保存目录：%s",
+                   t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed,
+                   t.pagesWritten, t.picturesSaved, t.picturesSkipped, t.picturesFailed,
+                   taken.GetString(), saveDir.GetString());
+    return summary;
 }
 
 } // namespace
@@ -272,10 +312,14 @@ DWORD GrabThreadProc(void* param)
 
     // The thread's one text buffer for every status line (ANSI).
     CString line;
+    host->m_tally = GrabTally{};
+    const auto started = std::chrono::steady_clock::now();
     const int count = host->m_arrTasks.GetSize();
     for (int i = 0; i < count; ++i) {
-        if (g_stopGrab)
+        if (g_stopGrab) {
+            host->m_tally.stopped = true;
             break;
+        }
         COmbrelParse* parser = new (std::nothrow) COmbrelParse;
         if (parser == nullptr)
             break;
@@ -292,9 +336,21 @@ DWORD GrabThreadProc(void* param)
         bool ok = RunTask(*host, task, start, *parser, record, line);
         parser->m_pConfig = nullptr;
         parser->Release();
-        if (!ok)
+        if (!ok) {
+            ++host->m_tally.threadsFailed;
             host->OnTaskFailed();
+        } else {
+            ++host->m_tally.threadsSaved;
+        }
+        if (g_stopGrab)
+            host->m_tally.stopped = true;
     }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    host->AddSummary(
+        FormatSummary(host->m_tally, static_cast<long long>(seconds),
+                      (host->m_pConfig != nullptr ? host->m_pConfig : config)->m_strSaveDir));
 
     // Nothing is downloaded between runs: the kept connections go now.
     platform::CloseIdleConnections();

@@ -111,6 +111,7 @@ void PictureDownloads::Tell(const StatusSink& status)
             status(line);
             if (!entry.logLine.IsEmpty())
                 LogString(entry.logLine);
+            ++(entry.state == State::Fetched ? m_fetched : m_failed);
             status(entry.state == State::Fetched ? "-->图片抓取完毕" : "-->图片抓取失败");
         }
         lock.lock();

@@ -54,6 +54,9 @@ public:
     // still queued are dropped, the running ones end, and nothing more is
     // told.
     void Tell(const StatusSink& status);
+    // Pictures told as saved and as failed so far (the run's summary).
+    int Fetched() const { return m_fetched; }
+    int Failed() const { return m_failed; }
 
 private:
     enum class State { Queued, Running, Fetched, Failed, Dropped };
@@ -77,4 +80,6 @@ private:
     std::deque<Entry> m_entries;
     std::size_t m_next = 0; // the first entry no worker has looked at
     bool m_closing = false;
+    int m_fetched = 0; // crawl thread only
+    int m_failed = 0;
 };
