@@ -613,196 +613,196 @@ TEST_F(CommandLineTest, UpdateWithoutRecordsSaysSo)
     }
     auto both = Start({"--grab", "--update"});
     EXPECT_EQ(both->Wait(), 2);
+}
 
-    // ---- Options -------------------------------------------------------------------------
+// ---- Options -------------------------------------------------------------------------
 
-    // Every file under dir with its bytes.
-    std::map<std::string, std::string> Tree(const fs::path& dir)
-    {
-        std::map<std::string, std::string> files;
-        if (!fs::exists(dir))
-            return files;
-        for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (entry.is_regular_file())
-                files[fs::relative(entry.path(), dir).string()] = ReadFileBytes(entry.path());
+// Every file under dir with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(dir))
         return files;
-    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), dir).string()] = ReadFileBytes(entry.path());
+    return files;
+}
 
-    // Each setting's option does for one run what its config.ini key does: the
-    // same files, different from a run with the defaults, and config.ini is
-    // left as it was.
-    TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
-    {
-        FixtureForum::Thread thread;
-        thread.pages = 3;
-        thread.pagesWithoutStarter = {2};
-        thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
-        forum.AddThread(thread);
-        const std::string start = forum.PageUrl("5120", 1);
-        const fs::path alt = Work() / "alt";
-        const std::string altAnsi = root.ansi() + "\\work\\alt";
+// Each setting's option does for one run what its config.ini key does: the
+// same files, different from a run with the defaults, and config.ini is
+// left as it was.
+TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pagesWithoutStarter = {2};
+    thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("5120", 1);
+    const fs::path alt = Work() / "alt";
+    const std::string altAnsi = root.ansi() + "\\work\\alt";
 
-        auto run = [&](const std::vector<std::string>& options) {
-            fs::remove_all(Out());
-            fs::remove_all(alt);
-            fs::create_directories(Out());
-            std::vector<std::string> args{"--grab"};
-            args.insert(args.end(), options.begin(), options.end());
-            args.push_back(start);
-            auto child = Start(args);
-            RunResult r = Finish(*child);
-            EXPECT_EQ(r.exitStatus, 0) << r.errors;
-            return r;
-        };
-        WriteConfig({});
-        run({});
-        const auto defaults = Tree(Out());
-        ASSERT_FALSE(defaults.empty());
+    auto run = [&](const std::vector<std::string>& options) {
+        fs::remove_all(Out());
+        fs::remove_all(alt);
+        fs::create_directories(Out());
+        std::vector<std::string> args{"--grab"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(start);
+        auto child = Start(args);
+        RunResult r = Finish(*child);
+        EXPECT_EQ(r.exitStatus, 0) << r.errors;
+        return r;
+    };
+    WriteConfig({});
+    run({});
+    const auto defaults = Tree(Out());
+    ASSERT_FALSE(defaults.empty());
 
-        int rows = 0;
-        for (const SettingKey& k : SettingKeys()) {
-            if (k.longOption == nullptr)
-                continue;
-            ++rows;
-            SCOPED_TRACE(k.longOption);
-            std::map<std::string, std::string> keys;
-            std::vector<std::string> options{k.longOption};
-            const bool folder = std::holds_alternative<CString CGrabConfig::*>(k.member);
-            if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
-                keys[k.key] = std::string(k.defaultValue) == "1" ? "0" : "1";
-            } else if (std::holds_alternative<int CGrabConfig::*>(k.member)) {
-                keys[k.key] = "100000";
-                options.push_back("100000");
-            } else {
-                options.push_back("alt"); // relative to the current folder
-            }
-            for (const SettingKey& other : SettingKeys())
-                if (k.alsoSets != nullptr && other.member == SettingKey::Member(k.alsoSets))
-                    keys[other.key] = "1";
+    int rows = 0;
+    for (const SettingKey& k : SettingKeys()) {
+        if (k.longOption == nullptr)
+            continue;
+        ++rows;
+        SCOPED_TRACE(k.longOption);
+        std::map<std::string, std::string> keys;
+        std::vector<std::string> options{k.longOption};
+        const bool folder = std::holds_alternative<CString CGrabConfig::*>(k.member);
+        if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
+            keys[k.key] = std::string(k.defaultValue) == "1" ? "0" : "1";
+        } else if (std::holds_alternative<int CGrabConfig::*>(k.member)) {
+            keys[k.key] = "100000";
+            options.push_back("100000");
+        } else {
+            options.push_back("alt"); // relative to the current folder
+        }
+        for (const SettingKey& other : SettingKeys())
+            if (k.alsoSets != nullptr && other.member == SettingKey::Member(k.alsoSets))
+                keys[other.key] = "1";
 
-            if (folder) {
-                WriteConfig({});
-                const std::string ini = ReadFileBytes(Prog() / "config.ini");
-                run(options);
-                EXPECT_EQ(Tree(alt), defaults);
-                EXPECT_TRUE(Tree(Out()).empty());
-                EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
-                continue;
-            }
-            WriteConfig(keys);
-            run({});
-            const auto byKey = Tree(Out());
+        if (folder) {
             WriteConfig({});
             const std::string ini = ReadFileBytes(Prog() / "config.ini");
             run(options);
-            EXPECT_EQ(Tree(Out()), byKey);
-            EXPECT_NE(byKey, defaults);
+            EXPECT_EQ(Tree(alt), defaults);
+            EXPECT_TRUE(Tree(Out()).empty());
             EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
+            continue;
         }
-        EXPECT_EQ(rows, 7);
-        (void)altAnsi;
+        WriteConfig(keys);
+        run({});
+        const auto byKey = Tree(Out());
+        WriteConfig({});
+        const std::string ini = ReadFileBytes(Prog() / "config.ini");
+        run(options);
+        EXPECT_EQ(Tree(Out()), byKey);
+        EXPECT_NE(byKey, defaults);
+        EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
     }
+    EXPECT_EQ(rows, 7);
+    (void)altAnsi;
+}
 
-    TEST_F(CommandLineTest, AddressesFromAFileOrStandardInputAndQuiet)
-    {
-        FixtureForum::Thread one;
-        forum.AddThread(one);
-        FixtureForum::Thread two;
-        two.id = "7000";
-        two.title = "第二个帖子";
-        forum.AddThread(two);
-        const std::string list = "# threads to keep\n\n  " + forum.PageUrl("5120", 1) + "  \r\n" +
-                                 forum.PageUrl("7000", 1) + "\n";
-        WriteFileBytes(Work() / "list.txt", list);
+TEST_F(CommandLineTest, AddressesFromAFileOrStandardInputAndQuiet)
+{
+    FixtureForum::Thread one;
+    forum.AddThread(one);
+    FixtureForum::Thread two;
+    two.id = "7000";
+    two.title = "第二个帖子";
+    forum.AddThread(two);
+    const std::string list = "# threads to keep\n\n  " + forum.PageUrl("5120", 1) + "  \r\n" +
+                             forum.PageUrl("7000", 1) + "\n";
+    WriteFileBytes(Work() / "list.txt", list);
 
-        auto child = Start({"-q", "-i", "list.txt"});
-        RunResult r = Finish(*child);
-        EXPECT_EQ(r.exitStatus, 0) << r.errors;
-        // Quiet: the summary alone.
-        EXPECT_TRUE(r.texts.empty()) << Readable(r.texts);
-        EXPECT_EQ(r.summary.rfind("抓取结束：帖子保存 2 个、失败 0 个，写入 2 页", 0), 0u)
-            << codepage::AnsiToUtf8(r.summary);
-        EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("7000", 1)), 1);
+    auto child = Start({"-q", "-i", "list.txt"});
+    RunResult r = Finish(*child);
+    EXPECT_EQ(r.exitStatus, 0) << r.errors;
+    // Quiet: the summary alone.
+    EXPECT_TRUE(r.texts.empty()) << Readable(r.texts);
+    EXPECT_EQ(r.summary.rfind("抓取结束：帖子保存 2 个、失败 0 个，写入 2 页", 0), 0u)
+        << codepage::AnsiToUtf8(r.summary);
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("7000", 1)), 1);
 
-        // Standard input; errors still show when quiet.
-        auto piped = std::make_unique<ChildProcess>(
-            "/bin/sh",
-            std::vector<std::string>{
-                "-c", "printf '%s\\n' \"$1\" \"$2\" | \"$0\" -q --input - --grab",
-                (Prog() / "skarrow").string(), forum.PageUrl("5120", 1), forum.MissingUrl()},
-            Work().string(), std::map<std::string, std::string>{{"LC_ALL", "C.UTF-8"}});
-        RunResult q = Finish(*piped);
-        EXPECT_EQ(q.exitStatus, 1);
-        ASSERT_EQ(q.texts.size(), 1u) << Readable(q.texts);
-        EXPECT_EQ(q.texts[0].rfind("无法打开帖子页面", 0) == 0 ||
-                      q.texts[0].rfind("分析帖子", 0) == 0 ||
-                      q.texts[0].rfind("提供了一个无效", 0) == 0,
-                  true)
-            << Readable(q.texts);
-        EXPECT_EQ(q.summary.rfind("抓取结束：帖子保存 1 个、失败 1 个", 0), 0u)
-            << codepage::AnsiToUtf8(q.summary);
+    // Standard input; errors still show when quiet.
+    auto piped = std::make_unique<ChildProcess>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", "printf '%s\\n' \"$1\" \"$2\" | \"$0\" -q --input - --grab",
+                                 (Prog() / "skarrow").string(), forum.PageUrl("5120", 1),
+                                 forum.MissingUrl()},
+        Work().string(), std::map<std::string, std::string>{{"LC_ALL", "C.UTF-8"}});
+    RunResult q = Finish(*piped);
+    EXPECT_EQ(q.exitStatus, 1);
+    ASSERT_EQ(q.texts.size(), 1u) << Readable(q.texts);
+    EXPECT_EQ(q.texts[0].rfind("无法打开帖子页面", 0) == 0 ||
+                  q.texts[0].rfind("分析帖子", 0) == 0 ||
+                  q.texts[0].rfind("提供了一个无效", 0) == 0,
+              true)
+        << Readable(q.texts);
+    EXPECT_EQ(q.summary.rfind("抓取结束：帖子保存 1 个、失败 1 个", 0), 0u)
+        << codepage::AnsiToUtf8(q.summary);
+}
+
+TEST_F(CommandLineTest, ExitStatuses)
+{
+    FixtureForum::Thread whole;
+    whole.pictures[1] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(whole);
+    FixtureForum::Thread holes;
+    holes.id = "7000";
+    holes.pictures[1] = {{"gone.jpg", Kind::Missing}};
+    forum.AddThread(holes);
+    struct Case {
+        std::vector<std::string> urls;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {{forum.PageUrl("5120", 1)}, 0},
+        {{forum.PageUrl("5120", 1), forum.PageUrl("7000", 1)}, 3},
+        {{forum.PageUrl("7000", 1), forum.MissingUrl()}, 1},
+        {{FixtureForum::RefusedUrl()}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.urls.back());
+        EXPECT_EQ(Grab(c.urls).exitStatus, c.exitStatus);
     }
+}
 
-    TEST_F(CommandLineTest, ExitStatuses)
-    {
-        FixtureForum::Thread whole;
-        whole.pictures[1] = {{"bridge.jpg", Kind::Ok}};
-        forum.AddThread(whole);
-        FixtureForum::Thread holes;
-        holes.id = "7000";
-        holes.pictures[1] = {{"gone.jpg", Kind::Missing}};
-        forum.AddThread(holes);
-        struct Case {
-            std::vector<std::string> urls;
-            int exitStatus;
-        };
-        const Case cases[] = {
-            {{forum.PageUrl("5120", 1)}, 0},
-            {{forum.PageUrl("5120", 1), forum.PageUrl("7000", 1)}, 3},
-            {{forum.PageUrl("7000", 1), forum.MissingUrl()}, 1},
-            {{FixtureForum::RefusedUrl()}, 1},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.urls.back());
-            EXPECT_EQ(Grab(c.urls).exitStatus, c.exitStatus);
-        }
-    }
+// `skarrow --grab URL | head -1`: the reader goes away, the crawl goes on.
+TEST_F(CommandLineTest, ClosedStandardOutputDoesNotEndTheRun)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 4;
+    forum.AddThread(thread);
+    ChildProcess child("/bin/bash",
+                       {"-c", "\"$0\" --grab \"$1\" | head -1; exit ${PIPESTATUS[0]}",
+                        (Prog() / "skarrow").string(), forum.PageUrl("5120", 1)},
+                       Work().string(), {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(child.Wait(), 0) << child.Errors();
+    EXPECT_EQ(child.Lines().size(), 1u);
+    EXPECT_TRUE(fs::exists(OnDisk(title + "_4.html")));
+}
 
-    // `skarrow --grab URL | head -1`: the reader goes away, the crawl goes on.
-    TEST_F(CommandLineTest, ClosedStandardOutputDoesNotEndTheRun)
-    {
-        FixtureForum::Thread thread;
-        thread.pages = 4;
-        forum.AddThread(thread);
-        ChildProcess child("/bin/bash",
-                           {"-c", "\"$0\" --grab \"$1\" | head -1; exit ${PIPESTATUS[0]}",
-                            (Prog() / "skarrow").string(), forum.PageUrl("5120", 1)},
-                           Work().string(), {{"LC_ALL", "C.UTF-8"}});
-        EXPECT_EQ(child.Wait(), 0) << child.Errors();
-        EXPECT_EQ(child.Lines().size(), 1u);
-        EXPECT_TRUE(fs::exists(OnDisk(title + "_4.html")));
+TEST_F(CommandLineTest, HelpFollowsTheLocaleAndListsEveryOption)
+{
+    for (const char* locale : {"zh_CN.UTF-8", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        auto child = Start({"--help"}, {{"LC_ALL", locale}});
+        EXPECT_EQ(child->Wait(), 0);
+        std::string out;
+        for (const std::string& line : child->Lines())
+            out += line + "\n";
+        const bool zh = std::string(locale).rfind("zh", 0) == 0;
+        EXPECT_NE(codepage::Utf8ToAnsi(out).find(zh ? "用法" : "Usage"), std::string::npos) << out;
+        for (const char* option : {"--grab", "--input", "--quiet", "--version", "-o, --output"})
+            EXPECT_NE(out.find(option), std::string::npos) << option;
+        for (const SettingKey& k : SettingKeys())
+            if (k.longOption != nullptr) {
+                EXPECT_NE(out.find(k.longOption), std::string::npos) << k.longOption;
+            }
+        EXPECT_NE(out.find("  3 "), std::string::npos) << "exit status 3 documented";
     }
-
-    TEST_F(CommandLineTest, HelpFollowsTheLocaleAndListsEveryOption)
-    {
-        for (const char* locale : {"zh_CN.UTF-8", "C.UTF-8"}) {
-            SCOPED_TRACE(locale);
-            auto child = Start({"--help"}, {{"LC_ALL", locale}});
-            EXPECT_EQ(child->Wait(), 0);
-            std::string out;
-            for (const std::string& line : child->Lines())
-                out += line + "\n";
-            const bool zh = std::string(locale).rfind("zh", 0) == 0;
-            EXPECT_NE(codepage::Utf8ToAnsi(out).find(zh ? "用法" : "Usage"), std::string::npos)
-                << out;
-            for (const char* option : {"--grab", "--input", "--quiet", "--version", "-o, --output"})
-                EXPECT_NE(out.find(option), std::string::npos) << option;
-            for (const SettingKey& k : SettingKeys())
-                if (k.longOption != nullptr) {
-                    EXPECT_NE(out.find(k.longOption), std::string::npos) << k.longOption;
-                }
-            EXPECT_NE(out.find("  3 "), std::string::npos) << "exit status 3 documented";
-        }
-    }
+}
 
 } // namespace
