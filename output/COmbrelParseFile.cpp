@@ -42,13 +42,14 @@ BOOL COmbrelParse::OpenOutput()
         // An empty folder name (no site suffix, or only dots) means the save
         // folder itself.
         const CString folder = FitFileName(VisibleName(StripSiteSuffix(cleaned)), CString());
-        m_strOutDir.Format("%s\\%s", config.m_strSaveDir.GetString(), folder.GetString());
+        // Joined with one '/' whatever the setting ends in.
+        m_strOutDir = locations::CleanPath(config.m_strSaveDir + "/" + folder);
         if (!CreateFolder(m_strOutDir)) {
             m_nResult = ERR_CREATE_DIR;
             return FALSE;
         }
     } else {
-        m_strOutDir = config.m_strSaveDir;
+        m_strOutDir = locations::CleanPath(config.m_strSaveDir);
     }
 
     // Names depend only on the title and the page number: page 1 is T.ext
@@ -61,14 +62,14 @@ BOOL COmbrelParse::OpenOutput()
         tail.Format("_%d%s", m_nCurPage, extension);
     else
         tail = extension;
-    m_strOutPath.Format("%s\\%s", m_strOutDir.GetString(), FitFileName(name, tail).GetString());
+    m_strOutPath.Format("%s/%s", m_strOutDir.GetString(), FitFileName(name, tail).GetString());
     if (!m_bPageNumbered) {
         for (int n = 2; Contains(m_arrWrittenPaths, m_strOutPath); ++n) {
             if (n == 2)
                 tail.Format("_%d%s", m_nCurPage, extension);
             else
                 tail.Format("_%d_%d%s", m_nCurPage, n - 1, extension);
-            m_strOutPath.Format("%s\\%s", m_strOutDir.GetString(),
+            m_strOutPath.Format("%s/%s", m_strOutDir.GetString(),
                                 FitFileName(name, tail).GetString());
         }
     }

@@ -101,15 +101,15 @@ CString GetPictureLocalPath(const COmbrelParse* parse, const CString& url, BOOL 
         return CString();
     CString name = SafePictureName(url.Mid(slash + 1));
     if (!fullPath)
-        return "image\\" + EscapeForSrc(name);
+        return "image/" + EscapeForSrc(name);
     if (parse == nullptr)
         return CString();
-    return parse->m_strOutDir + "\\image\\" + name;
+    return parse->m_strOutDir + "/image/" + name;
 }
 
 BOOL COmbrelParse::CreatePictureFolder()
 {
-    return CreateFolder(m_strOutDir + "\\image\\");
+    return CreateFolder(m_strOutDir + "/image/");
 }
 
 BOOL COmbrelParse::SaveStylesheets()
@@ -121,7 +121,7 @@ BOOL COmbrelParse::SaveStylesheets()
         // Beside the program first (a build folder or a portable copy), then
         // the installation's share/skarrow/ beside its bin/.
         CString beside = ResolveAppPath(name);
-        CString installed = ResolveAppPath(CString("..\\share\\skarrow\\") + name);
+        CString installed = ResolveAppPath(CString("../share/skarrow/") + name);
         CString source = GetFileAttributesA(beside) != INVALID_FILE_ATTRIBUTES      ? beside
                          : GetFileAttributesA(installed) != INVALID_FILE_ATTRIBUTES ? installed
                                                                                     : CString();
@@ -135,7 +135,7 @@ BOOL COmbrelParse::SaveStylesheets()
             }
             continue;
         }
-        CopyFileA(source, m_strOutDir + "\\" + name, FALSE);
+        CopyFileA(source, m_strOutDir + "/" + name, FALSE);
     }
     // Every missing one was named above; the next pages of the task add nothing.
     m_bStylesheetMissingLogged = TRUE;

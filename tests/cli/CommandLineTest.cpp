@@ -339,9 +339,11 @@ TEST_F(CommandLineTest, StalledPictureDoesNotHoldTheCrawl)
     EXPECT_EQ(pictures, expected) << Readable(r.texts);
     // Saved, but a picture failed.
     EXPECT_EQ(r.exitStatus, 3);
-    EXPECT_NE(Log().find("无法下载 " + forum.PictureUrl("stuck.jpg") + ", 错误码：12002"),
+    // The log is UTF-8.
+    EXPECT_NE(Log().find(codepage::AnsiToUtf8("无法下载 " + forum.PictureUrl("stuck.jpg") +
+                                              ", 错误码：12002")),
               std::string::npos)
-        << codepage::AnsiToUtf8(Log());
+        << Log();
 }
 
 TEST_F(CommandLineTest, ControlCharactersNeverReachTheTerminal)

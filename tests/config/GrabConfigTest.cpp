@@ -1,6 +1,7 @@
 #include "config/CGrabConfig.h"
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -59,14 +60,18 @@ TEST(GetParentFolder, CutsOneLevel)
 
 class GrabConfigTest : public testing::Test {
 protected:
-    // Portable: the test's config.ini sits beside the program.
+    // Portable: the test's config.ini sits beside the program. A home of
+    // the test's own keeps the user's settings out of reach.
     GrabConfigTest() : m_program(m_dir.ansi() + "/skarrow")
     {
         WriteFileBytes(m_dir / "config.ini", "");
+        m_env.Set("HOME", (m_dir / "home").string());
+        m_env.Set("XDG_CONFIG_HOME", std::nullopt);
     }
     std::string Ini() const { return m_dir.ansi() + "/config.ini"; }
     TempDir m_dir;
     ProgramIn m_program;
+    ScopedEnv m_env;
 };
 
 TEST_F(GrabConfigTest, DefaultsFromAnEmptyFile)

@@ -148,7 +148,7 @@ protected:
     }
 
     // Output path of a page file as the crawl names it (ANSI).
-    std::string OutPath(const std::string& name) const { return dir.ansi() + "\\" + name; }
+    std::string OutPath(const std::string& name) const { return dir.ansi() + "/" + name; }
     std::filesystem::path Disk(const std::string& ansiName) const
     {
         return dir.path() / codepage::AnsiToUtf8(ansiName);
@@ -227,7 +227,7 @@ TEST_F(GrabThreadTest, FromAMiddlePageWithAndWithoutTheStarterOption)
         Run(front, {start});
 
         auto path = [&](const std::string& suffix) {
-            return out.ansi() + "\\" + title + suffix + ".html";
+            return out.ansi() + "/" + title + suffix + ".html";
         };
         std::vector<std::string> expected = {
             "status: 正在尝试抓取帖子：" + start,
@@ -306,7 +306,7 @@ TEST_F(GrabThreadTest, SinglePageWithPictures)
     EXPECT_EQ(forum.RequestCount("/img/nested-1.jpg"), 0);
     // The page points at the local copies.
     std::string page = ReadFileBytes(Disk(title + ".html"));
-    EXPECT_NE(page.find("image\\bridge.jpg"), std::string::npos);
+    EXPECT_NE(page.find("image/bridge.jpg"), std::string::npos);
     // The 404 is in the log, with the address.
     EXPECT_NE(Log().find("下载" + forum.PictureUrl("gone.jpg") + "出错 404"), std::string::npos)
         << codepage::AnsiToUtf8(Log());

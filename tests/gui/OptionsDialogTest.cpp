@@ -4,6 +4,7 @@
 #include "GuiTest.h"
 
 #include "config/CTolmConfigDlg.h"
+#include "platform/files/Files.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/qt/QtBridge.h"
 #include "res/ResourceIds.h"
@@ -210,18 +211,20 @@ TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
 
 TEST_F(OptionsDialogTest, ConfirmThatCannotWriteTheSettingsSaysWhichFileAndStaysOpen)
 {
-    // config.ini is a folder: it reads as defaults and cannot be written.
-    std::filesystem::create_directory(ConfigPath());
+    // The user's config.ini is a folder: it reads as defaults and cannot be
+    // written.
+    std::filesystem::create_directories(UserConfigPath());
     Open();
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), ProgramFolderAnsi());
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "");
     Click(IDOK);
     EXPECT_FALSE(Ended());
     const std::vector<platform::ui::MessageBoxCall> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(ProgramFolderAnsi() + "config.ini"), std::string::npos)
+    EXPECT_NE(boxes[0].text.find(platform::FromPosixPath(UserConfigPath().string())),
+              std::string::npos)
         << gui::Utf8(boxes[0].text);
     EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONERROR));
-    EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
+    EXPECT_TRUE(std::filesystem::is_directory(UserConfigPath()));
 }
 
 TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
@@ -378,6 +381,7 @@ TEST_F(OptionsDialogTest, FolderChooserReplacesTheFolderOrLeavesItOnCancel)
 
 TEST_F(OptionsDialogTest, ControlsFollowTheTemplateInPlaceAndTabOrder)
 {
+    WriteConfig(""); // beside the program: the title is the template's alone
     Open();
     QWidget* window = platform::ui::WidgetOf(*dlg);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("抓取选项"));
