@@ -1,6 +1,7 @@
 #include "app/CCommandLineHost.h"
 
 #include "app/FormatNow.h"
+#include "config/CGrabConfig.h"
 #include "platform/kernel/Console.h"
 
 CString CCommandLineHost::FormatStatusLine(const CString& stamp, const char* text)
@@ -16,11 +17,31 @@ CString CCommandLineHost::FormatStatusLine(const CString& stamp, const char* tex
 
 void CCommandLineHost::AddStatus(const char* text)
 {
+    if (!m_quiet)
+        Write(text);
+}
+
+void CCommandLineHost::AddError(const char* text)
+{
+    Write(text);
+}
+
+void CCommandLineHost::AddSummary(const char* text)
+{
+    Write(text);
+}
+
+void CCommandLineHost::Write(const char* text)
+{
     const std::string shown = platform::AnsiToConsole(FormatStatusLine(FormatNow(), text).str());
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::fwrite(shown.data(), 1, shown.size(), m_out);
-    std::fputc('\n', m_out);
-    std::fflush(m_out);
+    if (m_outClosed)
+        return;
+    // A reader that went away (EPIPE; SIGPIPE is ignored) ends the lines,
+    // not the run.
+    if (std::fwrite(shown.data(), 1, shown.size(), m_out) != shown.size() ||
+        std::fputc('\n', m_out) == EOF || std::fflush(m_out) != 0)
+        m_outClosed = true;
 }
 
 void CCommandLineHost::SetStatusText(const char* text)

@@ -13,13 +13,23 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <vector>
+
+struct SettingKey;
 
 class CCommandLineHost : public CGrabHost {
 public:
     // out is borrowed (standard output in the program).
-    explicit CCommandLineHost(std::FILE* out = stdout) : m_out(out) {}
+    // Saves into the current folder when no save folder is set.
+    explicit CCommandLineHost(std::FILE* out = stdout) : m_out(out)
+    {
+        m_front = locations::Front::Terminal;
+    }
 
     void AddStatus(const char* text) override;
+    void AddError(const char* text) override;
+    void AddSummary(const char* text) override;
     void SetStatusText(const char* text) override;
     void ShowProgress(bool show) override;
     void SetProgressPos(int pos) override;
@@ -27,6 +37,15 @@ public:
     // Marks the run as finished and wakes the main thread.
     void PostGrabDone() override;
     void OnTaskFailed() override { m_anyTaskFailed = true; }
+
+    // Set before the run starts. Quiet drops every status line but errors
+    // and the summary.
+    bool m_quiet = false;
+    struct SettingOption {
+        const SettingKey* key;
+        std::string value; // ANSI; empty for a flag
+    };
+    std::vector<SettingOption> m_settingOptions;
 
     bool Done() const { return m_done; }
     bool AnyTaskFailed() const { return m_anyTaskFailed; }
@@ -38,9 +57,12 @@ public:
     static CString FormatStatusLine(const CString& stamp, const char* text);
 
 private:
+    void Write(const char* text);
+
     std::mutex m_mutex;
     std::FILE* m_out;
-    CString m_statusText; // ANSI
+    bool m_outClosed = false; // the reader of m_out went away
+    CString m_statusText;     // ANSI
     bool m_progressShown = false;
     int m_progressPos = 0;
     int m_progressLow = 0;

@@ -27,6 +27,7 @@ BOOL CTolmApp::InitInstance()
     SetRegistryKey("Local AppWizard-Generated Applications");
 
     CTolmDlg dlg;
+    dlg.m_arrStartTasks = m_arrStartTasks;
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

@@ -9,6 +9,9 @@ public:
     CTolmApp();
     BOOL InitInstance() override;
 
+    // Addresses from the command line (ANSI), handed to the main window.
+    CStringArray m_arrStartTasks;
+
 protected:
     const MessageMap* GetMessageMap() const override;
 };

@@ -2,6 +2,7 @@
 
 #include "app/FormatNow.h"
 #include "app/ProgramInfo.h"
+#include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
 #include "config/CTolmConfigDlg.h"
 #include "crawl/GrabRun.h"
@@ -77,13 +78,16 @@ BOOL CTolmDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    g_log.Open("tolm.log", TRUE);
+    g_log.Open(locations::LogFile(), TRUE);
 
     SetDlgItemText(IDC_STATUS_TEXT, kBanner);
     SetWindowText(kProgramTitle);
 
     m_progress.ShowWindow(SW_HIDE);
     m_progress.SetStep(1);
+
+    for (int i = 0; i < m_arrStartTasks.GetSize(); ++i)
+        m_listTasks.AddLine(m_arrStartTasks[i]);
 
     if (CWnd* url = GetDlgItem(IDC_URL))
         url->SetFocus();
@@ -202,11 +206,14 @@ void CTolmDlg::OnAddTask()
 void CTolmDlg::OnOpenFolder()
 {
     CGrabConfig config;
-    config.Load();
-    // An empty folder in the settings means the program's own folder, where
-    // the pages then go.
-    CString folder = config.m_strSaveDir.IsEmpty() ? ResolveAppPath(".\\") : config.m_strSaveDir;
-    ShellExecuteA(nullptr, "open", folder, nullptr, nullptr, SW_SHOW);
+    config.Load(locations::Front::Window);
+    // The folder may not exist before the first crawl.
+    CString problem;
+    if (!locations::PrepareSaveFolder(config.m_strSaveDir, problem)) {
+        MessageBox(problem, "错误", MB_ICONERROR);
+        return;
+    }
+    ShellExecuteA(nullptr, "open", config.m_strSaveDir, nullptr, nullptr, SW_SHOW);
 }
 
 void CTolmDlg::OnDestroy()

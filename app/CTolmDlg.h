@@ -49,6 +49,8 @@ public:
 
     // The crawl thread's start routine; tests put a stand-in here.
     LPTHREAD_START_ROUTINE m_pfnGrabThread;
+    // Addresses given on the command line (ANSI): the task list starts with them.
+    CStringArray m_arrStartTasks;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

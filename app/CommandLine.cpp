@@ -2,36 +2,206 @@
 
 #include "app/CCommandLineHost.h"
 #include "app/ProgramInfo.h"
+#include "config/AppLocations.h"
+#include "config/CGrabConfig.h"
 #include "crawl/CCrawlEngine.h"
 #include "crawl/GrabRun.h"
+#include "crawl/ThreadRecord.h"
 #include "log/CLog.h"
 #include "platform/files/Files.h"
 #include "platform/kernel/Console.h"
 #include "platform/kernel/Threads.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
 
-// Every text here is ANSI (GBK) and reaches the terminal converted.
-constexpr const char* kUsage =
-    "用法: skarrow [--grab 帖子地址...] [--help] [--version]\n"
-    "  不带参数            打开主窗口\n"
-    "  --grab 帖子地址...  不开窗口，依次抓取这些帖子；设置取自程序旁的 config.ini，\n"
-    "                      日志写入当前目录的 tolm.log\n"
-    "  --help              显示本说明\n"
-    "  --version           显示版本\n"
-    "Ctrl-C 停止抓取（与“停止抓取”按钮相同），再按一次立即退出。\n"
-    "退出码: 0 所有任务成功, 1 有任务失败, 2 用法错误, 130 强行中止\n";
+// Every text here is ANSI (GBK) and reaches the terminal converted; GBK
+// takes as many bytes as a terminal takes columns, which the usage text's
+// alignment relies on.
 
 constexpr int kExitOk = 0;
 constexpr int kExitTaskFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitPicturesFailed = 3;
 constexpr int kExitInterrupted = 130;
+
+// What the arguments ask for. Addresses are in the terminal's character set.
+struct Request {
+    bool grab = false;
+    bool help = false;
+    bool version = false;
+    bool update = false;
+    bool quiet = false;
+    std::vector<std::string> addresses;
+    std::vector<std::string> inputFiles;
+    std::vector<CCommandLineHost::SettingOption> settings;
+};
+
+// An option of the program itself; the options that set a setting come from
+// the settings table (SettingKeys). Adding an option is adding a row.
+struct ProgramOption {
+    const char* longName;
+    char shortName;    // 0 for none
+    const char* argZh; // the argument's name in the usage text; nullptr: no argument
+    const char* argEn;
+    const char* helpZh;
+    const char* helpEn;
+    // Records the option (value is nullptr for an option without argument);
+    // returns an error text, empty when all is well.
+    CString (*apply)(Request& request, const char* value);
+};
+
+const ProgramOption kProgramOptions[] = {
+    {"--grab", 0, nullptr, nullptr, "不开窗口，依次抓取给出的帖子地址",
+     "crawl the given thread addresses without a window",
+     [](Request& r, const char*) {
+         r.grab = true;
+         return CString();
+     }},
+    {"--update", 0, nullptr, nullptr,
+     "把保存过的帖子从上次的最后一页继续抓取：不带地址时是保存文件夹里的全部帖子，"
+     "给出文件夹时是其中记录的帖子，给出帖子地址时是该帖子（没有记录的地址照常从头抓取）",
+     "continue saved threads from their last saved page: all those in the save folder, "
+     "those recorded in the given folders, or the threads of the given addresses (an "
+     "address without a record is crawled from the start)",
+     [](Request& r, const char*) {
+         r.update = true;
+         return CString();
+     }},
+    {"--input", 'i', "文件", "FILE",
+     "从文件读取帖子地址，每行一个（- 为标准输入；跳过空行和 # 注释）",
+     "read addresses from FILE, one per line (- for standard input; blank lines and # "
+     "comments skipped)",
+     [](Request& r, const char* value) {
+         r.inputFiles.emplace_back(value);
+         return CString();
+     }},
+    {"--quiet", 'q', nullptr, nullptr, "不显示状态行，只显示错误和总结",
+     "no status lines: only errors and the summary",
+     [](Request& r, const char*) {
+         r.quiet = true;
+         return CString();
+     }},
+    {"--help", 'h', nullptr, nullptr, "显示本说明", "show this help",
+     [](Request& r, const char*) {
+         r.help = true;
+         return CString();
+     }},
+    {"--version", 'V', nullptr, nullptr, "显示版本", "show the version",
+     [](Request& r, const char*) {
+         r.version = true;
+         return CString();
+     }},
+};
+
+// One row of the usage text and of the parser: a program option or a
+// setting's option.
+struct Option {
+    const char* longName;
+    char shortName;
+    const char* argZh;
+    const char* argEn;
+    const char* helpZh;
+    const char* helpEn;
+    const ProgramOption* program = nullptr;
+    const SettingKey* setting = nullptr;
+};
+
+std::vector<Option> AllOptions()
+{
+    std::vector<Option> all;
+    for (const ProgramOption& p : kProgramOptions)
+        all.push_back({p.longName, p.shortName, p.argZh, p.argEn, p.helpZh, p.helpEn, &p});
+    for (const SettingKey& k : SettingKeys()) {
+        if (k.longOption == nullptr)
+            continue;
+        const char* argZh = nullptr;
+        const char* argEn = nullptr;
+        if (std::holds_alternative<int CGrabConfig::*>(k.member))
+            argZh = argEn = "N";
+        else if (std::holds_alternative<CString CGrabConfig::*>(k.member))
+            argZh = "目录", argEn = "DIR";
+        all.push_back({k.longOption, k.shortOption, argZh, argEn, k.help, k.helpEn, nullptr, &k});
+    }
+    return all;
+}
+
+// The language of the help: Chinese when the messages' locale is Chinese.
+bool ChineseLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return std::strncmp(value, "zh", 2) == 0;
+    }
+    return false;
+}
+
+CString UsageText()
+{
+    const bool zh = ChineseLocale();
+    CString text = zh ? "用法: skarrow --grab [选项] 帖子地址...\n"
+                        "      skarrow -i 文件 [选项]\n"
+                        "      skarrow --update [选项] [文件夹|帖子地址...]\n"
+                        "      skarrow [帖子地址...]   打开主窗口（地址加入任务列表）\n"
+                        "选项（只对本次运行有效，不改 config.ini）:\n"
+                      : "Usage: skarrow --grab [OPTION]... ADDRESS...\n"
+                        "       skarrow -i FILE [OPTION]...\n"
+                        "       skarrow --update [OPTION]... [FOLDER|ADDRESS...]\n"
+                        "       skarrow [ADDRESS...]   open the window (addresses become tasks)\n"
+                        "Options (for this run only; config.ini is left as it is):\n";
+    constexpr int kColumn = 28;
+    for (const Option& o : AllOptions()) {
+        CString left = "  ";
+        if (o.shortName != 0)
+            left += CString("-") + CString(&o.shortName, 1) + ", ";
+        else
+            left += "    ";
+        left += o.longName;
+        if (const char* arg = zh ? o.argZh : o.argEn)
+            left += CString(" ") + arg;
+        text += left;
+        if (left.GetLength() + 2 > kColumn)
+            text += "\n" + CString(std::string(kColumn, ' '));
+        else
+            text += CString(std::string(kColumn - left.GetLength(), ' '));
+        text += CString(zh ? o.helpZh : o.helpEn) + "\n";
+    }
+    text += zh ? "设置: ~/.config/skarrow/config.ini（程序旁有 config.ini 时用程序旁的）\n"
+                 "日志: ~/.local/state/skarrow/tolm.log（便携模式下在程序旁）\n"
+                 "未设置保存目录时保存到当前目录。\n"
+                 "Ctrl-C 停止抓取（与“停止抓取”按钮相同），再按一次立即退出。\n"
+                 "退出码:\n"
+                 "  0    所有任务都已保存，图片齐全\n"
+                 "  1    有任务失败，或抓取在所有任务完成前被停止\n"
+                 "  2    用法错误\n"
+                 "  3    所有任务都已保存，但有图片下载失败\n"
+                 "  130  再按一次 Ctrl-C 强行中止\n"
+               : "Settings: ~/.config/skarrow/config.ini (config.ini beside the program when "
+                 "there is one)\n"
+                 "Log: ~/.local/state/skarrow/tolm.log (beside the program when portable)\n"
+                 "With no save folder set, pages are saved into the current folder.\n"
+                 "Ctrl-C stops the crawl (like the stop button); a second Ctrl-C ends at once.\n"
+                 "Exit status:\n"
+                 "  0    every task saved with all its pictures\n"
+                 "  1    a task failed, or the run was stopped before every task ran\n"
+                 "  2    usage error\n"
+                 "  3    every task saved, but some pictures failed\n"
+                 "  130  ended by a second Ctrl-C\n";
+    return text;
+}
 
 void Print(std::FILE* out, const char* ansi)
 {
@@ -40,21 +210,143 @@ void Print(std::FILE* out, const char* ansi)
     std::fflush(out);
 }
 
+// Bad usage: one line on standard error, with the way to the help.
 int UsageError(const CString& message)
 {
-    Print(stderr, ("skarrow: " + message + "\n用 skarrow --help 查看用法\n").GetString());
+    Print(stderr, ("skarrow: " + message + "（用 skarrow --help 查看用法）\n").GetString());
     return kExitUsage;
+}
+
+CString Shown(const std::string& consoleText)
+{
+    return CString(platform::ConsoleToAnsi(consoleText));
+}
+
+// Records one option with its value; an error text when it is not valid.
+CString ApplyOption(Request& request, const Option& option, const char* value)
+{
+    if (option.program != nullptr)
+        return option.program->apply(request, value);
+    std::string setting = value != nullptr ? value : "";
+    if (value != nullptr &&
+        std::holds_alternative<CString CGrabConfig::*>(option.setting->member)) {
+        // A folder named on the command line is relative to the current
+        // folder, as the user typed it.
+        std::error_code ec;
+        std::filesystem::path full =
+            *value != '\0' ? std::filesystem::absolute(value, ec) : std::filesystem::path();
+        setting = full.empty() ? std::string() : platform::FromPosixPath(full.string());
+    }
+    CGrabConfig scratch;
+    if (!ApplySettingOption(scratch, *option.setting, setting.c_str()))
+        return CString("选项 ") + option.longName + " 的值无效: " + Shown(value ? value : "");
+    request.settings.push_back({option.setting, setting});
+    return CString();
+}
+
+// Reads the arguments into request; an error text on bad usage.
+CString Parse(int argc, char** argv, Request& request)
+{
+    const std::vector<Option> options = AllOptions();
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            request.addresses.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg[1] == '-') {
+            // --name, --name=value or --name value
+            const size_t eq = arg.find('=');
+            const std::string name = arg.substr(0, eq);
+            const Option* found = nullptr;
+            for (const Option& o : options)
+                if (name == o.longName)
+                    found = &o;
+            if (found == nullptr)
+                return "未知选项 " + Shown(name);
+            std::string value;
+            if (found->argZh == nullptr) {
+                if (eq != std::string::npos)
+                    return "选项 " + Shown(name) + " 不带参数";
+            } else if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return "选项 " + Shown(name) + " 需要一个参数";
+            }
+            CString error =
+                ApplyOption(request, *found, found->argZh != nullptr ? value.c_str() : nullptr);
+            if (!error.IsEmpty())
+                return error;
+            continue;
+        }
+        // -x, -xVALUE, -x VALUE; letters without arguments may be grouped (-qV).
+        for (size_t j = 1; j < arg.size(); ++j) {
+            const Option* found = nullptr;
+            for (const Option& o : options)
+                if (o.shortName != 0 && o.shortName == arg[j])
+                    found = &o;
+            if (found == nullptr)
+                return "未知选项 -" + Shown(arg.substr(j, 1));
+            std::string value;
+            const bool takesValue = found->argZh != nullptr;
+            if (takesValue) {
+                if (j + 1 < arg.size())
+                    value = arg.substr(j + 1);
+                else if (i + 1 < argc)
+                    value = argv[++i];
+                else
+                    return CString("选项 -") + CString(&found->shortName, 1) + " 需要一个参数";
+            }
+            CString error = ApplyOption(request, *found, takesValue ? value.c_str() : nullptr);
+            if (!error.IsEmpty())
+                return error;
+            if (takesValue)
+                break;
+        }
+    }
+    return CString();
+}
+
+// Adds the addresses listed in file ("-": standard input): one a line,
+// surrounding blanks ignored, blank lines and "#" comments skipped. False
+// when the file cannot be read.
+bool ReadAddressFile(const std::string& file, std::vector<std::string>& addresses)
+{
+    std::ifstream opened;
+    std::istream* in = &std::cin;
+    if (file != "-") {
+        opened.open(file, std::ios::binary);
+        if (!opened)
+            return false;
+        in = &opened;
+    }
+    std::string line;
+    while (std::getline(*in, line)) {
+        const size_t first = line.find_first_not_of(" \t\r\f\v");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        const size_t last = line.find_last_not_of(" \t\r\f\v");
+        addresses.push_back(line.substr(first, last - first + 1));
+    }
+    return !in->bad();
 }
 
 // Runs the tasks on the crawl thread and waits for it, answering Ctrl-C
 // like the stop button.
-int Grab(const std::vector<std::string>& addresses)
+int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSettings = {})
 {
     if (!platform::BlockConsoleSignals()) {
         Print(stderr, "skarrow: 无法接管 Ctrl-C，未开始抓取\n");
         return kExitTaskFailed;
     }
-    g_log.Open("tolm.log", TRUE);
+    g_log.Open(locations::LogFile(), TRUE);
 
     CCrawlEngine engine;
     if (!engine.Ready()) {
@@ -63,9 +355,18 @@ int Grab(const std::vector<std::string>& addresses)
     }
 
     CCommandLineHost host;
-    for (const std::string& address : addresses)
+    for (const std::string& address : request.addresses)
         host.m_arrTasks.Add(platform::ConsoleToAnsi(address));
     host.m_pFactory = engine.Factory();
+    host.m_quiet = request.quiet;
+    // The command line's setting options, in their order, then the caller's.
+    host.m_adjustSettings = [settings = request.settings,
+                             adjust = std::move(adjustSettings)](CGrabConfig& config) {
+        for (const CCommandLineHost::SettingOption& option : settings)
+            ApplySettingOption(config, *option.key, option.value.c_str());
+        if (adjust)
+            adjust(config);
+    };
 
     host.AddStatus("启动抓取线程");
     HANDLE thread = StartGrabRun(host);
@@ -92,7 +393,43 @@ int Grab(const std::vector<std::string>& addresses)
 
     host.AddStatus("抓取线程停止");
     g_stopGrab = false;
-    return host.AnyTaskFailed() ? kExitTaskFailed : kExitOk;
+    const GrabTally& tally = host.m_tally;
+    if (tally.threadsFailed > 0 || tally.stopped || host.AnyTaskFailed())
+        return kExitTaskFailed;
+    return tally.picturesFailed > 0 ? kExitPicturesFailed : kExitOk;
+}
+
+// Continues saved threads: those recorded in the save folder, in the given
+// folders, or the threads of the given addresses.
+int Update(const Request& request)
+{
+    const std::vector<std::string>& args = request.addresses;
+    CGrabConfig settings;
+    settings.Load(locations::Front::Terminal);
+    // The save folder of --output counts as the one configured.
+    for (const CCommandLineHost::SettingOption& option : request.settings)
+        ApplySettingOption(settings, *option.key, option.value.c_str());
+    std::vector<std::string> ansiArgs;
+    for (const std::string& arg : args)
+        ansiArgs.push_back(platform::ConsoleToAnsi(arg));
+    const std::string saveDir =
+        locations::SaveFolder(settings.m_strSaveDir, locations::Front::Terminal).str();
+    std::vector<std::string> tasks;
+    std::vector<std::string> folders;
+    std::string error;
+    if (!threadrecord::UpdateTasks(saveDir, ansiArgs, tasks, folders, error)) {
+        Print(stderr, ("skarrow: " + error + "\n").c_str());
+        return kExitTaskFailed;
+    }
+    // The tasks are ANSI already; Grab takes them as the terminal gave them.
+    Request run = request;
+    run.addresses.clear();
+    for (const std::string& task : tasks)
+        run.addresses.push_back(platform::AnsiToConsole(task.c_str()));
+    return Grab(run, [folders](CGrabConfig& config) {
+        config.m_bContinueSaved = true;
+        config.m_recordFolders = folders;
+    });
 }
 
 } // namespace
@@ -104,39 +441,43 @@ bool IsCommandLineInvocation(int argc, char** argv)
 
 int RunCommandLine(int argc, char** argv)
 {
-    bool grab = false;
-    bool help = false;
-    bool version = false;
-    bool optionsEnded = false;
-    std::vector<std::string> addresses;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "--grab")
-                grab = true;
-            else if (arg == "--help" || arg == "-h")
-                help = true;
-            else if (arg == "--version" || arg == "-V")
-                version = true;
-            else
-                return UsageError("未知选项 " + CString(platform::ConsoleToAnsi(arg)));
-        } else {
-            addresses.push_back(arg);
-        }
-    }
-    if (help) {
-        Print(stdout, kUsage);
+    Request request;
+    if (CString error = Parse(argc, argv, request); !error.IsEmpty())
+        return UsageError(error);
+    if (request.help) {
+        Print(stdout, UsageText());
         return kExitOk;
     }
-    if (version) {
+    if (request.version) {
         Print(stdout, (CString(kProgramTitle) + "\n").GetString());
         return kExitOk;
     }
-    if (!grab)
-        return UsageError("帖子地址只能跟在 --grab 后面");
-    if (addresses.empty())
-        return UsageError("--grab 后面至少要有一个帖子地址");
-    return Grab(addresses);
+    if (request.update) {
+        if (request.grab)
+            return UsageError("--grab 和 --update 不能一起用");
+    } else if (!request.grab && request.inputFiles.empty()) {
+        return UsageError(request.addresses.empty() ? "没有要做的事：抓取请用 --grab 帖子地址..."
+                                                    : "帖子地址只能跟在 --grab 后面");
+    }
+    for (const std::string& file : request.inputFiles) {
+        if (!ReadAddressFile(file, request.addresses))
+            return UsageError("无法读取地址文件 " + Shown(file));
+    }
+    if (request.addresses.empty() && !request.update)
+        return UsageError("没有帖子地址：--grab 后面或 -i 的文件里至少要有一个");
+    // A save folder named on the command line is made when missing.
+    for (const CCommandLineHost::SettingOption& option : request.settings) {
+        if (!std::holds_alternative<CString CGrabConfig::*>(option.key->member))
+            continue;
+        std::error_code ec;
+        const std::string folder = platform::ToPosixPath(option.value.c_str());
+        if (!std::filesystem::create_directories(folder, ec) && ec) {
+            Print(stderr, ("skarrow: 无法创建目录 " + CString(option.value) + "\n").GetString());
+            return kExitTaskFailed;
+        }
+    }
+    // A closed standard output must not end the crawl: writes to it fail
+    // with EPIPE instead and the status lines are dropped.
+    std::signal(SIGPIPE, SIG_IGN);
+    return request.update ? Update(request) : Grab(request);
 }

@@ -1,11 +1,14 @@
 // Crawl benchmark: `skarrow --grab` over a generated thread of N pages
-// (about 30 posts and 3 pictures each, GBK) served on 127.0.0.1, against a
-// baseline that fetches exactly the same page and picture addresses one
-// after the other with the curl command-line tool (one invocation, so its
-// connection is reused) and writes them to disk. For every thread length
-// and reply delay it reports the median of several runs: wall time, CPU
-// time per page and peak resident memory of the child, and the wall-time
-// ratio to the baseline.
+// (about 30 posts and 3 pictures each, GBK) served on 127.0.0.1, with one
+// and with four connections for pictures, against two baselines that fetch
+// exactly the same page and picture addresses with the curl command-line
+// tool (one invocation each, so connections are reused): one after the
+// other (-K), and four at a time (--parallel --parallel-max 4). Both write
+// every file to disk. The chain limit is what no crawl can beat: one round
+// trip (the reply delay) per page, since a page's address is known only once
+// its predecessor is read. For every thread length and reply delay it
+// reports the median of several runs: wall time, CPU time per page and peak
+// resident memory of the child, and the wall-time ratios.
 //
 //   skarrow_crawl_bench --skarrow build-f/skarrow [--curl /usr/bin/curl]
 //                       [--pages 50,500] [--delays 0,20] [--runs 3]
@@ -37,7 +40,7 @@ namespace {
 struct Settings {
     std::string skarrow;
     std::string curl = "/usr/bin/curl";
-    std::vector<int> pages = {50, 500};
+    std::vector<int> pages = {50, 100, 500};
     std::vector<int> delays = {0, 20};
     int runs = 3;
     std::size_t pictureKiB = 24;
@@ -52,8 +55,10 @@ struct Sample {
 };
 
 struct Cell {
-    std::vector<Sample> skarrow;
-    std::vector<Sample> baseline;
+    std::vector<Sample> skarrow;  // four connections (the default)
+    std::vector<Sample> skarrow1; // one connection
+    std::vector<Sample> baseline; // sequential curl
+    std::vector<Sample> parallel; // curl, four at a time
 };
 
 std::vector<int> ParseList(const std::string& text)
@@ -146,9 +151,22 @@ std::size_t CountFiles(const fs::path& dir, const std::string& extension)
     return n;
 }
 
+// A config.ini beside the program that saves into outDir with the defaults
+// otherwise (HTML, pictures, stylesheet copies, every post) and the given
+// number of connections for pictures.
+void WriteConfig(const fs::path& prog, const fs::path& outDir, int connections)
+{
+    // The folder is ASCII, so it is the same text in ANSI.
+    std::string ini = "[general]\r\nsave_dir=" + outDir.string() +
+                      "\r\nonly_lz=0\r\ndw_image=1\r\nonly_text=0\r\nmin_text=0\r\n"
+                      "skip_without_lz=0\r\nwords_filter=0\r\n[advanced]\r\ncreate_dir=0\r\n"
+                      "local_style=1\r\nconnections=" +
+                      std::to_string(connections) + "\r\n";
+    WriteFile(prog / "config.ini", ini);
+}
+
 // The program's own folder for the benchmark: a copy of the program with
-// the stylesheets it ships and a config.ini that saves into outDir with the
-// defaults otherwise (HTML, pictures, stylesheet copies, every post).
+// the stylesheets it ships and its config.ini.
 std::string PrepareProgram(const Settings& settings, const fs::path& root, const fs::path& outDir)
 {
     const fs::path source(settings.skarrow);
@@ -163,12 +181,7 @@ std::string PrepareProgram(const Settings& settings, const fs::path& root, const
         else
             std::cerr << "warning: " << from << " missing; pages are saved without it\n";
     }
-    // The folder is ASCII, so it is the same text in ANSI.
-    std::string ini = "[general]\r\nsave_dir=" + outDir.string() +
-                      "\r\nonly_lz=0\r\ndw_image=1\r\nonly_text=0\r\nmin_text=0\r\n"
-                      "skip_without_lz=0\r\nwords_filter=0\r\n[advanced]\r\ncreate_dir=0\r\n"
-                      "local_style=1\r\n";
-    WriteFile(prog / "config.ini", ini);
+    WriteConfig(prog, outDir, 4);
     return (prog / "skarrow").string();
 }
 
@@ -303,24 +316,33 @@ int main(int argc, char** argv)
             server.SetDelay(std::chrono::milliseconds(delay));
             Cell& cell = cells[{pages, delay}];
             for (int run = 0; run < settings.runs; ++run) {
+                std::vector<std::string> skarrowRequests;
                 std::cerr << "pages " << pages << ", delay " << delay << " ms, run " << run + 1
                           << "/" << settings.runs << "\n";
-                // skarrow --grab
-                fs::remove_all(skarrowOut);
-                fs::create_directories(skarrowOut);
-                server.TakeRequests();
-                MeasuredChild::Result s =
-                    MeasuredChild::Run({program, "--grab", thread.PageUrl(1)}, work.string(),
-                                       (root / "skarrow-output.txt").string());
-                std::vector<std::string> skarrowRequests = server.TakeRequests();
-                const std::size_t savedPages = CountFiles(skarrowOut, ".html");
-                const std::size_t savedPictures = CountFiles(skarrowOut / "image", "");
-                if (!s.started || s.exitStatus != 0 ||
-                    savedPages != static_cast<std::size_t>(pages) || savedPictures != pictures) {
-                    std::cerr << "skarrow run failed: exit " << s.exitStatus << ", " << savedPages
-                              << " pages and " << savedPictures << " pictures saved (see "
-                              << (root / "skarrow-output.txt") << ")\n";
-                    failed = true;
+                // skarrow --grab, with one and with four connections
+                for (int connections : {1, 4}) {
+                    WriteConfig(fs::path(program).parent_path(), skarrowOut, connections);
+                    fs::remove_all(skarrowOut);
+                    fs::create_directories(skarrowOut);
+                    server.TakeRequests();
+                    MeasuredChild::Result s =
+                        MeasuredChild::Run({program, "--grab", thread.PageUrl(1)}, work.string(),
+                                           (root / "skarrow-output.txt").string());
+                    std::vector<std::string> requests = server.TakeRequests();
+                    const std::size_t savedPages = CountFiles(skarrowOut, ".html");
+                    const std::size_t savedPictures = CountFiles(skarrowOut / "image", "");
+                    if (!s.started || s.exitStatus != 0 ||
+                        savedPages != static_cast<std::size_t>(pages) ||
+                        savedPictures != pictures) {
+                        std::cerr << "skarrow run (" << connections << " connections) failed: exit "
+                                  << s.exitStatus << ", " << savedPages << " pages and "
+                                  << savedPictures << " pictures saved (see "
+                                  << (root / "skarrow-output.txt") << ")\n";
+                        failed = true;
+                    }
+                    (connections == 1 ? cell.skarrow1 : cell.skarrow)
+                        .push_back({s.wallSeconds, s.cpuSeconds, s.peakRssKiB});
+                    skarrowRequests = std::move(requests);
                 }
 
                 // The baseline: the same addresses with curl.
@@ -341,40 +363,77 @@ int main(int argc, char** argv)
                               << "\n";
                     failed = true;
                 }
-                cell.skarrow.push_back({s.wallSeconds, s.cpuSeconds, s.peakRssKiB});
                 cell.baseline.push_back({c.wallSeconds, c.cpuSeconds, c.peakRssKiB});
+
+                // The parallel baseline: the same list, four transfers at a time.
+                fs::remove_all(curlOut);
+                fs::create_directories(curlOut / "image");
+                MeasuredChild::Result p = MeasuredChild::Run(
+                    {settings.curl, "--parallel", "--parallel-max", "4", "-K", curlConfig.string()},
+                    work.string(), (root / "curl-output.txt").string());
+                server.TakeRequests();
+                if (!p.started || p.exitStatus != 0) {
+                    std::cerr << "parallel curl run failed: exit " << p.exitStatus << "\n";
+                    failed = true;
+                }
+                cell.parallel.push_back({p.wallSeconds, p.cpuSeconds, p.peakRssKiB});
             }
         }
     }
     const std::string loadAfter = LoadAverage();
 
-    std::cout << "\nCrawl benchmark: skarrow --grab against curl fetching the same addresses\n"
+    std::cout << "\nCrawl benchmark: skarrow --grab (1 and 4 connections) against curl fetching "
+                 "the same addresses\n"
               << "thread pages of 30 posts and 3 pictures (" << settings.pictureKiB
               << " KiB each), served on 127.0.0.1; median of " << settings.runs << " runs\n"
               << "load average before " << loadBefore << ", after " << loadAfter << " ("
-              << ::sysconf(_SC_NPROCESSORS_ONLN) << " cores)\n\n";
-    std::cout << "pages  delay  skarrow wall  curl wall  ratio  skarrow CPU/page  "
-                 "skarrow peak RSS  curl peak RSS\n";
+              << ::sysconf(_SC_NPROCESSORS_ONLN) << " cores)\n"
+              << "walls in seconds; chain = pages x one reply delay; ratios of medians\n\n";
+    std::cout << "pages  delay  sk 1 conn  sk 4 conn  curl seq  curl par  chain  "
+                 "4c/seq  4c/chain  1c/seq  CPU/page 1c  CPU/page 4c  peak RSS 4c  curl RSS\n";
     for (const auto& [key, cell] : cells) {
         const auto [pages, delay] = key;
-        const double sw = MedianOf(cell.skarrow, &Sample::wall);
+        const double s1 = MedianOf(cell.skarrow1, &Sample::wall);
+        const double s4 = MedianOf(cell.skarrow, &Sample::wall);
         const double cw = MedianOf(cell.baseline, &Sample::wall);
-        const double cpu = MedianOf(cell.skarrow, &Sample::cpu);
+        const double pw = MedianOf(cell.parallel, &Sample::wall);
+        const double chain = pages * delay / 1000.0;
         std::cout << Pad(std::to_string(pages), 5) << Pad(std::to_string(delay) + " ms", 7)
-                  << Pad(Fixed(sw, 2) + " s", 14) << Pad(Fixed(cw, 2) + " s", 11)
-                  << Pad(Fixed(sw / cw, 2), 7) << Pad(Fixed(cpu * 1000.0 / pages, 2) + " ms", 18)
-                  << Pad(Fixed(MedianRss(cell.skarrow) / 1024.0, 1) + " MiB", 18)
-                  << Pad(Fixed(MedianRss(cell.baseline) / 1024.0, 1) + " MiB", 15) << "\n";
+                  << Pad(Fixed(s1, 2), 11) << Pad(Fixed(s4, 2), 11) << Pad(Fixed(cw, 2), 10)
+                  << Pad(Fixed(pw, 2), 10) << Pad(Fixed(chain, 2), 7) << Pad(Fixed(s4 / cw, 2), 8)
+                  << Pad(chain > 0 ? Fixed(s4 / chain, 2) : "-", 10) << Pad(Fixed(s1 / cw, 2), 8)
+                  << Pad(Fixed(MedianOf(cell.skarrow1, &Sample::cpu) * 1000.0 / pages, 2) + " ms",
+                         13)
+                  << Pad(Fixed(MedianOf(cell.skarrow, &Sample::cpu) * 1000.0 / pages, 2) + " ms",
+                         13)
+                  << Pad(Fixed(MedianRss(cell.skarrow) / 1024.0, 1) + " MiB", 13)
+                  << Pad(Fixed(MedianRss(cell.baseline) / 1024.0, 1) + " MiB", 10) << "\n";
     }
 
     std::cout << "\nGoals\n";
     auto has = [&](int pages, int delay) { return cells.count({pages, delay}) != 0; };
+    if (has(100, 20)) {
+        const Cell& cell = cells[{100, 20}];
+        const double s4 = MedianOf(cell.skarrow, &Sample::wall);
+        const double s1 = MedianOf(cell.skarrow1, &Sample::wall);
+        const double seq = MedianOf(cell.baseline, &Sample::wall);
+        const double chain = 100 * 20 / 1000.0;
+        std::cout << "  4 connections against sequential curl at 100 pages, 20 ms: "
+                  << Fixed(s4 / seq, 3)
+                  << " (goal <= 0.45): " << (s4 / seq <= 0.45 ? "met" : "MISSED")
+                  << "\n  4 connections against the chain limit at 100 pages, 20 ms: "
+                  << Fixed(s4 / chain, 3)
+                  << " (goal <= 1.30): " << (s4 / chain <= 1.30 ? "met" : "MISSED")
+                  << "\n  1 connection against sequential curl at 100 pages, 20 ms: "
+                  << Fixed(s1 / seq, 3) << " (before: 1.05)\n";
+    }
     if (has(500, 20)) {
         const Cell& cell = cells[{500, 20}];
         const double ratio =
-            MedianOf(cell.skarrow, &Sample::wall) / MedianOf(cell.baseline, &Sample::wall);
-        std::cout << "  wall-time ratio at 500 pages, 20 ms per request: " << Fixed(ratio, 3)
-                  << " (goal <= 1.10): " << (ratio <= 1.10 ? "met" : "MISSED") << "\n";
+            MedianOf(cell.skarrow1, &Sample::wall) / MedianOf(cell.baseline, &Sample::wall);
+        std::cout << "  1 connection against sequential curl at 500 pages, 20 ms: "
+                  << Fixed(ratio, 3) << " (goal <= 1.10): " << (ratio <= 1.10 ? "met" : "MISSED")
+                  << "\n";
     }
     for (int delay : settings.delays) {
         if (!has(50, delay) || !has(500, delay))

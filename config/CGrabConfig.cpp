@@ -2,7 +2,10 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
+#include "platform/files/UserFolders.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -10,15 +13,47 @@ namespace {
 // The one description of config.ini. Section and key names, defaults and
 // their order are what earlier versions wrote; keep them.
 const SettingKey kKeys[] = {
-    {"general", "save_dir", nullptr, &CGrabConfig::m_strSaveDir},
-    {"general", "only_lz", "0", &CGrabConfig::m_bOnlyLz},
-    {"general", "dw_image", "1", &CGrabConfig::m_bDwImage},
-    {"general", "only_text", "0", &CGrabConfig::m_bOnlyText},
-    {"general", "skip_without_lz", "0", &CGrabConfig::m_bSkipWithoutLz},
+    {.section = "general",
+     .key = "save_dir",
+     .defaultValue = "",
+     .member = &CGrabConfig::m_strSaveDirSetting,
+     .longOption = "--output",
+     .help = "保存到这个目录",
+     .helpEn = "save into this folder",
+     .shortOption = 'o'},
+    {.section = "general",
+     .key = "only_lz",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bOnlyLz,
+     .longOption = "--only-starter",
+     .help = "只看楼主：只保存楼主的帖子",
+     .helpEn = "keep only the thread starter's posts"},
+    {"general", "dw_image", "1", &CGrabConfig::m_bDwImage, "--no-pictures", "不下载图片",
+     "do not download pictures"},
+    {"general", "only_text", "0", &CGrabConfig::m_bOnlyText, "--text", "保存为纯文本",
+     "save as plain text"},
+    {.section = "general",
+     .key = "skip_without_lz",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bSkipWithoutLz,
+     .longOption = "--skip-without-starter",
+     .help = "只看楼主，并删除楼主没有发言的页",
+     .helpEn = "keep only the starter's posts and drop pages without any",
+     .alsoSets = &CGrabConfig::m_bOnlyLz},
     {"general", "words_filter", "0", &CGrabConfig::m_bWordsFilter},
-    {"general", "min_text", "0", &CGrabConfig::m_nMinText},
-    {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir},
+    {.section = "general",
+     .key = "min_text",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_nMinText,
+     .longOption = "--min-text",
+     .help = "不保存不超过 N 个字的帖子",
+     .helpEn = "drop posts of N characters or fewer",
+     .alsoSets = &CGrabConfig::m_bWordsFilter},
+    {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir, "--folder-per-thread",
+     "每个帖子保存到自己的目录", "save each thread into a folder of its own"},
     {"advanced", "local_style", "1", &CGrabConfig::m_bLocalStyle},
+    {"advanced", "connections", "4", &CGrabConfig::m_nConnections},
+    {"advanced", "continue_saved", "0", &CGrabConfig::m_bContinueSaved},
 };
 
 int DefaultNumber(const SettingKey& k)
@@ -51,10 +86,10 @@ std::span<const SettingKey> SettingKeys()
 
 CString ConfigIniPath()
 {
-    return ResolveAppPath(".\\config.ini");
+    return locations::ConfigFile();
 }
 
-void CGrabConfig::Load()
+void CGrabConfig::Load(locations::Front front)
 {
     const CString path = ConfigIniPath();
     for (const SettingKey& k : kKeys) {
@@ -64,16 +99,22 @@ void CGrabConfig::Load()
             this->*(*number) =
                 static_cast<int>(GetPrivateProfileIntA(k.section, k.key, DefaultNumber(k), path));
         } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
-            const CString fallback =
-                k.defaultValue != nullptr ? CString(k.defaultValue) : ResolveAppPath(".\\");
-            this->*(*text) = ReadWholeString(k.section, k.key, fallback, path);
+            CString& value = this->*(*text);
+            value = ReadWholeString(k.section, k.key, k.defaultValue, path);
+            // A folder written with backslashes by an older version still works.
+            if (!value.IsEmpty())
+                value = locations::CleanPath(value);
         }
     }
+    m_strSaveDir = locations::SaveFolder(m_strSaveDirSetting, front);
 }
 
 bool CGrabConfig::SaveToIni() const
 {
     const CString path = ConfigIniPath();
+    // The file's folder (~/.config/skarrow) may not exist yet.
+    if (int slash = path.ReverseFind('/'); slash > 0)
+        platform::CreateFolderTree(path.Left(slash));
     bool written = true;
     for (const SettingKey& k : kKeys) {
         CString number;
@@ -84,52 +125,77 @@ bool CGrabConfig::SaveToIni() const
             number.Format("%d", this->*(*count));
             value = number.GetString();
         } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
-            value = (this->*(*text)).GetString();
+            const CString& folder = this->*(*text);
+            number = folder.IsEmpty() ? folder : locations::CleanPath(folder);
+            value = number.GetString();
         }
         written = WritePrivateProfileStringA(k.section, k.key, value, path) && written;
     }
     return written;
 }
 
+bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* value)
+{
+    if (auto flag = std::get_if<bool CGrabConfig::*>(&key.member)) {
+        config.*(*flag) = !(key.defaultValue != nullptr && std::atoi(key.defaultValue) != 0);
+    } else if (auto number = std::get_if<int CGrabConfig::*>(&key.member)) {
+        if (value == nullptr || *value < '0' || *value > '9')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(value, &end, 10);
+        if (*end != '\0' || errno != 0 || n > INT_MAX)
+            return false;
+        config.*(*number) = static_cast<int>(n);
+    } else if (auto text = std::get_if<CString CGrabConfig::*>(&key.member)) {
+        if (value == nullptr || *value == '\0')
+            return false;
+        config.*(*text) = value;
+        // The folder the crawl uses follows the setting (value is a full path).
+        if (*text == &CGrabConfig::m_strSaveDirSetting)
+            config.m_strSaveDir = locations::CleanPath(value);
+    }
+    if (key.alsoSets != nullptr)
+        config.*(key.alsoSets) = true;
+    return true;
+}
+
 void GetParentFolder(CString& path)
 {
     int len = path.GetLength();
-    if (len > 0 && path.ReverseFind('\\') == len - 1)
+    if (len > 1 && path.ReverseFind('/') == len - 1)
         path = path.Left(len - 1);
-    int cut = path.ReverseFind('\\');
+    // Never above the root: "/a" becomes "/" (the root's own '/').
+    int cut = path.ReverseFind('/');
     if (cut >= 0)
-        path = path.Left(cut);
+        path = path.Left(cut > 0 ? cut : 1);
 }
 
 CString ResolveAppPath(CString path)
 {
     if (path.IsEmpty())
         return path;
-    if (path.GetLength() >= 2 && path[1] == ':')
-        return path;
+    path.Replace('\\', '/');
+    if (path[0] == '/')
+        return locations::CleanPath(path);
 
-    char module[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
-    CString base(module, static_cast<int>(n < MAX_PATH ? n : MAX_PATH));
-    // Drive and directory: everything up to and including the last backslash.
-    base.Replace('/', '\\');
-    int slash = base.ReverseFind('\\');
-    base = slash >= 0 ? base.Left(slash + 1) : CString();
-    path.Replace('/', '\\');
-
+    // The program's folder, ending in '/'.
+    CString base = locations::ProgramFolder();
     while (true) {
-        if (path.Find("..\\") == 0) {
+        if (path.Find("../") == 0) {
             path = path.Mid(3);
             GetParentFolder(base);
-        } else if (path.Find(".\\") == 0) {
+        } else if (path.Find("./") == 0) {
             path = path.Mid(2);
-        } else if (path.Find('\\') == 0) {
+        } else if (path.Find('/') == 0) {
             path = path.Mid(1);
         } else {
             break;
         }
     }
-    if (base.IsEmpty() || base.ReverseFind('\\') != base.GetLength() - 1)
-        base += "\\";
-    return base + path;
+    // A trailing '/' says "folder" and stays.
+    CString joined = locations::CleanPath(base + "/" + path);
+    if (path.IsEmpty() && joined != "/")
+        joined += "/";
+    return joined;
 }

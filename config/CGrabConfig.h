@@ -1,17 +1,24 @@
-// The settings record of a crawl, loaded from config.ini beside the program,
-// and the one table that describes every key of config.ini.
+// The settings record of a crawl, loaded from config.ini (which one:
+// config/AppLocations), and the one table that describes every key of it.
 #pragma once
 
+#include "config/AppLocations.h"
 #include "platform/text/CString.h"
 
 #include <span>
+#include <string>
 #include <variant>
+#include <vector>
 
 class CGrabHost;
 
 class CGrabConfig {
 public:
-    CString m_strSaveDir; // save folder (ANSI, backslashes)
+    // The folder this crawl saves into (ANSI, '/'): the setting with '~'
+    // expanded, or the front end's default when none is set.
+    CString m_strSaveDir;
+    // save_dir as config.ini has it ('\\' turned into '/'); empty = not set.
+    CString m_strSaveDirSetting;
     bool m_bOnlyLz = false;
     bool m_bDwImage = true;
     bool m_bLocalStyle = true;
@@ -20,14 +27,24 @@ public:
     bool m_bSkipWithoutLz = false;
     bool m_bWordsFilter = false;
     int m_nMinText = 0;
+    // Pictures of a page downloaded at the same time (1 to 16; 1 fetches
+    // them one by one, the crawl waiting for each).
+    int m_nConnections = 4;
+    // A task whose thread was saved before (it has a record) continues from
+    // its last saved page instead of starting over.
+    bool m_bContinueSaved = false;
+    // Folders searched for thread records besides the save folder (ANSI,
+    // backslashes); set for one run by the command line's update.
+    std::vector<std::string> m_recordFolders;
     // The front end of the crawl this record belongs to (the main dialog or
     // the command line); set only on the record handed to the crawl thread.
     CGrabHost* m_pDlg = nullptr;
 
     // Fills the record from config.ini; missing file or keys give defaults.
-    void Load();
+    // front chooses the default save folder.
+    void Load(locations::Front front = locations::Front::Window);
     // Writes every key of the record to config.ini, keeping the file's other
-    // lines; false when a key could not be written.
+    // lines (and making its folder); false when a key could not be written.
     bool SaveToIni() const;
 };
 
@@ -39,29 +56,40 @@ struct SettingKey {
 
     const char* section;
     const char* key;
-    // The value when the key is missing, as config.ini would hold it. A
-    // folder without a default text defaults to the program's own folder.
+    // The value when the key is missing, as config.ini would hold it. An
+    // empty folder means none is set: the front end's default applies.
     const char* defaultValue;
     Member member;
     // For the command line, which overrides the settings of one run from
     // the same rows: the long option ("--name", or nullptr for a key the
-    // command line does not set) and its line in the usage text (ANSI). A
-    // flag's option turns the flag away from its default; a number's or a
-    // folder's option takes the value as its argument.
+    // command line does not set), its one-letter form (0 for none) and its
+    // line in the usage text, Chinese (ANSI) and English (ASCII). A flag's
+    // option turns the flag away from its default; a number's or a folder's
+    // option takes the value as its argument. alsoSets names a flag the
+    // option also turns on, because this key means nothing without it.
     const char* longOption = nullptr;
     const char* help = nullptr;
+    const char* helpEn = nullptr;
+    char shortOption = 0;
+    bool CGrabConfig::*alsoSets = nullptr;
 };
+
+// Sets key's member of config as its command-line option asks: a flag away
+// from its default, a number from value (decimal, 0 or more), a folder from
+// value (ANSI, backslashes); and the flag of alsoSets. False, with config
+// unchanged, when value is no valid value for the key.
+bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* value);
 
 // Every key of config.ini, in the order SaveToIni writes them (a new file
 // lists them in this order). Load, SaveToIni and the tests go by this table
 // alone.
 std::span<const SettingKey> SettingKeys();
 
-// config.ini beside the program (ANSI, backslashes).
+// The config.ini in use (ANSI, '/'): see config/AppLocations.
 CString ConfigIniPath();
 
 // A relative path turned into one under the program's own folder (ANSI,
-// backslashes); empty stays empty, a drive path stays unchanged.
+// '/'); empty stays empty, an absolute path stays unchanged.
 CString ResolveAppPath(CString path);
 // Shortens path in place to its parent folder.
 void GetParentFolder(CString& path);

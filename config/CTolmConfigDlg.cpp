@@ -1,6 +1,8 @@
 #include "config/CTolmConfigDlg.h"
 
+#include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
+#include "platform/files/UserFolders.h"
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Shell.h"
@@ -31,6 +33,7 @@ void CTolmConfigDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_ONLY_TEXT, m_chkOnlyText);
     DDX_Control(pDX, IDC_CREATE_DIR, m_chkCreateDir);
     DDX_Control(pDX, IDC_LOCAL_STYLE, m_chkLocalStyle);
+    DDX_Control(pDX, IDC_CONTINUE_SAVED, m_chkContinueSaved);
     DDX_Text(pDX, IDC_MIN_TEXT, m_nMinText);
     DDX_Control(pDX, IDC_SKIP_WITHOUT_LZ, m_chkSkipWithoutLz);
     DDX_Control(pDX, IDC_WORDS_FILTER, m_chkWordsFilter);
@@ -53,6 +56,17 @@ const MessageMap* CTolmConfigDlg::GetMessageMap() const
 BOOL CTolmConfigDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // Beside the program the file is plain to see; otherwise the title says
+    // where the settings go ("~" for the home folder).
+    if (!locations::IsPortable()) {
+        CString file = locations::ConfigFile();
+        CString home = locations::CleanPath(platform::HomeFolder());
+        if (home != "/" && file.Find(home + "/") == 0)
+            file = "~" + file.Mid(home.GetLength());
+        CString title;
+        GetWindowText(title);
+        SetWindowText(title + " - " + file);
+    }
     LoadFromConfig();
     if (CWnd* saveDefault = GetDlgItem(IDC_SAVE_DEFAULT))
         saveDefault->ShowWindow(SW_HIDE);
@@ -66,13 +80,14 @@ void CTolmConfigDlg::LoadFromConfig()
 {
     CGrabConfig config;
     config.Load();
-    m_strSaveDir = config.m_strSaveDir;
+    m_strSaveDir = config.m_strSaveDirSetting;
     m_nMinText = config.m_nMinText < 0 ? 0 : config.m_nMinText;
     m_chkOnlyLz.SetCheck(CheckOf(config.m_bOnlyLz));
     m_chkDwImage.SetCheck(CheckOf(config.m_bDwImage));
     m_chkOnlyText.SetCheck(CheckOf(config.m_bOnlyText));
     m_chkCreateDir.SetCheck(CheckOf(config.m_bCreateDir));
     m_chkLocalStyle.SetCheck(CheckOf(config.m_bLocalStyle));
+    m_chkContinueSaved.SetCheck(CheckOf(config.m_bContinueSaved));
     m_chkSkipWithoutLz.SetCheck(CheckOf(config.m_bSkipWithoutLz));
     m_chkWordsFilter.SetCheck(CheckOf(config.m_bWordsFilter));
     UpdateData(FALSE);
@@ -84,8 +99,10 @@ BOOL CTolmConfigDlg::SaveToIni()
         m_nMinText = 0;
         UpdateData(FALSE);
     }
+    // Keys the dialog does not show keep their values.
     CGrabConfig config;
-    config.m_strSaveDir = m_strSaveDir;
+    config.Load();
+    config.m_strSaveDirSetting = m_strSaveDir;
     config.m_bOnlyLz = IsChecked(m_chkOnlyLz);
     config.m_bDwImage = IsChecked(m_chkDwImage);
     config.m_bOnlyText = IsChecked(m_chkOnlyText);
@@ -94,6 +111,7 @@ BOOL CTolmConfigDlg::SaveToIni()
     config.m_nMinText = m_nMinText;
     config.m_bCreateDir = IsChecked(m_chkCreateDir);
     config.m_bLocalStyle = IsChecked(m_chkLocalStyle);
+    config.m_bContinueSaved = IsChecked(m_chkContinueSaved);
     if (!config.SaveToIni()) {
         CString text;
         text.Format("无法保存设置，文件不能写入：%s", ConfigIniPath().GetString());
@@ -125,6 +143,14 @@ void CTolmConfigDlg::OnBrowse()
     info.lpszTitle = "请选择保存抓取内容的文件夹";
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
     info.lpfn = nullptr;
+    // Opens at the folder in the box (or the default one when it is empty),
+    // else at its nearest existing parent.
+    CString current;
+    GetDlgItemText(IDC_SAVE_DIR, current);
+    CString start = locations::SaveFolder(locations::CleanPath(current), locations::Front::Window);
+    while (!platform::FolderExists(start) && start.ReverseFind('/') > 0)
+        start = start.Left(start.ReverseFind('/'));
+    info.lpszStartFolder = start;
     InitCommonControls();
     LPITEMIDLIST item = SHBrowseForFolderA(&info);
     char path[MAX_PATH] = {};

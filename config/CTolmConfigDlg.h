@@ -25,6 +25,7 @@ public:
     CButton m_chkOnlyText;
     CButton m_chkCreateDir;
     CButton m_chkLocalStyle;
+    CButton m_chkContinueSaved;
     int m_nMinText = 0; // IDC_MIN_TEXT
     CButton m_chkSkipWithoutLz;
     CButton m_chkWordsFilter;

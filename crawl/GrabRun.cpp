@@ -8,7 +8,9 @@ HANDLE StartGrabRun(CGrabHost& host, LPTHREAD_START_ROUTINE proc)
 {
     auto* config = new CGrabConfig;
     config->m_pDlg = &host;
-    config->Load();
+    config->Load(host.m_front);
+    if (host.m_adjustSettings)
+        host.m_adjustSettings(*config);
     host.m_pConfig = config;
     g_stopGrab = false;
     HANDLE thread = proc != nullptr ? CreateThread(nullptr, 0, proc, config, 0, nullptr) : nullptr;

@@ -1,8 +1,11 @@
 #include "crawl/GrabThreadProc.h"
 
+#include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
 #include "crawl/CPageWalk.h"
 #include "crawl/GrabHost.h"
+#include "crawl/PictureDownloads.h"
+#include "crawl/ThreadRecord.h"
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
@@ -11,6 +14,8 @@
 #include "platform/net/InternetSession.h"
 #include "platform/net/Url.h"
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,49 +24,194 @@ std::atomic<bool> g_stopGrab{false};
 
 namespace {
 
+// The record of a task's thread: found before the task starts when the
+// thread is continued, else made at its first saved page.
+struct TaskRecord {
+    ThreadRecord record;
+    std::string path; // the record file (ANSI); empty until known
+};
+
+// Notes the page just handled in the task's record and writes the record
+// whole, so that a run stopped after this page can be continued. A record
+// that cannot be written costs the update, not the page: a status line
+// says so.
+void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CString& line)
+{
+    if (parser.m_bDetour || parser.m_strOutPath.IsEmpty() || parser.m_pConfig == nullptr)
+        return;
+    const CGrabConfig& config = *parser.m_pConfig;
+    ThreadRecord& record = task.record;
+    if (record.firstPageUrl.empty())
+        record.firstPageUrl = parser.m_strFirstPageUrl.str();
+    if (!parser.m_strTitle.IsEmpty())
+        record.title = parser.m_strTitle.str();
+    if (!parser.m_strStarter.IsEmpty())
+        record.starter = parser.m_strStarter.str();
+    else if (parser.m_nCurPage == 1 && record.starter.empty())
+        record.starter = parser.m_strPageAuthor.str(); // page 1's first post is the starter's
+    record.text = config.m_bOnlyText;
+    record.onlyStarter = config.m_bOnlyLz;
+    record.skipWithoutStarter = config.m_bSkipWithoutLz;
+    record.pictures = config.m_bDwImage;
+    record.minText = config.m_bWordsFilter ? config.m_nMinText : 0;
+
+    const bool deleted = config.m_bSkipWithoutLz && config.m_bOnlyLz && parser.m_nStarterPosts == 0;
+    if (deleted) {
+        record.RemovePage(parser.m_nCurPage);
+    } else {
+        ThreadRecordPage page;
+        page.number = parser.m_nCurPage;
+        page.address = parser.m_strPageUrl.str();
+        const std::string path = parser.m_strOutPath.str();
+        page.file = path.substr(path.find_last_of("\\/") + 1);
+        for (int i = 0; i < parser.m_arrPageAuthors.GetSize(); ++i)
+            page.authors.push_back(parser.m_arrPageAuthors[i].str());
+        record.SetPage(page);
+    }
+
+    if (task.path.empty())
+        task.path = threadrecord::RecordPath(parser.m_strOutDir.str(), record.firstPageUrl);
+    std::string error;
+    if (!threadrecord::Save(task.path, record, &error)) {
+        line.Format("无法保存帖子记录（%s），以后不能从这一页继续", error.c_str());
+        host.AddStatus(line);
+        g_log.Write(line + "\n");
+    }
+}
+
+// Looks for the record of task's thread when the settings ask to continue
+// saved threads. When found, the task starts at the record's last saved
+// page with the settings the thread was saved with, writes into the
+// record's folder, and knows the starter without a detour to page 1.
+// Returns the address the task starts at.
+CString PrepareContinue(CGrabHost& host, const CString& task, const CGrabConfig& base,
+                        CGrabConfig& taskConfig, COmbrelParse& parser, TaskRecord& found,
+                        CString& line)
+{
+    if (!base.m_bContinueSaved)
+        return task;
+    std::vector<std::string> folders;
+    folders.push_back(locations::SaveFolder(base.m_strSaveDir, host.m_front).str());
+    folders.insert(folders.end(), base.m_recordFolders.begin(), base.m_recordFolders.end());
+    if (!threadrecord::FindFor(folders, task.str(), found.path, found.record))
+        return task;
+
+    const ThreadRecord& record = found.record;
+    taskConfig = base;
+    taskConfig.m_bOnlyText = record.text;
+    taskConfig.m_bOnlyLz = record.onlyStarter;
+    taskConfig.m_bSkipWithoutLz = record.skipWithoutStarter;
+    taskConfig.m_bWordsFilter = record.minText > 0;
+    taskConfig.m_nMinText = record.minText;
+    parser.m_pConfig = &taskConfig;
+    parser.m_strStarter = record.starter.c_str();
+    parser.m_strFixedOutDir = threadrecord::OutputDirOf(found.path).c_str();
+    // The files saved before are this thread's own: a page saved now never
+    // takes one of their names.
+    for (const ThreadRecordPage& page : record.pages) {
+        CString path;
+        path.Format("%s/%s", parser.m_strFixedOutDir.GetString(), page.file.c_str());
+        parser.m_arrWrittenPaths.Add(path);
+    }
+
+    const ThreadRecordPage* last = record.LastPage();
+    if (last == nullptr || last->address.empty())
+        return task;
+    line.Format("该帖子保存过，从上次保存的第 %d 页继续：%s", last->number, last->address.c_str());
+    host.AddStatus(line);
+    return CString(last->address.c_str());
+}
+
 // Runs one task from its address to the thread's last page. Returns false
 // when the task ended in failure. Status lines go through `line`, the
 // thread's one text buffer.
-bool RunTask(CGrabHost& host, const CString& typedAddress, COmbrelParse& parser, CString& line)
+bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAddress,
+             COmbrelParse& parser, TaskRecord& record, CString& line)
 {
-    // Only web addresses are crawled: a local path or another scheme would
-    // load (and re-save) a file instead of a forum page.
-    std::optional<std::string> usable = platform::Url::TaskAddress(typedAddress.str());
-    if (!usable) {
-        line.Format("不是 http 或 https 网址，无法抓取：%s", typedAddress.GetString());
-        host.AddStatus(line);
-        return false;
-    }
-    const CString taskAddress(usable->c_str());
-    CPageWalk walk(parser, host.m_pFactory, taskAddress);
+    CPageWalk walk(parser, host.m_pFactory, startAddress);
     bool firstPagePending = true;
     bool singlePage = false;
     int startPage = 0;
 
-    // The pictures of a handled page, downloaded one by one; the page's own
-    // address is the referer.
+    // The pictures of a handled page; the page's own address is the
+    // referer. With one connection they are downloaded one by one, the crawl
+    // waiting for each; with more, they are queued and downloaded beside the
+    // crawl, which goes on to load the next page meanwhile, and their lines
+    // are told (in page order) before anything about that next page.
+    const int connections = std::clamp(parser.m_pConfig->m_nConnections, 1, 16);
+    PictureDownloads queue(connections);
+    // The queue's pictures join the run's count whichever way the task ends.
+    struct CountQueue {
+        GrabTally& tally;
+        const PictureDownloads& queue;
+        ~CountQueue()
+        {
+            tally.picturesSaved += queue.Fetched();
+            tally.picturesFailed += queue.Failed();
+        }
+    } countQueue{host.m_tally, queue};
+    const PictureDownloads::StatusSink toHost = [&host](const CString& text) {
+        host.AddStatus(text);
+    };
+    // A status line of the page whose pictures may still be queued: it
+    // follows them.
+    const auto pageLine = [&](const CString& text) {
+        if (queue.Pending())
+            queue.AddLine(text);
+        else
+            host.AddStatus(text);
+    };
     const CPageWalk::PictureFetch download = [&](const CString& address, const CString& localPath) {
+        // The same file once more: only after the earlier download has
+        // ended and been told, as when they are fetched one by one.
+        if (connections > 1 && queue.Writes(localPath))
+            queue.Tell(toHost);
         // Saved whole before (this run or an earlier one): not requested again.
         if (parser.HasPicture(address)) {
+            ++host.m_tally.picturesSkipped;
             line.Format("-->图片已保存过，不再抓取: %s", address.GetString());
-            host.AddStatus(line);
+            pageLine(line);
+            return;
+        }
+        if (connections > 1) {
+            queue.AddPicture(address, localPath, parser.m_strPageUrl);
             return;
         }
         CHttpDownloader downloader;
         downloader.SetRequest(address, localPath, parser.m_strPageUrl);
         line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());
         host.AddStatus(line);
-        BOOL fetched = downloader.Download();
-        host.AddStatus(fetched ? "-->图片抓取完毕" : "-->图片抓取失败");
+        if (localPath.IsEmpty()) {
+            ++host.m_tally.picturesSkipped;
+            host.AddStatus("-->图片地址没有文件名，跳过");
+            return;
+        }
+        if (downloader.Download()) {
+            ++host.m_tally.picturesSaved;
+            host.AddStatus("-->图片抓取完毕");
+        } else {
+            ++host.m_tally.picturesFailed;
+            host.AddError("-->图片抓取失败");
+        }
     };
 
     line.Format("正在尝试抓取帖子：%s", taskAddress.GetString());
     host.AddStatus(line);
 
+    // A missing save folder is made with its parents; one that cannot be
+    // made or written fails the task, naming it.
+    if (!locations::PrepareSaveFolder(parser.m_pConfig->m_strSaveDir, line)) {
+        host.AddStatus(line);
+        return false;
+    }
+
     do {
-        switch (walk.LoadPage()) {
+        const CPageWalk::Load load = walk.LoadPage();
+        // The previous page's pictures are told before anything of this one.
+        queue.Tell(toHost);
+        switch (load) {
         case CPageWalk::Load::EngineFailed:
-            host.AddStatus("抓取引擎初始化失败,可能需要重新启动程序");
+            host.AddError("抓取引擎初始化失败,可能需要重新启动程序");
             return false;
         case CPageWalk::Load::NotProcessed:
             // A load ended by Stop is no failure of the task: the run stops.
@@ -70,7 +220,7 @@ bool RunTask(CGrabHost& host, const CString& typedAddress, COmbrelParse& parser,
             // Every member of the processor is as the previous page set it;
             // the task ends here, once, naming the address that failed.
             line.Format("无法打开帖子页面：%s，抓取失败", walk.Address().GetString());
-            host.AddStatus(line);
+            host.AddError(line);
             return false;
         case CPageWalk::Load::Processed:
             break;
@@ -86,7 +236,7 @@ bool RunTask(CGrabHost& host, const CString& typedAddress, COmbrelParse& parser,
             CString description = GetErrorDescription(result);
             line.Format("分析帖子%s时发生错误，抓取失败。错误码： %d，错误描述：%s",
                         taskAddress.GetString(), result, description.GetString());
-            host.AddStatus(line);
+            host.AddError(line);
             // The page's connections still hold the parser: give them back.
             walk.ReleaseDocument();
             return false;
@@ -119,14 +269,18 @@ bool RunTask(CGrabHost& host, const CString& typedAddress, COmbrelParse& parser,
             // first-page detour writes nothing).
             if (parser.m_bPageDeleted) {
                 line.Format("第 %d 页楼主没有发言，自动删除", parser.m_nCurPage);
-                host.AddStatus(line);
+                pageLine(line);
+            } else if (!parser.m_strOutPath.IsEmpty()) {
+                ++host.m_tally.pagesWritten;
             }
+            NotePage(host, parser, record, line);
         }
     } while (walk.Advance());
+    queue.Tell(toHost);
 
     if (singlePage && !g_stopGrab) {
         if (parser.m_strOutPath.IsEmpty()) {
-            host.AddStatus("提供了一个无效的帖子地址，抓取失败");
+            host.AddError("提供了一个无效的帖子地址，抓取失败");
             return false;
         }
         line.Format("仅一页需要抓取,第 %d 页抓取完毕：%s", parser.m_nCurPage,
@@ -134,6 +288,23 @@ bool RunTask(CGrabHost& host, const CString& typedAddress, COmbrelParse& parser,
         host.AddStatus(line);
     }
     return true;
+}
+
+// The run's one closing line (ANSI).
+CString FormatSummary(const GrabTally& t, long long seconds, const CString& saveDir)
+{
+    CString taken;
+    if (seconds >= 60)
+        taken.Format("%lld 分 %lld 秒", seconds / 60, seconds % 60);
+    else
+        taken.Format("%lld 秒", seconds);
+    CString summary;
+    summary.Format("%s帖子保存 %d 个、失败 %d 个，写入 %d 页，图片保存 %d 张、跳过 %d 张、失败 %d "
+                   "张，用时 %s，保存目录：%s",
+                   t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed,
+                   t.pagesWritten, t.picturesSaved, t.picturesSkipped, t.picturesFailed,
+                   taken.GetString(), saveDir.GetString());
+    return summary;
 }
 
 } // namespace
@@ -158,23 +329,55 @@ DWORD GrabThreadProc(void* param)
 
     // The thread's one text buffer for every status line (ANSI).
     CString line;
+    host->m_tally = GrabTally{};
+    const auto started = std::chrono::steady_clock::now();
     const int count = host->m_arrTasks.GetSize();
     for (int i = 0; i < count; ++i) {
-        if (g_stopGrab)
+        if (g_stopGrab) {
+            host->m_tally.stopped = true;
             break;
+        }
         COmbrelParse* parser = new (std::nothrow) COmbrelParse;
         if (parser == nullptr)
             break;
         // The front end's record of the run is the one handed over as the
         // parameter; either serves when the other is missing.
-        parser->m_pConfig = host->m_pConfig != nullptr ? host->m_pConfig : config;
-        const CString task = host->m_arrTasks[i];
-        bool ok = RunTask(*host, task, *parser, line);
+        CGrabConfig* runConfig = host->m_pConfig != nullptr ? host->m_pConfig : config;
+        parser->m_pConfig = runConfig;
+        // Only web addresses are crawled: a local path or another scheme
+        // would load (and re-save) a file instead of a forum page.
+        const CString typed = host->m_arrTasks[i];
+        const std::optional<std::string> usable = platform::Url::TaskAddress(typed.str());
+        bool ok = false;
+        if (!usable) {
+            line.Format("不是 http 或 https 网址，无法抓取：%s", typed.GetString());
+            host->AddError(line);
+        } else {
+            const CString task(usable->c_str());
+            // A continued thread runs with the settings it was saved with.
+            CGrabConfig taskConfig;
+            TaskRecord record;
+            const CString start =
+                PrepareContinue(*host, task, *runConfig, taskConfig, *parser, record, line);
+            ok = RunTask(*host, task, start, *parser, record, line);
+        }
         parser->m_pConfig = nullptr;
         parser->Release();
-        if (!ok)
+        if (!ok) {
+            ++host->m_tally.threadsFailed;
             host->OnTaskFailed();
+        } else {
+            ++host->m_tally.threadsSaved;
+        }
+        if (g_stopGrab)
+            host->m_tally.stopped = true;
     }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    host->AddSummary(
+        FormatSummary(host->m_tally, static_cast<long long>(seconds),
+                      (host->m_pConfig != nullptr ? host->m_pConfig : config)->m_strSaveDir));
 
     // Nothing is downloaded between runs: the kept connections go now.
     platform::CloseIdleConnections();

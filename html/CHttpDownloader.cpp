@@ -17,8 +17,15 @@ void CHttpDownloader::SetRequest(CString url, CString localPath, CString referer
     m_referer = referer;
 }
 
+void CHttpDownloader::Log()
+{
+    if (!m_bLogLater)
+        LogString(m_message);
+}
+
 BOOL CHttpDownloader::Download()
 {
+    m_message.Empty();
     if (m_localPath.IsEmpty() || m_url.IsEmpty())
         return FALSE;
 
@@ -56,13 +63,13 @@ BOOL CHttpDownloader::Download()
         error.GetErrorMessage(description, kErrorTextSize);
         m_message.Format("无法下载 %s, 错误码：%d, 错误描述：%s\n", m_url.GetString(),
                          static_cast<int>(error.m_dwError), description);
-        LogString(m_message);
+        Log();
         session.Close();
         return FALSE;
     }
     if (!reply) {
         m_message.Format("无法下载 %s\n", m_url.GetString());
-        LogString(m_message);
+        Log();
         session.Close();
         return FALSE;
     }
@@ -74,12 +81,12 @@ BOOL CHttpDownloader::Download()
                           nullptr) ||
         status < 200 || status > 299) {
         m_message.Format("下载%s出错 %d\n", m_url.GetString(), static_cast<int>(status));
-        LogString(m_message);
+        Log();
     } else {
         CFile file;
         if (!file.Open(m_localPath, CFile::modeCreate | CFile::modeWrite)) {
             m_message.Format("无法创建图片 %s\n", m_localPath.GetString());
-            LogString(m_message);
+            Log();
         } else {
             // Copied read by read; nothing is held in memory.
             char buffer[kChunk];
@@ -107,7 +114,7 @@ BOOL CHttpDownloader::Download()
                     m_message.Format("下载%s中断, 错误码：%d, 错误描述：%s\n", m_url.GetString(),
                                      static_cast<int>(readError), description);
                 }
-                LogString(m_message);
+                Log();
             } else {
                 result = TRUE;
             }

@@ -22,5 +22,12 @@ public:
     CString m_url;       // absolute address of the file to fetch
     CString m_localPath; // full path of the local file to create or overwrite
     CString m_referer;   // sent in the Referer line (may be empty)
-    CString m_message;   // the last log line built
+    CString m_message;   // the log line of the last download; empty when none
+    // FALSE: the log line is written when it is built. TRUE: it is only kept
+    // in m_message, for a caller that downloads on another thread and writes
+    // the lines in page order itself.
+    BOOL m_bLogLater = FALSE;
+
+private:
+    void Log();
 };

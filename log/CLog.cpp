@@ -1,7 +1,9 @@
 #include "log/CLog.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/UserFolders.h"
 #include "platform/kernel/DebugOutput.h"
+#include "platform/text/CodePage.h"
 
 #include <ctime>
 #include <string>
@@ -17,8 +19,8 @@ HANDLE OpenLogFile(const char* path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// CR LF pairs become LF, then every LF becomes CR LF; a lone CR stays.
-std::string NormaliseLineEnds(const std::string& text)
+// CR LF pairs become LF; a lone CR stays.
+std::string ToLfLineEnds(const std::string& text)
 {
     std::string lf;
     lf.reserve(text.size());
@@ -27,14 +29,15 @@ std::string NormaliseLineEnds(const std::string& text)
             continue;
         lf += text[i];
     }
-    std::string out;
-    out.reserve(lf.size() + lf.size() / 16);
-    for (char c : lf) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
+    return lf;
+}
+
+// The folder part of an ANSI path with '/' (or an old '\\'); empty for none.
+CString FolderOf(CString path)
+{
+    path.Replace('\\', '/');
+    int slash = path.ReverseFind('/');
+    return slash > 0 ? path.Left(slash) : CString();
 }
 } // namespace
 
@@ -45,39 +48,54 @@ CLog::~CLog()
 
 void CLog::Close()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_hFile != INVALID_HANDLE_VALUE) {
         CloseHandle(m_hFile);
         m_hFile = INVALID_HANDLE_VALUE;
     }
+    m_strPath.Empty();
 }
 
 void CLog::Open(const char* path, BOOL append)
 {
     Close();
-    m_bToFile = true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strPath = path ? path : "";
+    m_bAppend = append;
+    m_bToFile = !m_strPath.IsEmpty();
+}
+
+bool CLog::OpenPending()
+{
+    CString path = m_strPath;
+    m_strPath.Empty();
+    CString folder = FolderOf(path);
+    if (!folder.IsEmpty())
+        platform::CreateFolderTree(folder);
     m_hFile = OpenLogFile(path);
     if (m_hFile == INVALID_HANDLE_VALUE) {
         m_bToDebugger = true;
         m_bToFile = false;
-        Write("Error opening g_log file %s\n", path);
-        return;
+        OutputDebugStringA(("Error opening g_log file " + path + "\n").GetString());
+        return false;
     }
     DWORD size = GetFileSize(m_hFile, nullptr);
     if (size != INVALID_FILE_SIZE && size > kMaxLogSize) {
-        Close();
+        CloseHandle(m_hFile);
         DeleteFileA(path);
         m_hFile = OpenLogFile(path);
         if (m_hFile == INVALID_HANDLE_VALUE) {
             m_bToDebugger = true;
             m_bToFile = false;
-            Write("Error new  g_log file %s\n", path);
-            return;
+            OutputDebugStringA(("Error new  g_log file " + path + "\n").GetString());
+            return false;
         }
     }
-    if (append)
+    if (m_bAppend)
         SetFilePointer(m_hFile, 0, nullptr, FILE_END);
     else
         SetEndOfFile(m_hFile);
+    return true;
 }
 
 void CLog::Write(const char* format, ...)
@@ -97,9 +115,12 @@ void CLog::WriteV(const char* format, va_list args)
 
 void CLog::WriteText(const CString& text)
 {
-    std::string message = NormaliseLineEnds(text.str());
+    std::string message = ToLfLineEnds(text.str());
     if (m_bToDebugger)
         OutputDebugStringA(message.c_str());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bToFile && m_hFile == INVALID_HANDLE_VALUE && !m_strPath.IsEmpty())
+        OpenPending();
     if (m_bToFile && m_hFile != INVALID_HANDLE_VALUE) {
         char stamp[128] = {};
         std::time_t now = std::time(nullptr);
@@ -107,7 +128,8 @@ void CLog::WriteText(const CString& text)
         if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr ||
             std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0)
             stamp[0] = '\0';
-        std::string line = std::string(stamp) + "\t" + message;
+        // The only place log text reaches the file: ANSI becomes UTF-8 here.
+        std::string line = std::string(stamp) + "\t" + codepage::AnsiToUtf8(message);
         DWORD written = 0;
         WriteFile(m_hFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }

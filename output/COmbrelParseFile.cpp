@@ -23,6 +23,7 @@ BOOL COmbrelParse::OpenOutput()
     CString title;
     if (GetDocTitle(title) != S_OK)
         return FALSE;
+    m_strTitle = title;
     const CString cleaned = RemoveBadFileChars(title);
     // A title that leaves nothing visible still gives the page a name that
     // can be seen and found.
@@ -34,17 +35,21 @@ BOOL COmbrelParse::OpenOutput()
     if (config.m_strSaveDir.IsEmpty())
         config.m_strSaveDir = ResolveAppPath(".//");
 
-    if (config.m_bCreateDir) {
+    if (!m_strFixedOutDir.IsEmpty()) {
+        // A continued thread: its pages stay beside its record.
+        m_strOutDir = m_strFixedOutDir;
+    } else if (config.m_bCreateDir) {
         // An empty folder name (no site suffix, or only dots) means the save
         // folder itself.
         const CString folder = FitFileName(VisibleName(StripSiteSuffix(cleaned)), CString());
-        m_strOutDir.Format("%s\\%s", config.m_strSaveDir.GetString(), folder.GetString());
+        // Joined with one '/' whatever the setting ends in.
+        m_strOutDir = locations::CleanPath(config.m_strSaveDir + "/" + folder);
         if (!CreateFolder(m_strOutDir)) {
             m_nResult = ERR_CREATE_DIR;
             return FALSE;
         }
     } else {
-        m_strOutDir = config.m_strSaveDir;
+        m_strOutDir = locations::CleanPath(config.m_strSaveDir);
     }
 
     // Names depend only on the title and the page number: page 1 is T.ext
@@ -57,18 +62,20 @@ BOOL COmbrelParse::OpenOutput()
         tail.Format("_%d%s", m_nCurPage, extension);
     else
         tail = extension;
-    m_strOutPath.Format("%s\\%s", m_strOutDir.GetString(), FitFileName(name, tail).GetString());
+    m_strOutPath.Format("%s/%s", m_strOutDir.GetString(), FitFileName(name, tail).GetString());
     if (!m_bPageNumbered) {
         for (int n = 2; Contains(m_arrWrittenPaths, m_strOutPath); ++n) {
             if (n == 2)
                 tail.Format("_%d%s", m_nCurPage, extension);
             else
                 tail.Format("_%d_%d%s", m_nCurPage, n - 1, extension);
-            m_strOutPath.Format("%s\\%s", m_strOutDir.GetString(),
+            m_strOutPath.Format("%s/%s", m_strOutDir.GetString(),
                                 FitFileName(name, tail).GetString());
         }
     }
 
+    // A page saved again unchanged keeps its file and time stamp.
+    m_file.SetKeepUnchanged(true);
     m_bFileOpen = m_file.Open(m_strOutPath);
     if (!m_bFileOpen) {
         m_nResult = ERR_CREATE_FILE;

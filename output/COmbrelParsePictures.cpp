@@ -121,20 +121,20 @@ CString GetPictureLocalPath(COmbrelParse* parse, const CString& url, BOOL fullPa
         return CString();
     CString name = SafePictureName(url.Mid(slash + 1));
     if (parse != nullptr) {
-        parse->m_pictureIndex.Use(parse->m_strOutDir + "\\image");
+        parse->m_pictureIndex.Use(parse->m_strOutDir + "/image");
         name = parse->m_pictureIndex.NameFor(url, name);
     }
     if (!fullPath)
-        return "image\\" + EscapeForSrc(name);
+        return "image/" + EscapeForSrc(name);
     if (parse == nullptr)
         return CString();
-    return parse->m_strOutDir + "\\image\\" + name;
+    return parse->m_strOutDir + "/image/" + name;
 }
 
 BOOL COmbrelParse::CreatePictureFolder()
 {
-    BOOL created = CreateFolder(m_strOutDir + "\\image\\");
-    m_pictureIndex.Use(m_strOutDir + "\\image");
+    BOOL created = CreateFolder(m_strOutDir + "/image/");
+    m_pictureIndex.Use(m_strOutDir + "/image");
     // An index that cannot be written costs only the stable names of a
     // later run; the pictures of this page are still named as recorded.
     if (created)
@@ -144,7 +144,7 @@ BOOL COmbrelParse::CreatePictureFolder()
 
 BOOL COmbrelParse::HasPicture(const CString& address)
 {
-    m_pictureIndex.Use(m_strOutDir + "\\image");
+    m_pictureIndex.Use(m_strOutDir + "/image");
     return m_pictureIndex.HasFile(address) ? TRUE : FALSE;
 }
 
@@ -157,7 +157,7 @@ BOOL COmbrelParse::SaveStylesheets()
         // Beside the program first (a build folder or a portable copy), then
         // the installation's share/skarrow/ beside its bin/.
         CString beside = ResolveAppPath(name);
-        CString installed = ResolveAppPath(CString("..\\share\\skarrow\\") + name);
+        CString installed = ResolveAppPath(CString("../share/skarrow/") + name);
         CString source = GetFileAttributesA(beside) != INVALID_FILE_ATTRIBUTES      ? beside
                          : GetFileAttributesA(installed) != INVALID_FILE_ATTRIBUTES ? installed
                                                                                     : CString();
@@ -171,7 +171,7 @@ BOOL COmbrelParse::SaveStylesheets()
             }
             continue;
         }
-        CopyFileA(source, m_strOutDir + "\\" + name, FALSE);
+        CopyFileA(source, m_strOutDir + "/" + name, FALSE);
     }
     // Every missing one was named above; the next pages of the task add nothing.
     m_bStylesheetMissingLogged = TRUE;

@@ -1,6 +1,6 @@
 #include "output/PictureIndex.h"
 
-#include "platform/files/CFile.h"
+#include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/text/CodePage.h"
 
@@ -81,7 +81,7 @@ void PictureIndex::Use(const CString& folder)
 
 std::string PictureIndex::FullPath(const std::string& name) const
 {
-    return m_folder.str() + "\\" + name;
+    return m_folder.str() + "/" + name;
 }
 
 bool PictureIndex::Taken(const std::string& name) const
@@ -138,13 +138,10 @@ BOOL PictureIndex::Save()
     std::string text = kHeader;
     for (const auto& [name, address] : m_addressOf)
         text += codepage::AnsiToUtf8(name) + "\t" + codepage::AnsiToUtf8(address) + "\n";
-    // A plain write until the shared whole-file writer is in place.
-    CFile file;
-    if (!file.Open(FullPath(kFileName).c_str(), CFile::modeCreate | CFile::modeWrite))
-        return FALSE;
-    const BOOL written = file.Write(text.data(), static_cast<UINT>(text.size()));
-    file.Close();
-    if (!written)
+    // Written whole: a stop or a full disk never leaves half an index.
+    CWholeFile file;
+    if (!file.Open(FullPath(kFileName).c_str()) || !file.Write(text.data(), text.size()) ||
+        !file.Commit())
         return FALSE;
     m_changed = false;
     return TRUE;

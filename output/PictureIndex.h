@@ -13,7 +13,7 @@
 // (they may hold another address's picture from before the index).
 //
 // Encoding: names, addresses and the folder are ANSI (GBK) in memory; the
-// folder path uses backslashes like every path of the page processor.
+// folder path uses '/' like every path of the page processor.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"

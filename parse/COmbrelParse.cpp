@@ -39,9 +39,11 @@ HRESULT COmbrelParse::ProcessDocument()
     } else {
         status = ParsePageNav();
         if (status == S_OK) {
-            if (m_firstLoad != 0 && m_nCurPage != 1 && m_pConfig->m_bOnlyLz) {
-                // Only the starter's posts are wanted but the task starts
-                // beyond page 1: learn the starter from page 1 first, then
+            if (m_firstLoad != 0 && m_nCurPage != 1 && m_pConfig->m_bOnlyLz &&
+                m_strStarter.IsEmpty()) {
+                // Only the starter's posts are wanted, the task starts
+                // beyond page 1 and nobody told us the starter (a thread's
+                // record does): learn the starter from page 1 first, then
                 // come back to this page.
                 m_bDetour = TRUE;
                 m_firstLoad = 0;

@@ -84,15 +84,20 @@ public:
     // Output file of the current page: written whole, it reaches its final
     // name only when the page is complete and kept (ProcessDocument).
     CWholeFile m_file;
-    BOOL m_bFileOpen = FALSE;         // TRUE while m_file is open
-    BOOL m_bPageNumbered = FALSE;     // this page's navigation gave its own number
-    BOOL m_bPageDeleted = FALSE;      // this page's file was deleted (no starter's post)
-    CString m_strFailedFile;          // file that could not be created or written
-    int m_nFileError = 0;             // errno of that failure
-    CString m_strPageAuthor;          // author of the page's first post
+    BOOL m_bFileOpen = FALSE;      // TRUE while m_file is open
+    BOOL m_bPageNumbered = FALSE;  // this page's navigation gave its own number
+    BOOL m_bPageDeleted = FALSE;   // this page's file was deleted (no starter's post)
+    CString m_strFailedFile;       // file that could not be created or written
+    int m_nFileError = 0;          // errno of that failure
+    CString m_strPageAuthor;       // author of the page's first post
+    CStringArray m_arrPageAuthors; // authors of the page's kept posts, each once, in order
+    CString m_strTitle;            // the page's title (set by OpenOutput)
+    // The folder a continued thread's pages go to (the folder of its
+    // record); empty: the save folder, or the thread's folder in it.
+    CString m_strFixedOutDir;
     BOOL m_bDetour = FALSE;           // next load is the thread's first page
     CString m_strOutDir;              // folder of the page file (set by OpenOutput)
-    CString m_strStarter;             // the thread starter, learned once per task
+    CString m_strStarter;             // the thread starter, learned once per task (or given)
     int m_nStarterPosts = 0;          // starter's posts on this page (0 / non-zero)
     CString m_strOutPath;             // file created for this page; empty when none
     int m_nLastPage = 1;              // the thread's last page

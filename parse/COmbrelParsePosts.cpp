@@ -64,6 +64,22 @@ IHTMLElement* COmbrelParse::ParseFirstAuthor()
     return element.Detach();
 }
 
+namespace {
+
+// Adds name to the page's authors unless it is there already.
+void NoteAuthor(CStringArray& authors, const CString& name)
+{
+    if (name.IsEmpty())
+        return;
+    for (int i = 0; i < authors.GetSize(); ++i) {
+        if (authors[i] == name)
+            return;
+    }
+    authors.Add(name);
+}
+
+} // namespace
+
 HRESULT COmbrelParse::WritePosts()
 {
     if (m_pConfig == nullptr)
@@ -72,6 +88,7 @@ HRESULT COmbrelParse::WritePosts()
 
     // The author line waiting for its body; the page's first one is
     // "firstAuthor", outside the post list.
+    m_arrPageAuthors.RemoveAll();
     ComRef<IHTMLElement> pending(ParseFirstAuthor());
     if (!pending)
         return S_FALSE;
@@ -83,6 +100,8 @@ HRESULT COmbrelParse::WritePosts()
         else
             ++m_nStarterPosts;
     }
+    if (pending)
+        NoteAuthor(m_arrPageAuthors, m_strPageAuthor);
 
     ComRef<IHTMLElement> list;
     HRESULT hr = FindElement("pContentDiv", list.Out());
@@ -116,6 +135,7 @@ HRESULT COmbrelParse::WritePosts()
             }
             if (config.m_bOnlyLz)
                 ++m_nStarterPosts;
+            NoteAuthor(m_arrPageAuthors, name);
             pending = std::move(child);
             ++i;
             continue;

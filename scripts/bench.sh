@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds in Release and runs the benchmarks: the page-processing
-# micro-benchmark, then the crawl benchmark (skarrow --grab against curl
-# over a generated thread of 50 and 500 pages, without and with 20 ms per
+# micro-benchmark, then the crawl benchmark (skarrow --grab with 1 and 4
+# connections against sequential and parallel curl and the chain limit, over
+# a generated thread of 50, 100 and 500 pages, without and with 20 ms per
 # request). Prints both tables. Arguments go to the crawl benchmark, e.g.
-#   scripts/bench.sh --runs 5 --pages 50,500 --delays 0,20
+#   scripts/bench.sh --runs 5 --pages 100 --delays 0,20
 # Build folder: build-bench (SKARROW_BENCH_BUILD overrides it).
 set -euo pipefail
 cd "$(dirname "$0")/.."

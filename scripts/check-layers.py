@@ -20,6 +20,7 @@ OWNERS = [
     (re.compile(r"^iconv\.h$"), ["platform/text", "tests/platform/text"]),
     (re.compile(r"^zip\.h$"), ["platform/zip", "tests/platform/zip"]),
     (re.compile(r"^uuid/"), ["platform/uuid", "tests/platform/uuid"]),
+    (re.compile(r"^nlohmann/"), ["crawl/ThreadRecord.cpp"]),
     (
         re.compile(r"^Q[A-Za-z]+(/|$)|^Qt[A-Za-z]*/"),
         ["platform/ui/qt", "tests/platform/ui", "tests/gui"],
@@ -45,7 +46,7 @@ def check_includes(root: Path) -> list[str]:
                 header = match.group(1)
                 for pattern, owners in OWNERS:
                     if pattern.search(header) and not any(
-                        rel.startswith(owner + "/") for owner in owners
+                        rel == owner or rel.startswith(owner + "/") for owner in owners
                     ):
                         faults.append(f"{rel}:{number}: includes <{header}> outside {owners[0]}")
     return faults

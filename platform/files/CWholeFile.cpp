@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,7 @@ BOOL CWholeFile::OpenPosix(const std::string& posixPath)
 {
     Abort();
     m_error = 0;
+    m_unchanged = false;
     m_path = posixPath;
     if (m_path.empty() || m_path.back() == '/') {
         m_error = EISDIR;
@@ -133,6 +135,14 @@ BOOL CWholeFile::Commit()
     }
     if (m_error == 0)
         Flush();
+    if (m_error == 0 && m_keepUnchanged && SameAsFinal()) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        m_unchanged = true;
+        return TRUE;
+    }
     // The data reaches the disk before the name does, so a crash right
     // after the rename cannot leave an empty file under the final name. A
     // page or a picture costs far less to sync than to fetch.
@@ -151,6 +161,41 @@ BOOL CWholeFile::Commit()
     }
     m_tempPath.clear();
     return TRUE;
+}
+
+bool CWholeFile::SameAsFinal() const
+{
+    struct stat written {};
+    struct stat target {};
+    if (::fstat(m_fd, &written) != 0 || ::stat(m_path.c_str(), &target) != 0 ||
+        !S_ISREG(target.st_mode) || written.st_size != target.st_size)
+        return false;
+    const int a = ::open(m_tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int b = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = a >= 0 && b >= 0;
+    std::vector<char> left(kBufferSize);
+    std::vector<char> right(kBufferSize);
+    while (same) {
+        const ssize_t n = ::read(a, left.data(), left.size());
+        if (n <= 0) {
+            // The end of the written bytes: the final file must end too.
+            same = n == 0 && ::read(b, right.data(), 1) == 0;
+            break;
+        }
+        ssize_t got = 0;
+        while (got < n) {
+            const ssize_t m = ::read(b, right.data() + got, static_cast<std::size_t>(n - got));
+            if (m <= 0)
+                break;
+            got += m;
+        }
+        same = got == n && std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) == 0;
+    }
+    if (a >= 0)
+        ::close(a);
+    if (b >= 0)
+        ::close(b);
+    return same;
 }
 
 void CWholeFile::Abort()

@@ -41,6 +41,14 @@ public:
     // Drops the temporary file; the final name is left as it was.
     void Abort();
 
+    // When on, a Commit whose bytes equal those already under the final
+    // name drops the temporary file and leaves that file untouched (same
+    // bytes, same time stamp): a page or a picture saved again unchanged.
+    // Off by default; keeps its value across Open.
+    void SetKeepUnchanged(bool keep) { m_keepUnchanged = keep; }
+    // True after a Commit that left the final file untouched.
+    bool Unchanged() const { return m_unchanged; }
+
     bool IsOpen() const { return m_fd >= 0; }
     // errno of the first failure of this file; 0 while all went well.
     int Error() const { return m_error; }
@@ -51,9 +59,12 @@ public:
 private:
     bool Flush();
     void Fail(int error);
+    bool SameAsFinal() const;
 
     int m_fd = -1;
     int m_error = 0;
+    bool m_keepUnchanged = false;
+    bool m_unchanged = false;
     std::string m_path;
     std::string m_tempPath;
     std::vector<char> m_buffer;

@@ -66,7 +66,7 @@ void SetErrorFromErrno()
 }
 
 std::mutex g_moduleMutex;
-std::string g_moduleOverride; // ANSI, backslashes; empty = the real one
+std::string g_moduleOverride; // ANSI; empty = the real one
 
 } // namespace
 
@@ -97,18 +97,7 @@ std::string ToPosixPath(const char* ansiPath)
 
 std::string FromPosixPath(const std::string& utf8Path)
 {
-    std::string ansi = codepage::Utf8ToAnsi(utf8Path);
-    std::string out;
-    out.reserve(ansi.size());
-    for (std::size_t pos = 0; pos < ansi.size();) {
-        int n = codepage::CharLength(ansi, pos);
-        if (n == 1 && ansi[pos] == '/')
-            out += '\\';
-        else
-            out.append(ansi, pos, static_cast<std::size_t>(n));
-        pos += static_cast<std::size_t>(n);
-    }
-    return out;
+    return codepage::Utf8ToAnsi(utf8Path);
 }
 
 std::string FitName(const std::string& ansiStem, const std::string& ansiTail)

@@ -1,8 +1,8 @@
 // Files and folders with the semantics the system's code relies on. Paths
-// come in as ANSI (GBK) text with backslashes; the layer turns them into
-// POSIX UTF-8 paths on the way to the file system (and back for
-// GetModuleFileNameA). Every string that crosses the boundary is converted
-// here and nowhere else.
+// come in as ANSI (GBK) text with '/' separators (a '\\' from an old
+// config.ini is still understood); the layer turns them into POSIX UTF-8
+// paths on the way to the file system (and back for GetModuleFileNameA). Every string that crosses
+// the boundary is converted here and nowhere else.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
@@ -42,13 +42,13 @@ BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists);
 // FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for any other
 // file, INVALID_FILE_ATTRIBUTES (last error set) when nothing is there.
 DWORD GetFileAttributesA(const char* path);
-// The program's own file as an ANSI path with backslashes.
+// The program's own file as an ANSI path with '/'.
 DWORD GetModuleFileNameA(void* module, char* buffer, DWORD size);
 
 namespace platform {
-// ANSI backslash path -> POSIX UTF-8 path ("\" becomes "/").
+// ANSI path -> POSIX UTF-8 path (an old "\" becomes "/").
 std::string ToPosixPath(const char* ansiPath);
-// POSIX UTF-8 path -> ANSI backslash path.
+// POSIX UTF-8 path -> ANSI path (separators stay '/').
 std::string FromPosixPath(const std::string& utf8Path);
 // One name in a folder is at most this many bytes once in UTF-8.
 constexpr std::size_t kMaxNameBytes = 255;
@@ -56,8 +56,8 @@ constexpr std::size_t kMaxNameBytes = 255;
 // the name fits the file system (kMaxNameBytes of UTF-8); the tail (page
 // suffix, extension) is kept whole.
 std::string FitName(const std::string& ansiStem, const std::string& ansiTail);
-// Tests inject the program's own path (ANSI, backslashes) so cases such as
-// "program in C:\a\b\" run on Linux; nullptr restores the real one.
+// Tests inject the program's own path (ANSI) so cases such as "program in
+// /a/b/" run anywhere; nullptr restores the real one.
 void SetModuleFileNameOverride(const char* ansiPath);
 // Folder of the real executable as a POSIX path with a trailing "/".
 std::string ExecutableDir();

@@ -2,6 +2,7 @@
 
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
+#include "platform/text/CodePage.h"
 
 #include <cctype>
 #include <cstdio>
@@ -29,8 +30,11 @@
 #define SKARROW_GCC_NO_RESTRICT_END
 #endif
 
-// The file is read whole and split into lines that keep their own line ends,
-// so a write changes only the line it is about.
+// The file is read whole and split into lines, so a write changes only the
+// line it is about. The file is UTF-8 with LF; the functions' texts are ANSI,
+// converted here on the way in and out. A file that is not valid UTF-8 was
+// written by an older version in the ANSI code page (GB18030) and is read as
+// such; its next write makes it UTF-8 with LF.
 namespace {
 
 struct Line {
@@ -56,6 +60,8 @@ std::vector<Line> ReadLines(const std::string& posixPath, bool* exists)
     char chunk[4096];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
         data.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (codepage::IsValidUtf8(data))
+        data = codepage::Utf8ToAnsi(data);
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t nl = data.find('\n', pos);
@@ -172,8 +178,10 @@ bool WriteAll(const std::string& posixPath, const std::vector<Line>& lines)
     if (!out.OpenPosix(posixPath))
         return false;
     for (const Line& l : lines) {
-        out.Write(l.text.data(), l.text.size());
-        out.Write(l.end.data(), l.end.size());
+        std::string text = codepage::AnsiToUtf8(l.text);
+        out.Write(text.data(), text.size());
+        if (!l.end.empty())
+            out.Write("\n", 1);
     }
     return out.Commit() != FALSE;
 }
@@ -227,14 +235,8 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
     std::string_view sec = Trim(section);
     std::size_t header = 0, end = 0;
     bool hasSection = FindSection(lines, sec, header, end);
-    // New lines use the file's own line end, CR LF for a new file.
-    std::string eol = "\r\n";
-    for (const Line& l : lines) {
-        if (!l.end.empty()) {
-            eol = l.end;
-            break;
-        }
-    }
+    // Every line is written with LF (WriteAll), new ones too.
+    const std::string eol = "\n";
     if (key == nullptr) {
         // Deletes the whole section.
         if (hasSection)

@@ -43,4 +43,8 @@ namespace platform::ui {
 // the framework's defaults (fonts able to show Chinese). Tests call it in
 // place of AfxWinMain. argc and argv must outlive the application.
 void EnsureApplication(int& argc, char** argv);
+// True when the toolkit can show windows here: a display server is named in
+// the environment, or the toolkit is told to draw without one (offscreen and
+// the like). Asked before the toolkit starts, which aborts without a display.
+bool DisplayAvailable();
 } // namespace platform::ui

@@ -1,6 +1,6 @@
 // The shell functions the dialogs use: the folder browser and opening a
-// folder in the desktop's file manager. Paths are ANSI with backslashes on
-// this side; the toolkit sees POSIX UTF-8 paths.
+// folder in the desktop's file manager. Paths are ANSI with '/' on this side;
+// the toolkit sees POSIX UTF-8 paths.
 #pragma once
 
 #include "platform/ui/UiTypes.h"
@@ -24,14 +24,16 @@ struct BROWSEINFOA {
     BFFCALLBACK lpfn;
     LPARAM lParam;
     int iImage;
+    // Our addition: the folder the chooser opens at (ANSI), in place of the
+    // callback and selection message the platform uses for it.
+    const char* lpszStartFolder;
 };
 constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 constexpr UINT BIF_RETURNFSANCESTORS = 0x0008;
 
 // Lets the user choose a folder; null when the user cancelled.
 LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info);
-// The item's path (ANSI, backslashes, no trailing backslash except at the
-// root) into a buffer of MAX_PATH bytes; FALSE and "" when there is none or
+// The item's path (ANSI, '/', no trailing '/' except at the root) into a buffer of MAX_PATH bytes; FALSE and "" when there is none or
 // it does not fit.
 BOOL SHGetPathFromIDListA(LPITEMIDLIST item, char* path);
 void ILFree(LPITEMIDLIST item);
@@ -43,9 +45,11 @@ HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, con
                         const char* directory, int show);
 
 namespace platform::ui {
-// Tests answer the folder browser: the hook gets the title (ANSI) and gives
-// the chosen folder as a POSIX UTF-8 path, or nothing for cancel.
-using FolderBrowserHook = std::function<std::optional<std::string>(const std::string& title)>;
+// Tests answer the folder browser: the hook gets the title (ANSI) and the
+// folder it opens at (POSIX UTF-8, "" for none) and gives the chosen folder as
+// a POSIX UTF-8 path, or nothing for cancel.
+using FolderBrowserHook = std::function<std::optional<std::string>(const std::string& title,
+                                                                   const std::string& start)>;
 void SetFolderBrowserHook(FolderBrowserHook hook);
 // Tests see what would be opened (an absolute POSIX UTF-8 path); the hook's
 // result is whether it was opened.

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 
 #include "app/ProgramInfo.h"
+#include "config/CGrabConfig.h"
 #include "platform/text/CodePage.h"
 #include "support/FixtureForum.h"
 #include "support/TempDir.h"
@@ -28,6 +29,10 @@ struct RunResult {
     int exitStatus = -1;
     std::vector<std::string> texts; // status texts, ANSI, without the time stamp
     std::vector<std::string> raw;   // lines as printed (UTF-8)
+    // The closing summary (ANSI), kept out of texts; its place, just
+    // before "抓取线程停止", is checked.
+    std::string summary;
+    size_t summaryAt = 0;
     std::string errors;
 };
 
@@ -65,23 +70,25 @@ protected:
     fs::path Prog() const { return root.path() / "prog"; }
     fs::path Work() const { return root.path() / "work"; }
     fs::path Out() const { return root.path() / "out"; }
-    // The save folder as the program names it (ANSI, backslashes).
-    std::string OutAnsi() const { return root.ansi() + "\\out"; }
-    std::string OutPath(const std::string& ansiName) const { return OutAnsi() + "\\" + ansiName; }
+    fs::path Home() const { return root.path() / "home"; }
+    // The save folder as the program names it (ANSI, '/').
+    std::string OutAnsi() const { return root.ansi() + "/out"; }
+    std::string OutPath(const std::string& ansiName) const { return OutAnsi() + "/" + ansiName; }
     fs::path OnDisk(const std::string& ansiName) const
     {
         return Out() / codepage::AnsiToUtf8(ansiName);
     }
 
     // config.ini beside the program: the save folder plus the given keys
-    // (section "general" unless the key is create_dir or local_style).
+    // (section "general" unless the key is create_dir, local_style or
+    // continue_saved).
     void WriteConfig(const std::map<std::string, std::string>& keys)
     {
         std::string general = "[general]\r\nsave_dir=" + OutAnsi() + "\r\n";
         std::string advanced = "[advanced]\r\n";
         for (const auto& [key, value] : keys) {
             std::string line = key + "=" + value + "\r\n";
-            if (key == "create_dir" || key == "local_style")
+            if (key == "create_dir" || key == "local_style" || key == "continue_saved")
                 advanced += line;
             else
                 general += line;
@@ -93,6 +100,10 @@ protected:
                                         std::map<std::string, std::string> env = {})
     {
         env.emplace("LC_ALL", "C.UTF-8");
+        // A home of the test's own; empty XDG variables count as unset.
+        env.emplace("HOME", Home().string());
+        env.emplace("XDG_CONFIG_HOME", "");
+        env.emplace("XDG_STATE_HOME", "");
         env.emplace("SKARROW_STALL_SECONDS", "2");
         return std::make_unique<ChildProcess>((Prog() / "skarrow").string(), args, Work().string(),
                                               env);
@@ -107,8 +118,25 @@ protected:
         for (const std::string& line : r.raw) {
             std::smatch m;
             EXPECT_TRUE(std::regex_match(line, m, kStatusLine)) << "not a status line: " << line;
-            if (!m.empty())
-                r.texts.push_back(codepage::Utf8ToAnsi(m[2].str()));
+            if (m.empty())
+                continue;
+            std::string text = codepage::Utf8ToAnsi(m[2].str());
+            if (text.rfind("抓取结束：", 0) == 0 || text.rfind("抓取被停止：", 0) == 0) {
+                EXPECT_EQ(r.summary, "") << "a second summary";
+                // The time taken varies: "用时 T".
+                const size_t at = text.find("用时 ");
+                const size_t end = text.find("，", at);
+                if (at != std::string::npos && end != std::string::npos)
+                    text.replace(at, end - at, "用时 T");
+                r.summary = text;
+                r.summaryAt = r.texts.size();
+            } else {
+                r.texts.push_back(text);
+            }
+        }
+        // Quiet runs show no "抓取线程停止".
+        if (!r.summary.empty() && r.summaryAt < r.texts.size()) {
+            EXPECT_EQ(r.texts[r.summaryAt], "抓取线程停止");
         }
         return r;
     }
@@ -121,7 +149,8 @@ protected:
         return Finish(*child);
     }
 
-    std::string Log() const { return ReadFileBytes(Work() / "tolm.log"); }
+    // Portable (config.ini beside the program): the log is there too.
+    std::string Log() const { return ReadFileBytes(Prog() / "tolm.log"); }
 
     TempDir root;
     FixtureForum forum;
@@ -155,9 +184,9 @@ TEST_F(CommandLineTest, MultiPageThreadFromPageOne)
     // The stylesheets beside the program are copied beside the pages.
     for (const char* css : {"page4.css", "nav.css", "shangjia_css.css"})
         EXPECT_EQ(ReadFileBytes(Out() / css), ReadFileBytes(Prog() / css)) << css;
-    // The log is opened in the current folder; a clean run writes nothing.
-    EXPECT_TRUE(fs::exists(Work() / "tolm.log"));
-    EXPECT_EQ(Log(), "");
+    // A clean run has nothing to log: no log file anywhere.
+    EXPECT_FALSE(fs::exists(Prog() / "tolm.log"));
+    EXPECT_FALSE(fs::exists(Work() / "tolm.log"));
 }
 
 TEST_F(CommandLineTest, MiddlePageWithOnlyTheStarter)
@@ -214,20 +243,26 @@ TEST_F(CommandLineTest, SinglePageWithPictures)
         "抓取线程停止",
     };
     EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;
-    // A missing picture does not fail the task.
-    EXPECT_EQ(r.exitStatus, 0);
+    // A missing picture does not fail the task; the run says so (3).
+    EXPECT_EQ(r.exitStatus, 3);
+    EXPECT_EQ(r.summary,
+              "抓取结束：帖子保存 1 个、失败 0 个，写入 1 页，图片保存 3 张、跳过 0 张、失败 "
+              "1 张，用时 T，保存目录：" +
+                  OutAnsi());
     EXPECT_EQ(ReadFileBytes(Out() / "image" / "bridge.jpg"),
               FixtureForum::PictureBytes("bridge.jpg"));
     EXPECT_EQ(ReadFileBytes(Out() / "image" / "teahouse.jpg"),
               FixtureForum::PictureBytes("teahouse.jpg"));
     EXPECT_FALSE(fs::exists(Out() / "image" / "gone.jpg"));
-    // tolm.log: time stamp, tab, the downloader's line, CR LF.
-    const std::regex logLine("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\t(.*)\r$");
+    // tolm.log beside the program: time stamp, tab, the downloader's line;
+    // UTF-8 with LF.
+    const std::regex logLine("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\t(.*)$");
     std::string log = Log();
     std::smatch m;
     std::string first = log.substr(0, log.find('\n'));
     ASSERT_TRUE(std::regex_match(first, m, logLine)) << codepage::AnsiToUtf8(log);
-    EXPECT_EQ(m[1].str(), "下载" + forum.PictureUrl("gone.jpg") + "出错 404");
+    EXPECT_EQ(m[1].str(), codepage::AnsiToUtf8("下载" + forum.PictureUrl("gone.jpg") + "出错 404"));
+    EXPECT_EQ(log.find('\r'), std::string::npos);
 }
 
 TEST_F(CommandLineTest, TextModeSavesTextAndNoPictures)
@@ -302,10 +337,13 @@ TEST_F(CommandLineTest, StalledPictureDoesNotHoldTheCrawl)
         "-->图片抓取完毕",
     };
     EXPECT_EQ(pictures, expected) << Readable(r.texts);
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_NE(Log().find("无法下载 " + forum.PictureUrl("stuck.jpg") + ", 错误码：12002"),
+    // Saved, but a picture failed.
+    EXPECT_EQ(r.exitStatus, 3);
+    // The log is UTF-8.
+    EXPECT_NE(Log().find(codepage::AnsiToUtf8("无法下载 " + forum.PictureUrl("stuck.jpg") +
+                                              ", 错误码：12002")),
               std::string::npos)
-        << codepage::AnsiToUtf8(Log());
+        << Log();
 }
 
 TEST_F(CommandLineTest, ControlCharactersNeverReachTheTerminal)
@@ -350,7 +388,10 @@ TEST_F(CommandLineTest, InterruptDuringPicturesStopsLikeTheStopButton)
             "抓取线程停止",
         };
         EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;
-        EXPECT_EQ(r.exitStatus, 0);
+        // Stopped before every task ran.
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.summary.rfind("抓取被停止：帖子保存 1 个、失败 0 个", 0), 0u)
+            << codepage::AnsiToUtf8(r.summary);
         EXPECT_EQ(forum.RequestCount("/img/next.jpg"), 0);
         EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
     }
@@ -391,6 +432,13 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
         {{"--bogus"}, 2, "", "--bogus"},
         {{"--grab", "http://127.0.0.1:1/x", "--bogus"}, 2, "", "--bogus"},
         {{"-"}, 2, "", "--grab"}, // an address without --grab
+        {{"--grab", "--min-text", "many", "x"}, 2, "", "--min-text"},
+        {{"--grab", "x", "--min-text"}, 2, "", "--min-text"},
+        {{"--grab", "--text=1", "x"}, 2, "", "--text"},
+        {{"--grab", "-x", "x"}, 2, "", "-x"},
+        {{"--grab", "-o", "", "x"}, 2, "", "--output"},
+        {{"-i", "no-such-list.txt"}, 2, "", "no-such-list.txt"},
+        {{"-q"}, 2, "", "--grab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " ..." : ""));
@@ -409,8 +457,354 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
         else
             EXPECT_EQ(child->Errors(), "");
     }
-    // Nothing was crawled, so no log was opened.
+    // Nothing was crawled, so no log was written.
     EXPECT_FALSE(fs::exists(Work() / "tolm.log"));
+    EXPECT_FALSE(fs::exists(Prog() / "tolm.log"));
+
+    // Addresses without --grab open the window; without a display that is
+    // a clear message and the usage status, not an abort.
+    auto child = Start({"http://127.0.0.1:1/x"},
+                       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(child->Wait(), 2);
+    EXPECT_NE(child->Errors().find("skarrow --grab"), std::string::npos) << child->Errors();
+}
+
+TEST_F(CommandLineTest, SaveFolderRules)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    const std::string url = forum.PageUrl("5120", 1);
+    WriteFileBytes(root.path() / "file", "x");
+    struct Case {
+        const char* label;
+        std::string saveDir; // save_dir in config.ini (ANSI)
+        fs::path folder;     // where the page must land; empty: nowhere
+        std::string failure; // the status line of a failed task
+    } cases[] = {
+        {"none set: the current folder", "", Work(), ""},
+        {"home, missing parents made", "~/帖子/存档", Home() / std::u8string(u8"帖子/存档"), ""},
+        {"old backslashes", root.ansi() + "\\a\\\\b\\", root.path() / "a/b", ""},
+        {"cannot be made",
+         root.ansi() + "/file/sub",
+         {},
+         "无法创建保存目录：" + root.ansi() + "/file/sub，抓取失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFileBytes(Prog() / "config.ini", "[general]\nsave_dir=" + c.saveDir + "\n");
+        RunResult r = Grab({url});
+        if (c.folder.empty()) {
+            EXPECT_EQ(r.exitStatus, 1);
+            ASSERT_GE(r.texts.size(), 3u) << Readable(r.texts);
+            EXPECT_EQ(r.texts[2], c.failure) << Readable(r.texts);
+        } else {
+            EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+            EXPECT_TRUE(fs::exists(c.folder / codepage::AnsiToUtf8(title + ".html")));
+        }
+    }
+}
+
+// ---- Updating saved threads ----------------------------------------------------------
+
+// Request counts of the thread's pages 1..pages, and of the given pictures.
+std::vector<int> PageRequests(const FixtureForum& forum, int pages)
+{
+    std::vector<int> counts;
+    for (int page = 1; page <= pages; ++page)
+        counts.push_back(forum.RequestCount(FixtureForum::PagePath("5120", page)));
+    return counts;
+}
+
+TEST_F(CommandLineTest, GrowingThreadUpdatedFromItsLastSavedPage)
+{
+    // Only the starter's posts: a continued task knows the starter from the
+    // record and needs no detour to page 1.
+    WriteConfig({{"only_lz", "1"}});
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    thread.pictures[1] = {{"one.jpg", Kind::Ok}};
+    thread.pictures[2] = {{"two.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    RunResult first = Grab({forum.PageUrl("5120", 1)});
+    ASSERT_EQ(first.exitStatus, 0) << Readable(first.texts) << first.errors;
+
+    // The record: hidden folder, one file, the pages and the starter.
+    std::vector<fs::path> records;
+    for (const auto& e : fs::directory_iterator(Out() / ".skarrow"))
+        records.push_back(e.path());
+    ASSERT_EQ(records.size(), 1u);
+    const std::string record = ReadFileBytes(records[0]);
+    EXPECT_NE(record.find("\"number\": 2"), std::string::npos) << record;
+    EXPECT_NE(record.find(forum.PageUrl("5120", 2)), std::string::npos) << record;
+    EXPECT_NE(record.find(codepage::AnsiToUtf8(thread.starter)), std::string::npos) << record;
+
+    // The thread grows by two pages (page 2 now links on), with a new picture.
+    thread.pages = 4;
+    thread.pictures[3] = {{"three.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    forum.Server().ClearRequests();
+    RunResult update = Finish(*Start({"--update"}));
+    EXPECT_EQ(update.exitStatus, 0) << Readable(update.texts) << update.errors;
+    EXPECT_EQ(PageRequests(forum, 4), (std::vector<int>{0, 1, 1, 1})) << Readable(update.texts);
+    EXPECT_EQ(forum.RequestCount("/img/one.jpg"), 0);
+    EXPECT_EQ(forum.RequestCount("/img/three.jpg"), 1);
+    const std::string page4 = ReadFileBytes(OnDisk(title + "_4.html"));
+    EXPECT_NE(page4.find(FixtureForum::StarterMarker(4)), std::string::npos);
+    EXPECT_EQ(page4.find(FixtureForum::OtherMarker(4)), std::string::npos);
+
+    // Nothing new: only the last page is loaded again.
+    const fs::path last = OnDisk(title + "_4.html");
+    struct Way {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> config;
+    };
+    const Way ways[] = {
+        {"the save folder given", {"--update", Out().string()}, {{"only_lz", "1"}}},
+        {"an address of the thread", {"--update", forum.PageUrl("5120", 2)}, {{"only_lz", "1"}}},
+        {"the window's setting", {"--grab", forum.PageUrl("5120", 1)}, {{"continue_saved", "1"}}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        WriteConfig(way.config);
+        forum.Server().ClearRequests();
+        RunResult again = Finish(*Start(way.args));
+        EXPECT_EQ(again.exitStatus, 0) << Readable(again.texts) << again.errors;
+        EXPECT_EQ(PageRequests(forum, 4), (std::vector<int>{0, 0, 0, 1})) << Readable(again.texts);
+        EXPECT_EQ(ReadFileBytes(last), page4);
+    }
+}
+
+TEST_F(CommandLineTest, BrokenOffRunContinuedAndUnknownThreadsCrawledAsUsual)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.stalledPages = {3};
+    forum.AddThread(thread);
+    RunResult first = Grab({forum.PageUrl("5120", 1)});
+    EXPECT_EQ(first.exitStatus, 1) << Readable(first.texts);
+    EXPECT_FALSE(fs::exists(OnDisk(title + "_3.html")));
+
+    thread.stalledPages.clear();
+    forum.Server().SetStall(FixtureForum::PagePath("5120", 3), LoopbackServer::Stall::None);
+    forum.AddThread(thread);
+    FixtureForum::Thread other;
+    other.id = "6000";
+    other.pages = 2;
+    forum.AddThread(other);
+    forum.Server().ClearRequests();
+    RunResult update =
+        Finish(*Start({"--update", forum.PageUrl("5120", 1), forum.PageUrl("6000", 1)}));
+    EXPECT_EQ(update.exitStatus, 0) << Readable(update.texts) << update.errors;
+    EXPECT_EQ(PageRequests(forum, 3), (std::vector<int>{0, 1, 1}));
+    EXPECT_TRUE(fs::exists(OnDisk(title + "_3.html")));
+    // No record: crawled from the address given.
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("6000", 1)), 1);
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("6000", 2)), 1);
+}
+
+TEST_F(CommandLineTest, UpdateWithoutRecordsSaysSo)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--update"},
+          std::vector<std::string>{"--update", Work().string()}}) {
+        auto child = Start(args);
+        EXPECT_EQ(child->Wait(), 1);
+        EXPECT_NE(child->Errors().find(codepage::AnsiToUtf8("没有保存过的帖子")), std::string::npos)
+            << child->Errors();
+    }
+    auto both = Start({"--grab", "--update"});
+    EXPECT_EQ(both->Wait(), 2);
+}
+
+// ---- Options -------------------------------------------------------------------------
+
+// Every file under dir with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(dir))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), dir).string()] = ReadFileBytes(entry.path());
+    return files;
+}
+
+// Each setting's option does for one run what its config.ini key does: the
+// same files, different from a run with the defaults, and config.ini is
+// left as it was.
+TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pagesWithoutStarter = {2};
+    thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("5120", 1);
+    const fs::path alt = Work() / "alt";
+    const std::string altAnsi = root.ansi() + "\\work\\alt";
+
+    auto run = [&](const std::vector<std::string>& options) {
+        fs::remove_all(Out());
+        fs::remove_all(alt);
+        fs::create_directories(Out());
+        std::vector<std::string> args{"--grab"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(start);
+        auto child = Start(args);
+        RunResult r = Finish(*child);
+        EXPECT_EQ(r.exitStatus, 0) << r.errors;
+        return r;
+    };
+    WriteConfig({});
+    run({});
+    const auto defaults = Tree(Out());
+    ASSERT_FALSE(defaults.empty());
+
+    int rows = 0;
+    for (const SettingKey& k : SettingKeys()) {
+        if (k.longOption == nullptr)
+            continue;
+        ++rows;
+        SCOPED_TRACE(k.longOption);
+        std::map<std::string, std::string> keys;
+        std::vector<std::string> options{k.longOption};
+        const bool folder = std::holds_alternative<CString CGrabConfig::*>(k.member);
+        if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
+            keys[k.key] = std::string(k.defaultValue) == "1" ? "0" : "1";
+        } else if (std::holds_alternative<int CGrabConfig::*>(k.member)) {
+            keys[k.key] = "100000";
+            options.push_back("100000");
+        } else {
+            options.push_back("alt"); // relative to the current folder
+        }
+        for (const SettingKey& other : SettingKeys())
+            if (k.alsoSets != nullptr && other.member == SettingKey::Member(k.alsoSets))
+                keys[other.key] = "1";
+
+        if (folder) {
+            WriteConfig({});
+            const std::string ini = ReadFileBytes(Prog() / "config.ini");
+            run(options);
+            EXPECT_EQ(Tree(alt), defaults);
+            EXPECT_TRUE(Tree(Out()).empty());
+            EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
+            continue;
+        }
+        WriteConfig(keys);
+        run({});
+        const auto byKey = Tree(Out());
+        WriteConfig({});
+        const std::string ini = ReadFileBytes(Prog() / "config.ini");
+        run(options);
+        EXPECT_EQ(Tree(Out()), byKey);
+        EXPECT_NE(byKey, defaults);
+        EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
+    }
+    EXPECT_EQ(rows, 7);
+    (void)altAnsi;
+}
+
+TEST_F(CommandLineTest, AddressesFromAFileOrStandardInputAndQuiet)
+{
+    FixtureForum::Thread one;
+    forum.AddThread(one);
+    FixtureForum::Thread two;
+    two.id = "7000";
+    two.title = "第二个帖子";
+    forum.AddThread(two);
+    const std::string list = "# threads to keep\n\n  " + forum.PageUrl("5120", 1) + "  \r\n" +
+                             forum.PageUrl("7000", 1) + "\n";
+    WriteFileBytes(Work() / "list.txt", list);
+
+    auto child = Start({"-q", "-i", "list.txt"});
+    RunResult r = Finish(*child);
+    EXPECT_EQ(r.exitStatus, 0) << r.errors;
+    // Quiet: the summary alone.
+    EXPECT_TRUE(r.texts.empty()) << Readable(r.texts);
+    EXPECT_EQ(r.summary.rfind("抓取结束：帖子保存 2 个、失败 0 个，写入 2 页", 0), 0u)
+        << codepage::AnsiToUtf8(r.summary);
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("7000", 1)), 1);
+
+    // Standard input; errors still show when quiet.
+    auto piped = std::make_unique<ChildProcess>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", "printf '%s\\n' \"$1\" \"$2\" | \"$0\" -q --input - --grab",
+                                 (Prog() / "skarrow").string(), forum.PageUrl("5120", 1),
+                                 forum.MissingUrl()},
+        Work().string(), std::map<std::string, std::string>{{"LC_ALL", "C.UTF-8"}});
+    RunResult q = Finish(*piped);
+    EXPECT_EQ(q.exitStatus, 1);
+    ASSERT_EQ(q.texts.size(), 1u) << Readable(q.texts);
+    EXPECT_EQ(q.texts[0].rfind("无法打开帖子页面", 0) == 0 ||
+                  q.texts[0].rfind("分析帖子", 0) == 0 ||
+                  q.texts[0].rfind("提供了一个无效", 0) == 0,
+              true)
+        << Readable(q.texts);
+    EXPECT_EQ(q.summary.rfind("抓取结束：帖子保存 1 个、失败 1 个", 0), 0u)
+        << codepage::AnsiToUtf8(q.summary);
+}
+
+TEST_F(CommandLineTest, ExitStatuses)
+{
+    FixtureForum::Thread whole;
+    whole.pictures[1] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(whole);
+    FixtureForum::Thread holes;
+    holes.id = "7000";
+    holes.pictures[1] = {{"gone.jpg", Kind::Missing}};
+    forum.AddThread(holes);
+    struct Case {
+        std::vector<std::string> urls;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {{forum.PageUrl("5120", 1)}, 0},
+        {{forum.PageUrl("5120", 1), forum.PageUrl("7000", 1)}, 3},
+        {{forum.PageUrl("7000", 1), forum.MissingUrl()}, 1},
+        {{FixtureForum::RefusedUrl()}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.urls.back());
+        EXPECT_EQ(Grab(c.urls).exitStatus, c.exitStatus);
+    }
+}
+
+// `skarrow --grab URL | head -1`: the reader goes away, the crawl goes on.
+TEST_F(CommandLineTest, ClosedStandardOutputDoesNotEndTheRun)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 4;
+    forum.AddThread(thread);
+    ChildProcess child("/bin/bash",
+                       {"-c", "\"$0\" --grab \"$1\" | head -1; exit ${PIPESTATUS[0]}",
+                        (Prog() / "skarrow").string(), forum.PageUrl("5120", 1)},
+                       Work().string(), {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(child.Wait(), 0) << child.Errors();
+    EXPECT_EQ(child.Lines().size(), 1u);
+    EXPECT_TRUE(fs::exists(OnDisk(title + "_4.html")));
+}
+
+TEST_F(CommandLineTest, HelpFollowsTheLocaleAndListsEveryOption)
+{
+    for (const char* locale : {"zh_CN.UTF-8", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        auto child = Start({"--help"}, {{"LC_ALL", locale}});
+        EXPECT_EQ(child->Wait(), 0);
+        std::string out;
+        for (const std::string& line : child->Lines())
+            out += line + "\n";
+        const bool zh = std::string(locale).rfind("zh", 0) == 0;
+        EXPECT_NE(codepage::Utf8ToAnsi(out).find(zh ? "用法" : "Usage"), std::string::npos) << out;
+        for (const char* option : {"--grab", "--input", "--quiet", "--version", "-o, --output"})
+            EXPECT_NE(out.find(option), std::string::npos) << option;
+        for (const SettingKey& k : SettingKeys())
+            if (k.longOption != nullptr) {
+                EXPECT_NE(out.find(k.longOption), std::string::npos) << k.longOption;
+            }
+        EXPECT_NE(out.find("  3 "), std::string::npos) << "exit status 3 documented";
+    }
 }
 
 } // namespace

@@ -113,6 +113,9 @@ TEST_F(InstallTest, InstalledProgramRunsAndFindsItsStylesheets)
                      work.path().string(), &output);
     fs::rename(moved, Installed("share/skarrow/nav.css"));
     fs::remove(Installed("bin/config.ini"));
+    // Portable (config.ini beside the program): the log is there too.
+    std::string log = ReadFileBytes(Installed("bin/tolm.log"));
+    fs::remove(Installed("bin/tolm.log"));
 
     EXPECT_EQ(status, 0) << output;
     for (const char* css : kStylesheets) {
@@ -122,7 +125,6 @@ TEST_F(InstallTest, InstalledProgramRunsAndFindsItsStylesheets)
                       ReadFileBytes(fs::path(SKARROW_RES_DIR) / css));
         }
     }
-    std::string log = ReadFileBytes(work / "tolm.log");
     // Both places looked in are named (with either separator).
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(bin[\\/]nav\.css)"))) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(share[\\/]skarrow[\\/]nav\.css)"))) << log;

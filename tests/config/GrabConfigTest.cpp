@@ -1,6 +1,7 @@
 #include "config/CGrabConfig.h"
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,23 @@ public:
 
 TEST(ResolveAppPath, ProgramRelativeRules)
 {
-    ProgramIn program("C:\\a\\b\\skarrow.exe");
+    ProgramIn program("/a/b/skarrow");
     struct Case {
         const char* in;
         const char* out;
     } cases[] = {
         {"", ""},
-        {".\\config.ini", "C:\\a\\b\\config.ini"},
-        {".\\", "C:\\a\\b\\"},
-        {".//", "C:\\a\\b\\"},
-        {"page4.css", "C:\\a\\b\\page4.css"},
-        {"..\\x", "C:\\a\\x"},
-        {"..\\..\\..\\..\\x", "C:\\x"}, // never above the drive
-        {"\\x", "C:\\a\\b\\x"},
-        {"D:x", "D:x"},
-        {".x", "C:\\a\\b\\.x"},
-        {"./sub/f", "C:\\a\\b\\sub\\f"},
+        {".\\config.ini", "/a/b/config.ini"},
+        {"./config.ini", "/a/b/config.ini"},
+        {".\\", "/a/b/"},
+        {".//", "/a/b/"},
+        {"page4.css", "/a/b/page4.css"},
+        {"..\\x", "/a/x"},
+        {"../../../../x", "/x"}, // never above the root
+        {"/x//y/", "/x/y"},      // absolute stays, cleaned
+        {"\\x", "/x"},
+        {".x", "/a/b/.x"},
+        {"./sub//f", "/a/b/sub/f"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveAppPath(c.in), c.out) << c.in;
@@ -48,7 +50,7 @@ TEST(GetParentFolder, CutsOneLevel)
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"C:\\a\\b\\", "C:\\a"}, {"C:\\a\\b", "C:\\a"}, {"C:", "C:"}, {"C:\\", "C:"}};
+    } cases[] = {{"/a/b/", "/a"}, {"/a/b", "/a"}, {"/a", "/"}, {"/", "/"}};
     for (const Case& c : cases) {
         CString s(c.in);
         GetParentFolder(s);
@@ -58,17 +60,26 @@ TEST(GetParentFolder, CutsOneLevel)
 
 class GrabConfigTest : public testing::Test {
 protected:
-    GrabConfigTest() : m_program(m_dir.ansi() + "\\skarrow") {}
-    std::string Ini() const { return m_dir.ansi() + "\\config.ini"; }
+    // Portable: the test's config.ini sits beside the program. A home of
+    // the test's own keeps the user's settings out of reach.
+    GrabConfigTest() : m_program(m_dir.ansi() + "/skarrow")
+    {
+        WriteFileBytes(m_dir / "config.ini", "");
+        m_env.Set("HOME", (m_dir / "home").string());
+        m_env.Set("XDG_CONFIG_HOME", std::nullopt);
+    }
+    std::string Ini() const { return m_dir.ansi() + "/config.ini"; }
     TempDir m_dir;
     ProgramIn m_program;
+    ScopedEnv m_env;
 };
 
-TEST_F(GrabConfigTest, DefaultsWithoutAFile)
+TEST_F(GrabConfigTest, DefaultsFromAnEmptyFile)
 {
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir, CString(m_dir.ansi().c_str()) + "\\");
+    EXPECT_EQ(c.m_strSaveDirSetting, "");
+    EXPECT_EQ(c.m_strSaveDir, locations::DefaultSaveFolder(locations::Front::Window));
     EXPECT_FALSE(c.m_bOnlyLz);
     EXPECT_TRUE(c.m_bDwImage);
     EXPECT_FALSE(c.m_bOnlyText);
@@ -79,10 +90,11 @@ TEST_F(GrabConfigTest, DefaultsWithoutAFile)
     EXPECT_TRUE(c.m_bLocalStyle);
 }
 
-TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
+TEST_F(GrabConfigTest, EveryKeyReadsBackAsWritten)
 {
     const std::string ini = Ini();
-    const char* saveDir = "D:\\抓取\\江南旧梦";
+    // Written with backslashes by an old version: still understood.
+    const char* saveDir = "\\srv\\抓取\\江南旧梦\\";
     struct Key {
         const char* section;
         const char* key;
@@ -92,13 +104,15 @@ TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
         {"general", "dw_image", "0"},        {"general", "only_text", "1"},
         {"general", "skip_without_lz", "1"}, {"general", "words_filter", "1"},
         {"general", "min_text", "25"},       {"advanced", "create_dir", "1"},
-        {"advanced", "local_style", "0"},
+        {"advanced", "local_style", "0"},    {"advanced", "connections", "2"},
+        {"advanced", "local_style", "0"},    {"advanced", "continue_saved", "1"},
     };
     for (const Key& k : keys)
         ASSERT_TRUE(WritePrivateProfileStringA(k.section, k.key, k.value, ini.c_str()));
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir, saveDir);
+    EXPECT_EQ(c.m_strSaveDir, "/srv/抓取/江南旧梦");
+    EXPECT_EQ(c.m_strSaveDirSetting, "/srv/抓取/江南旧梦");
     EXPECT_TRUE(c.m_bOnlyLz);
     EXPECT_FALSE(c.m_bDwImage);
     EXPECT_TRUE(c.m_bOnlyText);
@@ -107,6 +121,8 @@ TEST_F(GrabConfigTest, NineKeysReadBackAsWritten)
     EXPECT_EQ(c.m_nMinText, 25);
     EXPECT_TRUE(c.m_bCreateDir);
     EXPECT_FALSE(c.m_bLocalStyle);
+    EXPECT_EQ(c.m_nConnections, 2);
+    EXPECT_TRUE(c.m_bContinueSaved);
 }
 
 TEST_F(GrabConfigTest, ValueEdgeCases)
@@ -114,7 +130,10 @@ TEST_F(GrabConfigTest, ValueEdgeCases)
     WriteFileBytes(m_dir / "config.ini", "[general]\nsave_dir=\nonly_lz=2\nmin_text=-3\n");
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir, ""); // present but empty: no default
+    // Present but empty: the front end's default.
+    EXPECT_EQ(c.m_strSaveDir, locations::DefaultSaveFolder(locations::Front::Window));
+    c.Load(locations::Front::Terminal);
+    EXPECT_EQ(c.m_strSaveDir, locations::DefaultSaveFolder(locations::Front::Terminal));
     EXPECT_TRUE(c.m_bOnlyLz);
     EXPECT_EQ(c.m_nMinText, -3);
 }
@@ -125,10 +144,11 @@ namespace {
 
 TEST_F(GrabConfigTest, ASettingsFileThatCannotBeReadGivesTheDefaults)
 {
+    std::filesystem::remove(m_dir / "config.ini");
     std::filesystem::create_directory(m_dir / "config.ini");
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir, CString(m_dir.ansi().c_str()) + "\\");
+    EXPECT_EQ(c.m_strSaveDir, locations::DefaultSaveFolder(locations::Front::Window));
     EXPECT_TRUE(c.m_bDwImage);
     EXPECT_TRUE(c.m_bLocalStyle);
     EXPECT_FALSE(c.m_bOnlyLz);
@@ -175,7 +195,7 @@ TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)
             },
             k.member);
     }
-    EXPECT_EQ(seen.size(), 9u);
+    EXPECT_EQ(seen.size(), 11u);
     // Sections in the order a new file lists them.
     EXPECT_LT(file.find("[general]"), file.find("[advanced]"));
 }

@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -150,7 +152,7 @@ protected:
     }
 
     // Output path of a page file as the crawl names it (ANSI).
-    std::string OutPath(const std::string& name) const { return dir.ansi() + "\\" + name; }
+    std::string OutPath(const std::string& name) const { return dir.ansi() + "/" + name; }
     std::filesystem::path Disk(const std::string& ansiName) const
     {
         return dir.path() / codepage::AnsiToUtf8(ansiName);
@@ -229,7 +231,7 @@ TEST_F(GrabThreadTest, FromAMiddlePageWithAndWithoutTheStarterOption)
         Run(front, {start});
 
         auto path = [&](const std::string& suffix) {
-            return out.ansi() + "\\" + title + suffix + ".html";
+            return out.ansi() + "/" + title + suffix + ".html";
         };
         std::vector<std::string> expected = {
             "status: 正在尝试抓取帖子：" + start,
@@ -308,7 +310,7 @@ TEST_F(GrabThreadTest, SinglePageWithPictures)
     EXPECT_EQ(forum.RequestCount("/img/nested-1.jpg"), 0);
     // The page points at the local copies.
     std::string page = ReadFileBytes(Disk(title + ".html"));
-    EXPECT_NE(page.find("image\\bridge.jpg"), std::string::npos);
+    EXPECT_NE(page.find("image/bridge.jpg"), std::string::npos);
     // The 404 is in the log, with the address.
     EXPECT_NE(Log().find("下载" + forum.PictureUrl("gone.jpg") + "出错 404"), std::string::npos)
         << codepage::AnsiToUtf8(Log());
@@ -567,6 +569,124 @@ TEST_F(GrabThreadTest, NextLinkBackToAPageEndsTheWalk)
     EXPECT_EQ(host.Events().back(), "done");
 }
 
+// ---- Pictures beside the crawl ---------------------------------------------------------
+
+// Everything a run leaves behind, with the save folder written as "<dir>":
+// the front end's events, the log, and every file (name and bytes).
+struct RunRecord {
+    std::vector<std::string> events;
+    std::string log;
+    std::map<std::string, std::string> files;
+    std::map<std::string, int> requests;
+};
+
+std::string WithoutFolder(std::string text, const std::string& folder)
+{
+    for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+        text.replace(at, folder.size(), "<dir>");
+    return text;
+}
+
+TEST_F(GrabThreadTest, OneAndFourConnectionsLeaveTheSameRun)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 4;
+    thread.pictures[1] = {{"a.jpg", Kind::Ok},
+                          {"gone.jpg", Kind::Missing},
+                          {"moved.jpg", Kind::Redirect},
+                          {"a.jpg", Kind::Ok},
+                          {"b.jpg", Kind::Ok}};
+    thread.pictures[2] = {{"a.jpg", Kind::Ok}, {"c.jpg", Kind::Ok}};
+    thread.pictures[3] = {{"d.jpg", Kind::Ok}, {"e.jpg", Kind::Missing}};
+    thread.pictures[4] = {{"f.jpg", Kind::Ok}, {"g.jpg", Kind::Ok}, {"c.jpg", Kind::Ok}};
+    thread.pagesWithoutStarter = {3};
+    forum.AddThread(thread);
+    forum.Server().SetDelay(std::chrono::milliseconds(15));
+    config.m_bOnlyLz = true;
+    config.m_bSkipWithoutLz = true;
+
+    auto record = [&](int connections) {
+        TempDir folder;
+        RecordingHost front;
+        config.m_strSaveDir = folder.ansi().c_str();
+        config.m_nConnections = connections;
+        forum.Server().ClearRequests();
+        {
+            std::lock_guard<std::mutex> lock(g_logMutex);
+            g_logText.clear();
+        }
+        Run(front, {forum.PageUrl("5120", 1)});
+        RunRecord r;
+        for (const std::string& e : front.Events())
+            r.events.push_back(WithoutFolder(e, folder.ansi()));
+        std::string log = WithoutFolder(Log(), folder.ansi());
+        for (std::size_t pos = 0; pos < log.size();) {
+            std::size_t end = log.find('\n', pos);
+            std::string line = log.substr(pos, end == std::string::npos ? end : end - pos);
+            std::size_t tab = line.find('\t');
+            r.log += (tab == std::string::npos ? line : line.substr(tab + 1)) + "\n";
+            pos = end == std::string::npos ? log.size() : end + 1;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+            if (entry.is_regular_file())
+                r.files[std::filesystem::relative(entry.path(), folder.path()).string()] =
+                    ReadFileBytes(entry.path());
+        }
+        for (const LoopbackServer::Request& request : forum.Server().Requests())
+            ++r.requests[request.path];
+        return r;
+    };
+    const RunRecord one = record(1);
+    const RunRecord four = record(4);
+
+    EXPECT_EQ(four.events, one.events) << Utf8Lines(four.events) << "--\n" << Utf8Lines(one.events);
+    EXPECT_EQ(four.log, one.log) << codepage::AnsiToUtf8(four.log) << "--\n"
+                                 << codepage::AnsiToUtf8(one.log);
+    EXPECT_EQ(four.requests, one.requests);
+    ASSERT_EQ(four.files.size(), one.files.size());
+    for (const auto& [name, bytes] : one.files) {
+        auto found = four.files.find(name);
+        ASSERT_NE(found, four.files.end()) << name;
+        EXPECT_EQ(found->second, bytes) << name;
+    }
+    // The run did fetch pictures and fail some: the comparison is not empty.
+    EXPECT_TRUE(one.files.count("image/f.jpg") == 1) << one.files.size();
+    EXPECT_NE(one.log.find("gone.jpg"), std::string::npos);
+}
+
+TEST_F(GrabThreadTest, StopWithPicturesInFlightLeavesNoPartFileAndTellsOnlyWhatHappened)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pictures[1] = {{"p1.jpg", Kind::Ok},
+                          {"p2.jpg", Kind::Stalled},
+                          {"p3.jpg", Kind::Stalled},
+                          {"p4.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    config.m_nConnections = 4;
+    host.onStatus = [](const std::string& text) {
+        if (text.rfind("-->图片抓取完毕", 0) == 0)
+            g_stopGrab = true; // pressed once the first picture is told
+    };
+    Run({forum.PageUrl("5120", 1), forum.PageUrl("5120", 2)});
+    // The story up to the stop, and after it at most the next page, which
+    // was loaded and saved meanwhile (a transfer ended by the stop is not
+    // told as failed, nor a picture finished meanwhile as done).
+    std::vector<std::string> expected = {
+        "正在尝试抓取帖子：" + forum.PageUrl("5120", 1),
+        "正在分析和获取帖子分页等相关数据...",
+        "-->正在抓取该分页包含的图片: " + forum.PictureUrl("p1.jpg"),
+        "-->图片抓取完毕",
+    };
+    std::vector<std::string> lines = host.StatusLines();
+    if (lines.size() == expected.size() + 1)
+        expected.push_back("抓取第 2 页: " + OutPath(title + "_2.html"));
+    EXPECT_EQ(lines, expected) << Utf8Lines(lines);
+    EXPECT_EQ(host.Events().back(), "done");
+    EXPECT_FALSE(std::filesystem::exists(dir / "image" / "p2.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "image" / "p3.jpg"));
+}
+
 // ---- Stopping ----------------------------------------------------------------------
 
 TEST_F(GrabThreadTest, StopDuringPicturesEndsThatPictureAndTheRun)
@@ -575,6 +695,7 @@ TEST_F(GrabThreadTest, StopDuringPicturesEndsThatPictureAndTheRun)
     thread.pages = 3;
     thread.pictures[1] = {{"p1.jpg", Kind::Ok}, {"p2.jpg", Kind::Ok}, {"p3.jpg", Kind::Ok}};
     forum.AddThread(thread);
+    config.m_nConnections = 1; // one by one: nothing runs ahead of the story
     host.onStatus = [](const std::string& text) {
         if (text.rfind("-->正在抓取该分页包含的图片", 0) == 0)
             g_stopGrab = true; // the stop button, pressed during the first picture
@@ -644,7 +765,7 @@ TEST(GrabThreadParam, NoParameterIsLoggedAndNothingIsPosted)
     platform::SetDebugCapture([](const char* text) { captured += text; });
     EXPECT_EQ(GrabThreadProc(nullptr), 0u);
     platform::SetDebugCapture(nullptr);
-    EXPECT_EQ(captured, "抓取线程没有提供参数，停止抓取\r\n");
+    EXPECT_EQ(captured, "抓取线程没有提供参数，停止抓取\n");
 }
 
 } // namespace

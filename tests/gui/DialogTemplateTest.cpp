@@ -113,7 +113,8 @@ TEST(DialogTemplateTest, ResourceIdsNameTheScriptsControls)
           {IDC_CREATE_DIR, "BUTTON", "BS_AUTOCHECKBOX"},
           {IDC_SKIP_WITHOUT_LZ, "BUTTON", "BS_AUTOCHECKBOX"},
           {IDC_MIN_TEXT_AFTER, "STATIC", "SS_LEFT"},
-          {IDC_WORDS_FILTER, "BUTTON", "BS_AUTOCHECKBOX"}}},
+          {IDC_WORDS_FILTER, "BUTTON", "BS_AUTOCHECKBOX"},
+          {IDC_CONTINUE_SAVED, "BUTTON", "BS_AUTOCHECKBOX"}}},
     };
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.id);

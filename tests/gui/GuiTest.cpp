@@ -77,8 +77,13 @@ void GuiTest::SetUp()
     (void)g_environment;
     g_stopGrab = false;
     platform::ui::SetDefaultListBoxCapacity(32000);
-    // The program lives in a folder of this test: config.ini goes there.
-    std::string module = program.ansi() + "\\skarrow";
+    // A home of the test's own: nothing reaches the real settings or log.
+    m_env.Set("HOME", home.path().string());
+    m_env.Set("XDG_CONFIG_HOME", std::nullopt);
+    m_env.Set("XDG_STATE_HOME", std::nullopt);
+    // The program lives in a folder of this test; a config.ini written there
+    // (WriteConfig) makes it portable.
+    std::string module = program.ansi() + "/skarrow";
     platform::SetModuleFileNameOverride(module.c_str());
     previousDir = std::filesystem::current_path();
     std::filesystem::current_path(program.path());
@@ -92,9 +97,10 @@ void GuiTest::SetUp()
             onBox(call);
         return (call.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     });
-    platform::ui::SetFolderBrowserHook([this](const std::string& title) {
+    platform::ui::SetFolderBrowserHook([this](const std::string& title, const std::string& start) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_titles.push_back(title);
+        m_starts.push_back(start);
         return m_folderAnswer;
     });
     platform::ui::SetShellOpenHook([this](const std::string& path) {
@@ -138,6 +144,12 @@ std::vector<std::string> GuiTest::BrowserTitles()
     return m_titles;
 }
 
+std::vector<std::string> GuiTest::BrowserStarts()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_starts;
+}
+
 std::vector<std::string> GuiTest::Opened()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -147,11 +159,6 @@ std::vector<std::string> GuiTest::Opened()
 void GuiTest::WriteConfig(const std::string& ansiText)
 {
     WriteFileBytes(ConfigPath(), ansiText);
-}
-
-std::string GuiTest::ProgramFolderAnsi() const
-{
-    return program.ansi() + "\\";
 }
 
 } // namespace gui

@@ -6,6 +6,7 @@
 
 #include "GuiWait.h"
 #include "platform/ui/MessageBox.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <QWidget>
@@ -48,6 +49,8 @@ protected:
     // and the titles it was opened with.
     void AnswerFolderBrowser(std::optional<std::string> answer);
     std::vector<std::string> BrowserTitles();
+    // The folders it opened at (POSIX UTF-8).
+    std::vector<std::string> BrowserStarts();
     // Folders the shell was asked to open (absolute POSIX UTF-8 paths).
     std::vector<std::string> Opened();
     // Runs while a message box is up (to check what the window shows then).
@@ -56,10 +59,11 @@ protected:
     // config.ini of the program folder.
     std::filesystem::path ConfigPath() const { return program / "config.ini"; }
     void WriteConfig(const std::string& ansiText);
-    // The program folder as the system names it (ANSI, ending in "\").
-    std::string ProgramFolderAnsi() const;
+    // config.ini where a program that is not portable keeps it.
+    std::filesystem::path UserConfigPath() const { return home / ".config/skarrow/config.ini"; }
 
     TempDir program;
+    TempDir home; // $HOME of the test
     std::filesystem::path previousDir;
 
 private:
@@ -67,6 +71,8 @@ private:
     std::vector<platform::ui::MessageBoxCall> m_boxes;
     std::optional<std::string> m_folderAnswer;
     std::vector<std::string> m_titles;
+    std::vector<std::string> m_starts;
+    ScopedEnv m_env;
     std::vector<std::string> m_opened;
 };
 

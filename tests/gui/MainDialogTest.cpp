@@ -418,18 +418,21 @@ TEST_F(MainDialogTest, OpenFolderOpensTheSavedFolderReadAfreshEachTime)
     // A folder with a Chinese name: UTF-8 on disk, GBK in config.ini.
     std::filesystem::path saves = program.path() / std::u8string(u8"存档");
     std::filesystem::create_directory(saves);
-    const std::string programDir = program.path().string();
+    // No save folder set: the download folder's Skarrow, made on demand.
+    const std::string downloads = (home.path() / "Downloads/Skarrow").string();
     struct Case {
         const char* label;
         std::string config; // ANSI config.ini text; "" for no file
         std::string expected;
     };
     const Case cases[] = {
-        {"no settings file", "", programDir},
-        {"no save_dir", "[general]\r\nonly_lz=1\r\n", programDir},
-        {"empty save_dir", "[general]\r\nsave_dir=\r\n", programDir},
+        {"no settings file", "", downloads},
+        {"no save_dir", "[general]\r\nonly_lz=1\r\n", downloads},
+        {"empty save_dir", "[general]\r\nsave_dir=\r\n", downloads},
         {"saved folder", "[general]\r\nsave_dir=" + program.ansi() + "\\存档\r\n", saves.string()},
         {"relative folder", "[general]\r\nsave_dir=存档\r\n", saves.string()},
+        {"home folder", "[general]\r\nsave_dir=~/帖子/存档\r\n",
+         (home.path() / std::u8string(u8"帖子/存档")).string()},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ConfigPath());
@@ -439,6 +442,7 @@ TEST_F(MainDialogTest, OpenFolderOpensTheSavedFolderReadAfreshEachTime)
         QTest::mouseClick(Button(IDC_OPEN_FOLDER), Qt::LeftButton);
         ASSERT_EQ(Opened().size(), before + 1) << c.label;
         EXPECT_EQ(Opened().back(), c.expected) << c.label;
+        EXPECT_TRUE(std::filesystem::is_directory(c.expected)) << c.label;
     }
     EXPECT_TRUE(Boxes().empty());
 }
@@ -455,8 +459,8 @@ TEST_F(MainDialogTest, OptionsButtonOpensTheOptionsDialogAboveTheWindow)
     });
     QTest::mouseClick(Button(IDC_OPTIONS), Qt::LeftButton);
     EXPECT_TRUE(seen);
-    // Confirmed: the file now holds the settings.
-    EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
+    // Confirmed: the user's settings file now holds the settings.
+    EXPECT_TRUE(std::filesystem::exists(UserConfigPath()));
 }
 
 TEST_F(MainDialogTest, ApplicationRunsTheMainDialogModallyAndEndsWithIt)
@@ -476,8 +480,9 @@ TEST_F(MainDialogTest, ApplicationRunsTheMainDialogModallyAndEndsWithIt)
     EXPECT_FALSE(app->InitInstance());
     EXPECT_TRUE(seen);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
-    // The log file was opened in the current directory.
-    EXPECT_TRUE(std::filesystem::exists(program / "tolm.log"));
+    // Nothing was logged: no log file anywhere.
+    EXPECT_FALSE(std::filesystem::exists(program / "tolm.log"));
+    EXPECT_FALSE(std::filesystem::exists(home.path() / ".local"));
 }
 
 // Start-up without the HTML engine's class factory: the message box, the

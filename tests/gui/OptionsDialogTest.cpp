@@ -4,6 +4,7 @@
 #include "GuiTest.h"
 
 #include "config/CTolmConfigDlg.h"
+#include "platform/files/Files.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/qt/QtBridge.h"
 #include "res/ResourceIds.h"
@@ -44,12 +45,15 @@ protected:
     }
     bool Ended() { return !platform::ui::WidgetOf(*dlg)->isVisible(); }
 
-    // One value of config.ini (ANSI), or "<missing>".
+    // One value of the config.ini in use (ANSI): beside the program when
+    // the test put one there, else the user's; "<missing>" when absent.
     std::string Ini(const char* section, const char* key)
     {
+        std::filesystem::path file =
+            std::filesystem::exists(ConfigPath()) ? ConfigPath() : UserConfigPath();
         char buffer[512] = {};
         GetPrivateProfileStringA(section, key, "<missing>", buffer, sizeof(buffer),
-                                 (program.ansi() + "\\config.ini").c_str());
+                                 platform::FromPosixPath(file.string()).c_str());
         return buffer;
     }
 
@@ -59,11 +63,15 @@ protected:
 TEST_F(OptionsDialogTest, WithoutSettingsFileShowsTheDefaults)
 {
     Open();
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), ProgramFolderAnsi());
+    // No save folder set: the box is empty (the window's default applies).
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "");
+    // Not beside the program: the title says where the settings go.
+    EXPECT_EQ(platform::ui::WidgetOf(*dlg)->windowTitle(),
+              QStringLiteral("抓取选项 - ~/.config/skarrow/config.ini"));
     const std::map<int, bool> checked = {
-        {IDC_ONLY_LZ, false},      {IDC_DW_IMAGE, true},    {IDC_ONLY_TEXT, false},
-        {IDC_CREATE_DIR, false},   {IDC_LOCAL_STYLE, true}, {IDC_SKIP_WITHOUT_LZ, false},
-        {IDC_WORDS_FILTER, false},
+        {IDC_ONLY_LZ, false},      {IDC_DW_IMAGE, true},        {IDC_ONLY_TEXT, false},
+        {IDC_CREATE_DIR, false},   {IDC_LOCAL_STYLE, true},     {IDC_SKIP_WITHOUT_LZ, false},
+        {IDC_WORDS_FILTER, false}, {IDC_CONTINUE_SAVED, false},
     };
     for (auto [id, on] : checked)
         EXPECT_EQ(Box(id)->isChecked(), on) << id;
@@ -77,20 +85,40 @@ TEST_F(OptionsDialogTest, WithoutSettingsFileShowsTheDefaults)
     // The focus goes to the first control of the tab order, 确定.
     EXPECT_EQ(platform::ui::WidgetOf(*dlg)->focusWidget(), gui::Control(*dlg, IDOK));
     EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+    EXPECT_FALSE(std::filesystem::exists(UserConfigPath()));
+}
+
+TEST_F(OptionsDialogTest, ConfirmCreatesTheUsersSettingsFile)
+{
+    Open();
+    Edit(IDC_SAVE_DIR)->setText(QStringLiteral("~\\论坛\\\\存档\\"));
+    Click(IDOK);
+    EXPECT_TRUE(Ended());
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+    ASSERT_TRUE(std::filesystem::exists(UserConfigPath()));
+    // Stored with '/' and as typed otherwise ('~' is expanded when used).
+    EXPECT_EQ(Ini("general", "save_dir"), "~/论坛/存档");
+    // UTF-8 with LF.
+    std::string file = ReadFileBytes(UserConfigPath());
+    EXPECT_NE(file.find(reinterpret_cast<const char*>(u8"\nsave_dir=~/论坛/存档\n")),
+              std::string::npos);
+    EXPECT_EQ(file.find('\r'), std::string::npos);
 }
 
 TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
 {
     WriteConfig("[general]\r\nsave_dir=D:\\下载\\论坛\r\nonly_lz=1\r\ndw_image=0\r\n"
                 "only_text=1\r\nmin_text=-3\r\nskip_without_lz=1\r\nwords_filter=2\r\n"
-                "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\n");
+                "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\ncontinue_saved=1\r\n");
     Open();
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "D:\\下载\\论坛");
-    EXPECT_EQ(Edit(IDC_SAVE_DIR)->text(), QStringLiteral("D:\\下载\\论坛"));
+    // Backslashes of an older file are understood and shown as '/'.
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "D:/下载/论坛");
+    EXPECT_EQ(Edit(IDC_SAVE_DIR)->text(), QStringLiteral("D:/下载/论坛"));
+    EXPECT_EQ(platform::ui::WidgetOf(*dlg)->windowTitle(), QStringLiteral("抓取选项"));
     const std::map<int, bool> checked = {
-        {IDC_ONLY_LZ, true},      {IDC_DW_IMAGE, false},    {IDC_ONLY_TEXT, true},
-        {IDC_CREATE_DIR, true},   {IDC_LOCAL_STYLE, false}, {IDC_SKIP_WITHOUT_LZ, true},
-        {IDC_WORDS_FILTER, true},
+        {IDC_ONLY_LZ, true},      {IDC_DW_IMAGE, false},      {IDC_ONLY_TEXT, true},
+        {IDC_CREATE_DIR, true},   {IDC_LOCAL_STYLE, false},   {IDC_SKIP_WITHOUT_LZ, true},
+        {IDC_WORDS_FILTER, true}, {IDC_CONTINUE_SAVED, true},
     };
     for (auto [id, on] : checked)
         EXPECT_EQ(Box(id)->isChecked(), on) << id;
@@ -101,6 +129,16 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
     EXPECT_TRUE(Enabled(IDC_MIN_TEXT_BEFORE));
     EXPECT_TRUE(Enabled(IDC_MIN_TEXT_AFTER));
     EXPECT_FALSE(Enabled(IDC_DW_IMAGE));
+}
+
+TEST_F(OptionsDialogTest, ConfirmKeepsKeysTheDialogDoesNotShow)
+{
+    WriteConfig("[general]\r\nonly_lz=1\r\n[advanced]\r\nconnections=2\r\n");
+    Open();
+    Click(IDOK);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Ini("advanced", "connections"), "2");
+    EXPECT_EQ(Ini("general", "only_lz"), "1");
 }
 
 TEST_F(OptionsDialogTest, EnablingRulesFollowEachClickAndKeepValues)
@@ -149,21 +187,18 @@ TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
     EXPECT_TRUE(Ended());
     EXPECT_TRUE(Boxes().empty());
     const std::vector<std::pair<std::string, std::string>> general = {
-        {"save_dir", ProgramFolderAnsi()},
-        {"only_lz", "0"},
-        {"dw_image", "1"},
-        {"only_text", "0"},
-        {"skip_without_lz", "0"},
-        {"words_filter", "0"},
-        {"min_text", "0"},
+        {"save_dir", ""}, // none set: the window's default applies
+        {"only_lz", "0"},         {"dw_image", "1"},     {"only_text", "0"},
+        {"skip_without_lz", "0"}, {"words_filter", "0"}, {"min_text", "0"},
     };
     for (const auto& [key, value] : general)
         EXPECT_EQ(Ini("general", key.c_str()), value) << key;
     EXPECT_EQ(Ini("advanced", "create_dir"), "0");
     EXPECT_EQ(Ini("advanced", "local_style"), "1");
 
-    // Written key by key in that order: a new file lists them so.
-    std::string file = ReadFileBytes(ConfigPath());
+    // Written key by key in that order: a new file (the user's, no
+    // config.ini being beside the program) lists them so.
+    std::string file = ReadFileBytes(UserConfigPath());
     std::size_t at = 0;
     for (const char* key :
          {"[general]", "save_dir=", "only_lz=", "dw_image=", "only_text=", "skip_without_lz=",
@@ -176,18 +211,20 @@ TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
 
 TEST_F(OptionsDialogTest, ConfirmThatCannotWriteTheSettingsSaysWhichFileAndStaysOpen)
 {
-    // config.ini is a folder: it reads as defaults and cannot be written.
-    std::filesystem::create_directory(ConfigPath());
+    // The user's config.ini is a folder: it reads as defaults and cannot be
+    // written.
+    std::filesystem::create_directories(UserConfigPath());
     Open();
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), ProgramFolderAnsi());
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "");
     Click(IDOK);
     EXPECT_FALSE(Ended());
     const std::vector<platform::ui::MessageBoxCall> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(ProgramFolderAnsi() + "config.ini"), std::string::npos)
+    EXPECT_NE(boxes[0].text.find(platform::FromPosixPath(UserConfigPath().string())),
+              std::string::npos)
         << gui::Utf8(boxes[0].text);
     EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONERROR));
-    EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
+    EXPECT_TRUE(std::filesystem::is_directory(UserConfigPath()));
 }
 
 TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
@@ -204,6 +241,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
     QTest::keyClicks(number, QStringLiteral("150"));
     Click(IDC_CREATE_DIR);
     Click(IDC_LOCAL_STYLE);
+    Click(IDC_CONTINUE_SAVED);
     Click(IDOK);
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Ini("general", "save_dir"), "/srv/帖子 存档");
@@ -212,6 +250,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
     EXPECT_EQ(Ini("general", "min_text"), "150");
     EXPECT_EQ(Ini("advanced", "create_dir"), "1");
     EXPECT_EQ(Ini("advanced", "local_style"), "0");
+    EXPECT_EQ(Ini("advanced", "continue_saved"), "1");
     // Lines of the file that are not settings are kept.
     std::string file = ReadFileBytes(ConfigPath());
     EXPECT_NE(file.find("; kept"), std::string::npos);
@@ -321,28 +360,34 @@ TEST_F(OptionsDialogTest, FolderChooserReplacesTheFolderOrLeavesItOnCancel)
 
     AnswerFolderBrowser(gui::Utf8("/home/用户/帖子"));
     Click(IDC_BROWSE);
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "\\home\\用户\\帖子");
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "/home/用户/帖子");
 
     // A folder whose path does not fit the path buffer is no folder.
     AnswerFolderBrowser("/" + std::string(300, 'x'));
     Click(IDC_BROWSE);
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "\\home\\用户\\帖子");
+    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "/home/用户/帖子");
 
     ASSERT_EQ(BrowserTitles().size(), 3u);
     EXPECT_EQ(BrowserTitles()[0], "请选择保存抓取内容的文件夹");
+    // The chooser opens at the folder in the box, or at the nearest parent
+    // that exists (the default ~/Downloads/Skarrow is not made yet).
+    ASSERT_EQ(BrowserStarts().size(), 3u);
+    EXPECT_EQ(BrowserStarts()[0], home.path().string());
+    EXPECT_EQ(BrowserStarts()[2], "/home");
     // The member takes the chosen text at the next exchange.
     Click(IDOK);
-    EXPECT_EQ(Ini("general", "save_dir"), "\\home\\用户\\帖子");
+    EXPECT_EQ(Ini("general", "save_dir"), "/home/用户/帖子");
 }
 
 TEST_F(OptionsDialogTest, ControlsFollowTheTemplateInPlaceAndTabOrder)
 {
+    WriteConfig(""); // beside the program: the title is the template's alone
     Open();
     QWidget* window = platform::ui::WidgetOf(*dlg);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("抓取选项"));
     // Every check box shows its whole caption in Chinese.
     for (int id : {IDC_ONLY_LZ, IDC_ONLY_TEXT, IDC_DW_IMAGE, IDC_LOCAL_STYLE, IDC_CREATE_DIR,
-                   IDC_SKIP_WITHOUT_LZ, IDC_WORDS_FILTER}) {
+                   IDC_SKIP_WITHOUT_LZ, IDC_WORDS_FILTER, IDC_CONTINUE_SAVED}) {
         QCheckBox* box = Box(id);
         EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << id;
     }

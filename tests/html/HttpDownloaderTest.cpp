@@ -160,7 +160,7 @@ TEST_F(HttpDownloaderTest, StatusDecidesSuccessAndFile)
                 "下载" + server.Url(path) + "出错 " + std::to_string(c.status) + "\n";
             EXPECT_EQ(message, line);
             EXPECT_NE(debug.Text().find("下载" + server.Url(path) + "出错 " +
-                                        std::to_string(c.status) + "\r\n"),
+                                        std::to_string(c.status) + "\n"),
                       std::string::npos);
         }
     }

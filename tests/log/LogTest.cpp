@@ -1,4 +1,5 @@
 #include "log/CLog.h"
+#include "platform/text/CodePage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The file holds UTF-8; expectations are written as u8 literals.
+std::string Utf8(const char8_t* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
 
 // Strips the "YYYY-MM-DD HH:MM:SS\t" stamps, checking their form.
 std::string Unstamped(const std::string& file)
@@ -32,12 +39,12 @@ TEST(Log, SizeRuleAtOpen)
         log.Write("new\n");
         log.Close();
         std::string bytes = ReadFileBytes(dir / "tolm.log");
-        EXPECT_EQ(bytes.size(), (c.kept ? c.size : 0) + 19 + 1 + 5) << c.size;
-        EXPECT_EQ(bytes.substr(bytes.size() - 5), "new\r\n");
+        EXPECT_EQ(bytes.size(), (c.kept ? c.size : 0) + 19 + 1 + 4) << c.size;
+        EXPECT_EQ(bytes.substr(bytes.size() - 4), "new\n");
     }
 }
 
-TEST(Log, LineEndsStampsAndPercentSigns)
+TEST(Log, Utf8LineEndsStampsAndPercentSigns)
 {
     TempDir dir;
     CLog log;
@@ -47,9 +54,11 @@ TEST(Log, LineEndsStampsAndPercentSigns)
     log.Write("d\re\n");
     log.Write("不支持的元素类型，%d\n", 7);
     log.WriteText("%E9%9B%A8 100%\n");
+    // Characters outside GBK reach the file too (ANSI is GB18030 inside).
+    log.WriteText(CString(codepage::Utf8ToAnsi(Utf8(u8"雨😀𠀀\n")).c_str()));
     log.Close();
     EXPECT_EQ(Unstamped(ReadFileBytes(dir / "tolm.log")),
-              "a\r\nb\r\nc\r\nd\re\r\n不支持的元素类型，7\r\n%E9%9B%A8 100%\r\n");
+              Utf8(u8"a\nb\nc\nd\re\n不支持的元素类型，7\n%E9%9B%A8 100%\n雨😀𠀀\n"));
 }
 
 TEST(Log, LogStringWritesThroughTheGlobalLog)
@@ -58,7 +67,7 @@ TEST(Log, LogStringWritesThroughTheGlobalLog)
     g_log.Open((dir.ansi() + "\\tolm.log").c_str(), FALSE);
     LogString("下载http://x/%41.jpg出错 404\n");
     g_log.Close();
-    EXPECT_EQ(Unstamped(ReadFileBytes(dir / "tolm.log")), "下载http://x/%41.jpg出错 404\r\n");
+    EXPECT_EQ(Unstamped(ReadFileBytes(dir / "tolm.log")), Utf8(u8"下载http://x/%41.jpg出错 404\n"));
 }
 
 TEST(Log, UnwritableFolderFallsBackToDebuggerOnly)
@@ -69,20 +78,24 @@ TEST(Log, UnwritableFolderFallsBackToDebuggerOnly)
     ::chmod(dir.path().c_str(), 0500);
     CLog log;
     log.Open((dir.ansi() + "\\tolm.log").c_str(), TRUE);
+    log.Write("lost\n");
     EXPECT_FALSE(log.m_bToFile);
     EXPECT_TRUE(log.m_bToDebugger);
-    log.Write("lost\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "tolm.log"));
 }
 
-TEST(Log, MissingFolderFallsBackToDebuggerOnly)
+TEST(Log, FileAndFolderCreatedOnlyWhenThereIsALine)
 {
     TempDir dir;
     CLog log;
-    log.Open((dir.ansi() + "\\no\\such\\tolm.log").c_str(), TRUE);
-    EXPECT_FALSE(log.m_bToFile);
-    log.Write("lost\n");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    log.Open((dir.ansi() + "/state/skarrow/tolm.log").c_str(), TRUE);
+    log.Close();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing written, nothing created";
+
+    log.Open((dir.ansi() + "/state/skarrow/tolm.log").c_str(), TRUE);
+    log.Write("first\n");
+    log.Close();
+    EXPECT_EQ(Unstamped(ReadFileBytes(dir / "state/skarrow/tolm.log")), "first\n");
 }
 
 } // namespace

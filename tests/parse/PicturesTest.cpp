@@ -30,32 +30,31 @@ struct LocalCase {
 TEST(PictureLocalPath, NamesAFileInsideTheImageFolder)
 {
     const LocalCase cases[] = {
-        {"plain", "http://img.example/photo/bridge.jpg", "image\\bridge.jpg",
-         "\\image\\bridge.jpg"},
+        {"plain", "http://img.example/photo/bridge.jpg", "image/bridge.jpg", "/image/bridge.jpg"},
         {"no slash", "bridge.jpg", "", ""},
-        {"ends with a slash", "http://img.example/photo/", "image\\", "\\image\\"},
+        {"ends with a slash", "http://img.example/photo/", "image/", "/image/"},
         {"query kept in the file, escaped in the page", "http://img.example/show.php?id=5",
-         "image\\show.php%3Fid=5", "\\image\\show.php?id=5"},
+         "image/show.php%3Fid=5", "/image/show.php?id=5"},
         {"escapes kept in the file, escaped in the page", "http://img.example/a%20b.jpg",
-         "image\\a%2520b.jpg", "\\image\\a%20b.jpg"},
-        {"fragment", "http://img.example/p/x.jpg#top", "image\\x.jpg%23top", "\\image\\x.jpg#top"},
-        {"dot dot after the last slash", "http://img.example/show?/..", "image\\__", "\\image\\__"},
-        {"dot after the last slash", "http://img.example/show?/.", "image\\_", "\\image\\_"},
-        {"backslashes climb no more", "x-img://h/..\\..\\evil.html", "image\\.._.._evil.html",
-         "\\image\\.._.._evil.html"},
-        {"backslash in a query", "http://img.example/p?x=/a\\..\\..\\b", "image\\a_.._.._b",
-         "\\image\\a_.._.._b"},
-        {"trail byte 0x5C is no backslash", "http://img.example/誠.jpg", "image\\誠.jpg",
-         "\\image\\誠.jpg"},
+         "image/a%2520b.jpg", "/image/a%20b.jpg"},
+        {"fragment", "http://img.example/p/x.jpg#top", "image/x.jpg%23top", "/image/x.jpg#top"},
+        {"dot dot after the last slash", "http://img.example/show?/..", "image/__", "/image/__"},
+        {"dot after the last slash", "http://img.example/show?/.", "image/_", "/image/_"},
+        {"backslashes climb no more", "x-img://h/..\\..\\evil.html", "image/.._.._evil.html",
+         "/image/.._.._evil.html"},
+        {"backslash in a query", "http://img.example/p?x=/a\\..\\..\\b", "image/a_.._.._b",
+         "/image/a_.._.._b"},
+        {"trail byte 0x5C is no backslash", "http://img.example/誠.jpg", "image/誠.jpg",
+         "/image/誠.jpg"},
     };
     ParserRef parse;
-    parse->m_strOutDir = "\\tmp\\out";
+    parse->m_strOutDir = "/tmp/out";
     for (const LocalCase& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(GetPictureLocalPath(parse.get(), c.url, FALSE), CString(c.src));
         CString full = GetPictureLocalPath(parse.get(), c.url, TRUE);
         EXPECT_EQ(full, *c.target ? parse->m_strOutDir + c.target : CString());
-        if (!full.IsEmpty() && full != parse->m_strOutDir + "\\image\\") {
+        if (!full.IsEmpty() && full != parse->m_strOutDir + "/image/") {
             std::filesystem::path p(platform::ToPosixPath(full));
             EXPECT_TRUE(Inside(p, "/tmp/out/image")) << p;
             EXPECT_EQ(p.parent_path().lexically_normal(), std::filesystem::path("/tmp/out/image"));
@@ -78,23 +77,23 @@ TEST(CollectPictures, RecordsDirectPicturesAndPointsThemAtTheImageFolder)
          "<IMG src=\"img/river.png\"><BR><IMG src=\"img/river.png\">",
          true,
          {"img/river.png", "img/river.png"},
-         {"src=\"image\\river.png\"", "src=\"image\\river.png\""}},
+         {"src=\"image/river.png\"", "src=\"image/river.png\""}},
         {"same last component, distinct files",
          "<IMG src=\"img/a/old.png\"><IMG src=\"img/b/old.png\"><IMG src=\"img/a/old.png\">",
          true,
          {"img/a/old.png", "img/b/old.png", "img/a/old.png"},
-         {"src=\"image\\old.png\"", "src=\"image\\old_", "src=\"image\\old.png\""}},
+         {"src=\"image/old.png\"", "src=\"image/old_", "src=\"image/old.png\""}},
         {"data: pictures stay inline",
          "<IMG src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\"><IMG src=\"img/river.png\">",
          true,
          {"img/river.png"},
-         {"src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\"", "src=\"image\\river.png\""}},
+         {"src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\"", "src=\"image/river.png\""}},
         {"nested pictures untouched",
          "<P><IMG src=\"img/gate.png\"></P><A href=\"img/gate-big.png\"><IMG "
          "src=\"img/gate.png\"></A><IMG src=\"img/bridge.png\">",
          true,
          {"img/bridge.png"},
-         {"src=\"img/gate.png\"", "src=\"img/gate.png\"", "src=\"image\\bridge.png\""}},
+         {"src=\"img/gate.png\"", "src=\"img/gate.png\"", "src=\"image/bridge.png\""}},
         {"downloads off", "<IMG src=\"img/river.png\">", false, {}, {"src=\"img/river.png\""}},
     };
     PageRunner runner;
@@ -160,8 +159,8 @@ TEST(CollectPictures, HostileNamesStayInsideTheImageFolder)
         EXPECT_NE(target.filename(), "..");
     }
     std::string out = ReadFileBytes(FromAnsi(r.outPath));
-    EXPECT_NE(out.find("src=\"image\\__\""), std::string::npos);
-    EXPECT_NE(out.find("src=\"image\\.._.._.._evil.html\""), std::string::npos);
+    EXPECT_NE(out.find("src=\"image/__\""), std::string::npos);
+    EXPECT_NE(out.find("src=\"image/.._.._.._evil.html\""), std::string::npos);
 }
 
 struct StyleCase {

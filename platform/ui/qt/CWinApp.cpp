@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -70,6 +72,35 @@ void EnsureApplication(int& argc, char** argv)
     QApplication::setFont(font);
     if (HICON icon = QtResources::Icon(128))
         QApplication::setWindowIcon(icon->icon);
+}
+
+bool DisplayAvailable()
+{
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    // QT_QPA_PLATFORM may list fallbacks ("wayland;xcb"): any usable one will do.
+    const char* platforms = std::getenv("QT_QPA_PLATFORM");
+    if (platforms == nullptr || *platforms == '\0')
+        return set("DISPLAY") || set("WAYLAND_DISPLAY");
+    std::string_view rest(platforms);
+    while (!rest.empty()) {
+        std::size_t cut = rest.find(';');
+        std::string_view name = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        std::string_view plugin = name.substr(0, name.find(':'));
+        if (plugin == "xcb") {
+            if (set("DISPLAY"))
+                return true;
+        } else if (plugin.substr(0, 7) == "wayland") {
+            if (set("WAYLAND_DISPLAY"))
+                return true;
+        } else if (!plugin.empty()) {
+            return true; // offscreen, minimal, vnc, eglfs, linuxfb: no server needed
+        }
+    }
+    return false;
 }
 
 } // namespace platform::ui

@@ -56,9 +56,12 @@ using namespace platform::ui;
 LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
 {
     std::string title = info && info->lpszTitle ? info->lpszTitle : "";
+    std::string start = info && info->lpszStartFolder && *info->lpszStartFolder
+                            ? platform::ToPosixPath(info->lpszStartFolder)
+                            : std::string();
     std::optional<std::string> chosen;
     if (FolderBrowserHook hook = Copy(g_folderHook)) {
-        chosen = hook(title);
+        chosen = hook(title, start);
     } else {
         HWND owner = info ? info->hwndOwner : nullptr;
         RunOnUiThread([&]() -> LRESULT {
@@ -71,7 +74,8 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
                 parent = QApplication::activeModalWidget();
             if (parent == nullptr)
                 parent = QApplication::activeWindow();
-            QString dir = QFileDialog::getExistingDirectory(parent, AnsiToQString(title), QString(),
+            QString dir = QFileDialog::getExistingDirectory(parent, AnsiToQString(title),
+                                                            QString::fromStdString(start),
                                                             QFileDialog::ShowDirsOnly);
             if (!dir.isEmpty())
                 chosen = dir.toStdString();

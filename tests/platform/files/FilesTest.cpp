@@ -72,10 +72,11 @@ TEST(Files, ModuleFileNameCanBeInjected)
     char buf[MAX_PATH] = {};
     DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
     ASSERT_GT(n, 0u);
-    EXPECT_EQ(buf[0], '\\'); // the real path, with backslashes
-    platform::SetModuleFileNameOverride("C:\\a\\b\\skarrow.exe");
+    EXPECT_EQ(buf[0], '/'); // the real path, with '/'
+    EXPECT_EQ(std::string(buf, n).find('\\'), std::string::npos);
+    platform::SetModuleFileNameOverride("/a/b/skarrow");
     n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    EXPECT_EQ(std::string(buf, n), "C:\\a\\b\\skarrow.exe");
+    EXPECT_EQ(std::string(buf, n), "/a/b/skarrow");
     platform::SetModuleFileNameOverride(nullptr);
 }
 

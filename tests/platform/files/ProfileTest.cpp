@@ -1,4 +1,5 @@
 #include "platform/files/Profile.h"
+#include "platform/text/CodePage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,10 @@ TEST(Profile, WritingKeepsEveryOtherLine)
     EXPECT_TRUE(WritePrivateProfileStringA("general", "save_dir", "D:\\保存", path.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("general", "only_lz", "1", path.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("advanced", "create_dir", "0", path.c_str()));
-    EXPECT_EQ(ReadFileBytes(dir / "c.ini"), "[general]\r\nsave_dir=D:\\保存\r\nonly_lz=1\r\n\r\n"
-                                            "[advanced]\r\ncreate_dir=0\r\n");
+    // UTF-8 with LF (the literals here are ANSI).
+    EXPECT_EQ(ReadFileBytes(dir / "c.ini"),
+              codepage::AnsiToUtf8("[general]\nsave_dir=D:\\保存\nonly_lz=1\n\n"
+                                   "[advanced]\ncreate_dir=0\n"));
 
     WriteFileBytes(dir / "c.ini",
                    "# mine\n[General]\nONLY_LZ = 0 ; note\nother=keep\n\n[x]\ny=1\n");
@@ -64,6 +67,29 @@ TEST(Profile, WritingKeepsEveryOtherLine)
     EXPECT_EQ(ReadFileBytes(dir / "c.ini"),
               "# mine\n[General]\nonly_lz=1\nother=keep\nmin_text=5\n\n[x]\ny=1\n");
     EXPECT_EQ(Read("general", "save_dir", "none", path), "none");
+}
+
+TEST(Profile, OldAnsiFilesReadAndRewrittenAsUtf8WithLf)
+{
+    TempDir dir;
+    std::string path = dir.ansi() + "/c.ini";
+    // Characters outside GBK (GB18030 four-byte forms inside) survive.
+    const std::string folder = codepage::Utf8ToAnsi(reinterpret_cast<const char*>(u8"/存档/😀𠀀"));
+    struct Case {
+        const char* label;
+        std::string file; // bytes on disk
+    } cases[] = {
+        {"GB18030 with CR LF", "[general]\r\nsave_dir=" + folder + "\r\nonly_lz=1\r\n"},
+        {"UTF-8 with LF", codepage::AnsiToUtf8("[general]\nsave_dir=" + folder + "\nonly_lz=1\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFileBytes(dir / "c.ini", c.file);
+        EXPECT_EQ(Read("general", "save_dir", "", path), folder);
+        EXPECT_TRUE(WritePrivateProfileStringA("general", "only_lz", "0", path.c_str()));
+        EXPECT_EQ(ReadFileBytes(dir / "c.ini"),
+                  codepage::AnsiToUtf8("[general]\nsave_dir=" + folder + "\nonly_lz=0\n"));
+    }
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+// Where the program's files live: settings, log, the default save folder.
+// The one place that knows the rules, used by the settings, the log and both
+// front ends. Portable mode: a config.ini beside the program keeps settings
+// and log there. Otherwise the XDG base folders hold them:
+//   settings  $XDG_CONFIG_HOME/skarrow/config.ini  (~/.config/skarrow/)
+//   log       $XDG_STATE_HOME/skarrow/tolm.log     (~/.local/state/skarrow/)
+// Every path is ANSI (GBK) with '/' separators and no doubled separators.
+#pragma once
+
+#include "platform/text/CString.h"
+
+namespace locations {
+
+// Which front end asks: they differ only in the default save folder.
+enum class Front { Window, Terminal };
+
+// The program's own folder, ending in '/'.
+CString ProgramFolder();
+// True when a config.ini sits beside the program.
+bool IsPortable();
+CString ConfigFile();
+CString LogFile();
+// The save folder used when none is configured: the window saves into the
+// user's download folder (XDG user dirs, else ~/Downloads) in "Skarrow"; the
+// terminal saves into the current folder, as wget and curl do.
+CString DefaultSaveFolder(Front front);
+// The folder a crawl saves into: the configured one with '~' expanded and
+// separators cleaned, or the default when none is configured.
+CString SaveFolder(const CString& configured, Front front);
+
+// '\' (from an old config.ini) becomes '/', runs of '/' become one, and a
+// trailing '/' goes (except for the root itself).
+CString CleanPath(CString path);
+// "~" or "~/..." at the start becomes the home folder.
+CString ExpandHome(const CString& path);
+
+// Makes sure a crawl can save into folder: creates it with its parents and
+// checks that files can be made in it. On failure, problem is a status line
+// (ANSI) naming the folder.
+bool PrepareSaveFolder(const CString& folder, CString& problem);
+
+} // namespace locations

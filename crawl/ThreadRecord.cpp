@@ -1,0 +1,316 @@
+#include "crawl/ThreadRecord.h"
+
+#include "platform/files/CWholeFile.h"
+#include "platform/files/Files.h"
+#include "platform/text/CodePage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Written into every record; a record of a later, unknown format is left
+// alone rather than misread.
+constexpr int kFormat = 1;
+constexpr const char* kFolder = ".skarrow";
+
+// FNV-1a, 64 bits: a stable name from the address, the same on every run
+// and every machine.
+std::uint64_t Fnv1a(const std::string& text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string U8(const std::string& ansi)
+{
+    return codepage::AnsiToUtf8(ansi);
+}
+
+std::string Ansi(const json& value)
+{
+    return value.is_string() ? codepage::Utf8ToAnsi(value.get<std::string>()) : std::string();
+}
+
+// Members of the wrong type read as the default: a record edited by hand
+// never throws.
+bool Flag(const json& object, const char* key, bool fallback)
+{
+    const auto at = object.find(key);
+    return at != object.end() && at->is_boolean() ? at->get<bool>() : fallback;
+}
+
+int Number(const json& object, const char* key, int fallback)
+{
+    const auto at = object.find(key);
+    return at != object.end() && at->is_number_integer() ? at->get<int>() : fallback;
+}
+
+std::string Text(const json& object, const char* key)
+{
+    const auto at = object.find(key);
+    return at != object.end() ? Ansi(*at) : std::string();
+}
+
+const json& Member(const json& object, const char* key)
+{
+    static const json none;
+    const auto at = object.find(key);
+    return at != object.end() ? *at : none;
+}
+
+// A page file must stay a plain name inside the output folder whatever the
+// record says (a record is a file anyone can edit).
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/") == std::string::npos;
+}
+
+} // namespace
+
+void ThreadRecord::SetPage(const ThreadRecordPage& page)
+{
+    auto at = std::lower_bound(pages.begin(), pages.end(), page.number,
+                               [](const ThreadRecordPage& p, int n) { return p.number < n; });
+    if (at != pages.end() && at->number == page.number)
+        *at = page;
+    else
+        pages.insert(at, page);
+}
+
+void ThreadRecord::RemovePage(int number)
+{
+    pages.erase(std::remove_if(pages.begin(), pages.end(),
+                               [number](const ThreadRecordPage& p) { return p.number == number; }),
+                pages.end());
+}
+
+const ThreadRecordPage* ThreadRecord::LastPage() const
+{
+    return pages.empty() ? nullptr : &pages.back();
+}
+
+bool ThreadRecord::Knows(const std::string& address) const
+{
+    if (address.empty())
+        return false;
+    if (address == firstPageUrl)
+        return true;
+    return std::any_of(pages.begin(), pages.end(),
+                       [&](const ThreadRecordPage& p) { return p.address == address; });
+}
+
+namespace threadrecord {
+
+std::string RecordPath(const std::string& outDir, const std::string& firstPageUrl)
+{
+    char id[17];
+    std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(Fnv1a(firstPageUrl)));
+    // The separator the folder already uses.
+    const char sep = outDir.find('\\') != std::string::npos || outDir.find('/') == std::string::npos
+                         ? '\\'
+                         : '/';
+    std::string dir = outDir;
+    while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
+        dir.pop_back();
+    return dir + sep + kFolder + sep + "thread-" + id + ".json";
+}
+
+std::string OutputDirOf(const std::string& recordPath)
+{
+    std::string dir = recordPath;
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t cut = dir.find_last_of("\\/");
+        dir = cut == std::string::npos ? std::string() : dir.substr(0, cut);
+    }
+    return dir;
+}
+
+bool Load(const std::string& recordPath, ThreadRecord& record, std::string* error)
+{
+    std::ifstream in(platform::ToPosixPath(recordPath.c_str()), std::ios::binary);
+    if (!in) {
+        if (error != nullptr)
+            *error = "无法读取记录文件";
+        return false;
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const json doc = json::parse(bytes.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || Number(doc, "format", 0) != kFormat ||
+        !Member(doc, "firstPage").is_string()) {
+        if (error != nullptr)
+            *error = "记录文件已损坏或格式未知";
+        return false;
+    }
+
+    ThreadRecord read;
+    read.firstPageUrl = Text(doc, "firstPage");
+    read.title = Text(doc, "title");
+    read.starter = Text(doc, "starter");
+    const json& settings = Member(doc, "settings");
+    if (settings.is_object()) {
+        read.text = Flag(settings, "text", false);
+        read.onlyStarter = Flag(settings, "onlyStarter", false);
+        read.skipWithoutStarter = Flag(settings, "skipWithoutStarter", false);
+        read.pictures = Flag(settings, "pictures", true);
+        read.minText = Number(settings, "minText", 0);
+    }
+    const json& pages = Member(doc, "pages");
+    if (pages.is_array()) {
+        for (const json& p : pages) {
+            if (!p.is_object())
+                continue;
+            ThreadRecordPage page;
+            page.number = Number(p, "number", 0);
+            page.address = Text(p, "address");
+            page.file = Text(p, "file");
+            if (page.number < 1 || !IsPlainName(page.file))
+                continue;
+            const json& authors = Member(p, "authors");
+            if (authors.is_array()) {
+                for (const json& a : authors) {
+                    if (a.is_string())
+                        page.authors.push_back(Ansi(a));
+                }
+            }
+            read.SetPage(page);
+        }
+    }
+    record = std::move(read);
+    return true;
+}
+
+bool Save(const std::string& recordPath, const ThreadRecord& record, std::string* error)
+{
+    json pages = json::array();
+    for (const ThreadRecordPage& p : record.pages) {
+        json authors = json::array();
+        for (const std::string& a : p.authors)
+            authors.push_back(U8(a));
+        pages.push_back({{"number", p.number},
+                         {"address", U8(p.address)},
+                         {"file", U8(p.file)},
+                         {"authors", authors}});
+    }
+    const json doc = {{"format", kFormat},
+                      {"firstPage", U8(record.firstPageUrl)},
+                      {"title", U8(record.title)},
+                      {"starter", U8(record.starter)},
+                      {"settings",
+                       {{"text", record.text},
+                        {"onlyStarter", record.onlyStarter},
+                        {"skipWithoutStarter", record.skipWithoutStarter},
+                        {"pictures", record.pictures},
+                        {"minText", record.minText}}},
+                      {"pages", pages}};
+    // Texts that are no valid UTF-8 (a title cut inside a character) are
+    // replaced rather than failing the record.
+    const std::string text = doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
+
+    const std::string posix = platform::ToPosixPath(recordPath.c_str());
+    const fs::path folder = fs::path(posix).parent_path();
+    std::error_code ec;
+    fs::create_directory(folder, ec);
+    CWholeFile file;
+    // A record saved again after a page that changed nothing stays as it is.
+    file.SetKeepUnchanged(true);
+    if (!file.OpenPosix(posix) || !file.Write(text.data(), text.size()) || !file.Commit()) {
+        if (error != nullptr)
+            *error = std::string(platform::DescribeFileError(file.Error())) + "：" + recordPath;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> FindRecords(const std::string& folder)
+{
+    std::vector<std::string> found;
+    const fs::path root = platform::ToPosixPath(folder.c_str());
+    auto collect = [&](const fs::path& dir) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir / kFolder, ec)) {
+            const fs::path& p = entry.path();
+            if (p.extension() == ".json" && entry.is_regular_file(ec))
+                found.push_back(platform::FromPosixPath(p.string()));
+        }
+    };
+    collect(root);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root, ec)) {
+        if (entry.is_directory(ec) && !entry.is_symlink(ec) && entry.path().filename() != kFolder)
+            collect(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool FindFor(const std::vector<std::string>& folders, const std::string& address,
+             std::string& recordPath, ThreadRecord& record)
+{
+    for (const std::string& folder : folders) {
+        for (const std::string& path : FindRecords(folder)) {
+            ThreadRecord candidate;
+            if (Load(path, candidate) && candidate.Knows(address)) {
+                recordPath = path;
+                record = std::move(candidate);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool UpdateTasks(const std::string& saveDir, const std::vector<std::string>& args,
+                 std::vector<std::string>& tasks, std::vector<std::string>& folders,
+                 std::string& error)
+{
+    auto addFolder = [&](const std::string& folder) {
+        const std::vector<std::string> records = FindRecords(folder);
+        for (const std::string& path : records) {
+            ThreadRecord record;
+            if (Load(path, record) &&
+                std::find(tasks.begin(), tasks.end(), record.firstPageUrl) == tasks.end())
+                tasks.push_back(record.firstPageUrl);
+        }
+        folders.push_back(folder);
+        return !records.empty();
+    };
+    if (args.empty()) {
+        if (!addFolder(saveDir)) {
+            error = "保存文件夹里没有保存过的帖子：" + saveDir;
+            return false;
+        }
+        return true;
+    }
+    for (const std::string& arg : args) {
+        std::error_code ec;
+        if (fs::is_directory(platform::ToPosixPath(arg.c_str()), ec)) {
+            if (!addFolder(arg)) {
+                error = "文件夹里没有保存过的帖子：" + arg;
+                return false;
+            }
+        } else {
+            tasks.push_back(arg);
+        }
+    }
+    return true;
+}
+
+} // namespace threadrecord

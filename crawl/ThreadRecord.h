@@ -1,0 +1,87 @@
+// The record a saved thread keeps beside its pages, so that a later run can
+// continue it from its last saved page (the update) and the book and index
+// builders know which file holds which page.
+//
+// One JSON file per thread in the hidden ".skarrow" folder of the folder
+// that holds the thread's pages, named after the thread's first page
+// address, so that several threads saved into one folder keep apart
+// records. The file is UTF-8; every text of ThreadRecord is ANSI (GBK) like
+// the rest of the crawl and is converted on reading and writing. Page files
+// are kept as names relative to the record's output folder, so a saved
+// folder can be moved as a whole.
+//
+// This is the one place that reads and writes the records (and the one
+// user of the JSON library).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ThreadRecordPage {
+    int number = 0;
+    std::string address;              // the page's address (ANSI)
+    std::string file;                 // file name in the output folder (ANSI)
+    std::vector<std::string> authors; // authors of the page's kept posts, in order
+};
+
+struct ThreadRecord {
+    std::string firstPageUrl; // the thread's first page (ANSI)
+    std::string title;        // the page title (ANSI)
+    std::string starter;      // the thread starter; empty when not known
+    // The settings the pages were saved with.
+    bool text = false;
+    bool onlyStarter = false;
+    bool skipWithoutStarter = false;
+    bool pictures = true;
+    int minText = 0;
+    // Saved pages by ascending number, each number once.
+    std::vector<ThreadRecordPage> pages;
+
+    // Adds page, replacing the entry of the same number.
+    void SetPage(const ThreadRecordPage& page);
+    // Drops the entry of number (a page deleted as wanted by the filters).
+    void RemovePage(int number);
+    // The saved page of the highest number; nullptr when none.
+    const ThreadRecordPage* LastPage() const;
+    // True when address is the first page's or that of a saved page.
+    bool Knows(const std::string& address) const;
+};
+
+namespace threadrecord {
+
+// The record file of the thread whose first page is firstPageUrl, saved
+// into outDir (both ANSI, backslashes): outDir\.skarrow\<id>.json, where
+// <id> is stable for the address.
+std::string RecordPath(const std::string& outDir, const std::string& firstPageUrl);
+// The output folder of a record file (the parent of its ".skarrow").
+std::string OutputDirOf(const std::string& recordPath);
+
+// Reads a record. False (record untouched) when the file is missing or is
+// not a record; error then says why (ANSI).
+bool Load(const std::string& recordPath, ThreadRecord& record, std::string* error = nullptr);
+// Writes the record whole (temporary file and rename), making the
+// ".skarrow" folder when needed. False when it could not be written; error
+// then says why (ANSI).
+bool Save(const std::string& recordPath, const ThreadRecord& record, std::string* error = nullptr);
+
+// The record files in folder's ".skarrow" and in those of its direct
+// sub-folders (the thread folders), sorted by path.
+std::vector<std::string> FindRecords(const std::string& folder);
+
+// The record among those of folders (each searched as FindRecords does)
+// that knows address (ThreadRecord::Knows). False when none does; records
+// that cannot be read are passed over.
+bool FindFor(const std::vector<std::string>& folders, const std::string& address,
+             std::string& recordPath, ThreadRecord& record);
+
+// The tasks of an update run. Each of args is a folder (every thread
+// recorded in it, found as FindRecords does, is continued) or else a thread
+// address (continued when a record knows it, else crawled as usual); no
+// args: every thread recorded in saveDir. tasks gets the addresses to run,
+// folders the folders to search for their records (ANSI). False with error
+// (ANSI) when a folder holds no record or nothing is to be updated.
+bool UpdateTasks(const std::string& saveDir, const std::vector<std::string>& args,
+                 std::vector<std::string>& tasks, std::vector<std::string>& folders,
+                 std::string& error);
+
+} // namespace threadrecord

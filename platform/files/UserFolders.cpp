@@ -1,0 +1,108 @@
+#include "platform/files/UserFolders.h"
+
+#include "platform/files/Files.h"
+#include "platform/text/CodePage.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// ANSI path for the system calls (UTF-8, '/').
+std::string Posix(const CString& path)
+{
+    return ToPosixPath(path.GetString());
+}
+
+CString FromPosix(const std::string& utf8)
+{
+    return CString(FromPosixPath(utf8).c_str());
+}
+
+} // namespace
+
+CString EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? CString() : CString(codepage::Utf8ToAnsi(value).c_str());
+}
+
+CString HomeFolder()
+{
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
+        home = env;
+    } else {
+        std::vector<char> buf(16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 &&
+            found != nullptr && found->pw_dir != nullptr)
+            home = found->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return FromPosix(home);
+}
+
+CString CurrentFolder()
+{
+    std::vector<char> buf(PATH_MAX + 1);
+    if (::getcwd(buf.data(), buf.size()) == nullptr)
+        return CString();
+    return FromPosix(buf.data());
+}
+
+bool FolderExists(const CString& path)
+{
+    struct stat st {};
+    return !path.IsEmpty() && ::stat(Posix(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const CString& path)
+{
+    struct stat st {};
+    return !path.IsEmpty() && ::stat(Posix(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CreateFolderTree(const CString& path)
+{
+    std::string p = Posix(path);
+    if (p.empty())
+        return false;
+    // Every prefix that ends before a '/', then the whole path.
+    for (std::size_t slash = p.find('/', 1); slash != std::string::npos;
+         slash = p.find('/', slash + 1)) {
+        std::string prefix = p.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+            break; // the last mkdir below reports the real fault
+    }
+    if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    return FolderExists(path);
+}
+
+bool FolderIsWritable(const CString& path)
+{
+    return FolderExists(path) && ::access(Posix(path).c_str(), W_OK | X_OK) == 0;
+}
+
+bool ReadSmallFile(const CString& path, std::string& bytes)
+{
+    std::ifstream in(Posix(path), std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace platform

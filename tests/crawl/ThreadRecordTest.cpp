@@ -1,0 +1,149 @@
+#include "crawl/ThreadRecord.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ThreadRecord SampleRecord()
+{
+    ThreadRecord record;
+    record.firstPageUrl = "http://bbs.example.test/thread/5120.shtml";
+    record.title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区"; // ANSI at run time
+    record.starter = "听雨轩";
+    record.onlyStarter = true;
+    record.minText = 12;
+    record.pictures = false;
+    record.SetPage(
+        {2, "http://bbs.example.test/thread/5120-2.shtml", "江南旧梦_2.html", {"听雨轩"}});
+    record.SetPage({1, record.firstPageUrl, "江南旧梦.html", {"听雨轩", "路人甲"}});
+    return record;
+}
+
+TEST(ThreadRecord, SavedAndLoadedAgainWithChineseTextsAndPagesInOrder)
+{
+    TempDir dir;
+    const ThreadRecord record = SampleRecord();
+    const std::string path = threadrecord::RecordPath(dir.ansi(), record.firstPageUrl);
+    std::string error;
+    ASSERT_TRUE(threadrecord::Save(path, record, &error)) << error;
+    EXPECT_EQ(threadrecord::OutputDirOf(path), dir.ansi());
+
+    // The file is UTF-8 JSON in the hidden folder.
+    const std::string bytes = ReadFileBytes(dir / ".skarrow" / path.substr(path.rfind('\\') + 1));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_NE(bytes.find("\"starter\": \"\xe5\x90\xac\xe9\x9b\xa8\xe8\xbd\xa9\""),
+              std::string::npos)
+        << bytes;
+
+    ThreadRecord read;
+    ASSERT_TRUE(threadrecord::Load(path, read, &error)) << error;
+    EXPECT_EQ(read.firstPageUrl, record.firstPageUrl);
+    EXPECT_EQ(read.title, record.title);
+    EXPECT_EQ(read.starter, record.starter);
+    EXPECT_TRUE(read.onlyStarter);
+    EXPECT_FALSE(read.pictures);
+    EXPECT_EQ(read.minText, 12);
+    ASSERT_EQ(read.pages.size(), 2u);
+    EXPECT_EQ(read.pages[0].number, 1);
+    EXPECT_EQ(read.pages[0].file, "江南旧梦.html");
+    EXPECT_EQ(read.pages[0].authors, (std::vector<std::string>{"听雨轩", "路人甲"}));
+    ASSERT_NE(read.LastPage(), nullptr);
+    EXPECT_EQ(read.LastPage()->number, 2);
+    EXPECT_TRUE(read.Knows("http://bbs.example.test/thread/5120-2.shtml"));
+    EXPECT_FALSE(read.Knows("http://bbs.example.test/thread/5121.shtml"));
+
+    // A page saved again replaces its entry; a deleted one goes.
+    read.SetPage({2, "http://bbs.example.test/thread/5120-2.shtml", "other.html", {}});
+    EXPECT_EQ(read.pages.size(), 2u);
+    EXPECT_EQ(read.pages[1].file, "other.html");
+    read.RemovePage(1);
+    ASSERT_EQ(read.pages.size(), 1u);
+    EXPECT_EQ(read.pages[0].number, 2);
+}
+
+TEST(ThreadRecord, NamedStablyPerThread)
+{
+    const std::string a = threadrecord::RecordPath("C:\\save", "http://h/thread/1.shtml");
+    EXPECT_EQ(a, threadrecord::RecordPath("C:\\save\\", "http://h/thread/1.shtml"));
+    EXPECT_NE(a, threadrecord::RecordPath("C:\\save", "http://h/thread/2.shtml"));
+    EXPECT_EQ(a.rfind("C:\\save\\.skarrow\\thread-", 0), 0u) << a;
+}
+
+TEST(ThreadRecord, DamagedOrForeignRecordsAreRefusedOrReadSafely)
+{
+    struct Case {
+        const char* name;
+        std::string json;
+        bool loads;
+        std::size_t pages;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"format\": 1, \"firstPage\": ", false, 0},
+        {"empty", "", false, 0},
+        {"an array", "[1,2]", false, 0},
+        {"later format", R"({"format": 2, "firstPage": "http://h/t.shtml"})", false, 0},
+        {"no first page", R"({"format": 1})", false, 0},
+        {"wrong types read as defaults",
+         R"({"format": 1, "firstPage": "http://h/t.shtml", "title": 5, "settings": {"text": "yes"},
+             "pages": [{"number": "1", "file": "a.html"}, 7, {"number": 2, "file": "b.html", "authors": [1, "x"]}]})",
+         true, 1},
+        {"files outside the folder dropped",
+         R"({"format": 1, "firstPage": "http://h/t.shtml",
+             "pages": [{"number": 1, "file": "../x.html"}, {"number": 2, "file": "a\\b.html"},
+                       {"number": 3, "file": ".."}, {"number": 4, "file": "ok.html"}, {"number": 0, "file": "z.html"}]})",
+         true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFileBytes(dir / "r.json", c.json);
+        ThreadRecord record;
+        record.title = "kept";
+        std::string error;
+        EXPECT_EQ(threadrecord::Load(dir.ansi() + "\\r.json", record, &error), c.loads);
+        EXPECT_EQ(record.pages.size(), c.pages);
+        if (!c.loads) {
+            EXPECT_EQ(record.title, "kept");
+            EXPECT_FALSE(error.empty());
+        } else {
+            EXPECT_EQ(record.title, "");
+            EXPECT_FALSE(record.text);
+        }
+    }
+    ThreadRecord record;
+    EXPECT_FALSE(threadrecord::Load("C:\\no\\such\\record.json", record));
+}
+
+TEST(ThreadRecord, FoundInTheFolderAndItsThreadFolders)
+{
+    TempDir dir;
+    ThreadRecord record = SampleRecord();
+    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.ansi(), "http://h/1"), record));
+    fs::create_directory(dir / "thread");
+    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.ansi() + "\\thread", "http://h/2"),
+                                   record));
+    fs::create_directories(dir / "a" / "b");
+    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.ansi() + "\\a\\b", "http://h/3"),
+                                   record)); // two levels down: not searched
+    WriteFileBytes(dir / ".skarrow" / "notes.txt", "x");
+
+    const auto found = threadrecord::FindRecords(dir.ansi());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(threadrecord::OutputDirOf(found[0]) == dir.ansi() ||
+                  threadrecord::OutputDirOf(found[1]) == dir.ansi(),
+              true);
+    EXPECT_TRUE(threadrecord::FindRecords(dir.ansi() + "\\missing").empty());
+
+    // Saving into an unwritable place fails with a reason.
+    std::string error;
+    EXPECT_FALSE(threadrecord::Save(dir.ansi() + "\\nofolder\\.skarrow\\r.json", record, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// Saved files are UTF-8: the conversion of the processor's ANSI text, LF in
+// text files, and the head of a saved page declaring UTF-8 in place of the
+// forum's charset.
+#include "output/SavedText.h"
+#include "platform/text/CodePage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string U8(const char8_t* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+TEST(SavedText, EveryCharacterSurvivesAsUtf8)
+{
+    // Outside GBK: emoji, a rare CJK ideograph (extension B), a Korean
+    // syllable; GB18030 carries them as four-byte sequences.
+    const std::string utf8 = U8(u8"江南 😀 𠀀 한 \r\n下一行\r\n");
+    const std::string ansi = codepage::Utf8ToAnsi(utf8);
+    ASSERT_NE(ansi, utf8);
+    EXPECT_EQ(saved::FileBytes(ansi, false), utf8);
+    EXPECT_EQ(saved::FileBytes(ansi, true), U8(u8"江南 😀 𠀀 한 \n下一行\n"));
+    // A lone CR is no line end.
+    EXPECT_EQ(saved::FileBytes("a\rb\r\n", true), "a\rb\n");
+}
+
+TEST(SavedText, HeadDeclaresUtf8)
+{
+    struct Case {
+        const char* label;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"http-equiv declaration",
+         "<HEAD><TITLE>t</TITLE><META http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=gbk\"><LINK rel=stylesheet href=\"page4.css\"></HEAD>",
+         "<HEAD><meta charset=\"utf-8\"><TITLE>t</TITLE><LINK rel=stylesheet "
+         "href=\"page4.css\"></HEAD>"},
+        {"charset attribute, other metas kept",
+         "<head>\n<meta charset='GB2312'>\n<meta name=\"keywords\" content=\"a>b\">\n</head>",
+         "<head><meta charset=\"utf-8\">\n\n<meta name=\"keywords\" content=\"a>b\">\n</head>"},
+        {"charset only from the HTTP header", "<head><title>t</title></head>",
+         "<head><meta charset=\"utf-8\"><title>t</title></head>"},
+        {"head with attributes, several declarations",
+         "<head lang=zh><META CHARSET=gbk><meta http-equiv=content-type "
+         "content='text/html;charset=gb18030'/></head>",
+         "<head lang=zh><meta charset=\"utf-8\"></head>"},
+        {"metas after the head stay", "<head></head><body><meta charset=x></body>",
+         "<head><meta charset=\"utf-8\"></head><body><meta charset=x></body>"},
+        {"no head", "<title>t</title>", "<meta charset=\"utf-8\"><title>t</title>"},
+        {"<header> is no head", "<header>x</header>", "<meta charset=\"utf-8\"><header>x</header>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(saved::DeclareUtf8(c.in), c.out) << c.label;
+}
+
+} // namespace
