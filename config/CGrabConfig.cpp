@@ -52,7 +52,14 @@ const SettingKey kKeys[] = {
     {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir, "--folder-per-thread",
      "每个帖子保存到自己的目录", "save each thread into a folder of its own"},
     {"advanced", "local_style", "1", &CGrabConfig::m_bLocalStyle},
-    {"advanced", "connections", "4", &CGrabConfig::m_nConnections},
+    {.section = "advanced",
+     .key = "connections",
+     .defaultValue = "4",
+     .member = &CGrabConfig::m_nConnections,
+     .longOption = "--connections",
+     .help = "同时下载图片的连接数（1 为逐张下载）",
+     .helpEn = "pictures downloaded at a time (1: one by one)",
+     .shortOption = 'j'},
     {"advanced", "continue_saved", "0", &CGrabConfig::m_bContinueSaved},
 };
 

@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -79,16 +82,17 @@ protected:
         return Out() / codepage::AnsiToUtf8(ansiName);
     }
 
-    // config.ini beside the program: the save folder plus the given keys
-    // (section "general" unless the key is create_dir, local_style or
-    // continue_saved).
+    // config.ini beside the program: the save folder plus the given keys,
+    // each in its section of the settings table.
     void WriteConfig(const std::map<std::string, std::string>& keys)
     {
         std::string general = "[general]\r\nsave_dir=" + OutAnsi() + "\r\n";
         std::string advanced = "[advanced]\r\n";
         for (const auto& [key, value] : keys) {
             std::string line = key + "=" + value + "\r\n";
-            if (key == "create_dir" || key == "local_style" || key == "continue_saved")
+            const auto row = std::find_if(SettingKeys().begin(), SettingKeys().end(),
+                                          [&](const SettingKey& k) { return key == k.key; });
+            if (row != SettingKeys().end() && std::string(row->section) == "advanced")
                 advanced += line;
             else
                 general += line;
@@ -246,7 +250,7 @@ TEST_F(CommandLineTest, SinglePageWithPictures)
     // A missing picture does not fail the task; the run says so (3).
     EXPECT_EQ(r.exitStatus, 3);
     EXPECT_EQ(r.summary,
-              "抓取结束：帖子保存 1 个、失败 0 个，写入 1 页，图片保存 3 张、跳过 0 张、失败 "
+              "抓取结束：帖子保存 1 个、失败 0 个，写入 1 页，图片保存 2 张、跳过 1 张、失败 "
               "1 张，用时 T，保存目录：" +
                   OutAnsi());
     EXPECT_EQ(ReadFileBytes(Out() / "image" / "bridge.jpg"),
@@ -372,8 +376,10 @@ TEST_F(CommandLineTest, InterruptDuringPicturesStopsLikeTheStopButton)
     const std::string start = forum.PageUrl("5120", 1);
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        // One picture at a time: the crawl waits for the stuck picture,
+        // whose line is on the terminal while it is fetched.
         forum.Server().ClearRequests();
-        auto child = Start({"--grab", start, forum.PageUrl("5120", 2)});
+        auto child = Start({"--grab", "-j", "1", start, forum.PageUrl("5120", 2)});
         ASSERT_TRUE(child->WaitForLine(
             [](const std::string& line) { return HasText(line, "-->正在抓取该分页包含的图片"); }));
         child->Signal(signal);
@@ -395,6 +401,28 @@ TEST_F(CommandLineTest, InterruptDuringPicturesStopsLikeTheStopButton)
         EXPECT_EQ(forum.RequestCount("/img/next.jpg"), 0);
         EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
     }
+
+    // Several at a time: the pictures' lines wait for their turn, so the
+    // signal comes once the stuck picture has been asked for. Nothing of
+    // the pictures in flight is told as done, none of them leaves a file.
+    forum.Server().ClearRequests();
+    auto child = Start({"--grab", "-j", "4", start, forum.PageUrl("5120", 2)});
+    for (int i = 0; i < 500 && forum.RequestCount("/img/stuck.jpg") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(forum.RequestCount("/img/stuck.jpg"), 1);
+    child->Signal(SIGINT);
+    RunResult r = Finish(*child);
+    ASSERT_GE(r.texts.size(), 4u) << Readable(r.texts);
+    EXPECT_EQ(r.texts.back(), "抓取线程停止") << Readable(r.texts);
+    EXPECT_EQ(std::count(r.texts.begin(), r.texts.end(), "用户停止抓取，正在停止..."), 1)
+        << Readable(r.texts);
+    for (const std::string& line : r.texts)
+        EXPECT_FALSE(HasText(line, "stuck.jpg") && HasText(line, "完毕")) << line;
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.summary.rfind("抓取被停止：", 0), 0u) << codepage::AnsiToUtf8(r.summary);
+    EXPECT_FALSE(fs::exists(Out() / "image" / "stuck.jpg"));
+    for (const auto& entry : fs::recursive_directory_iterator(Out()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 TEST_F(CommandLineTest, SecondInterruptEndsAtOnce)
@@ -402,8 +430,10 @@ TEST_F(CommandLineTest, SecondInterruptEndsAtOnce)
     FixtureForum::Thread thread;
     thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}};
     forum.AddThread(thread);
-    // A long bound: only the second Ctrl-C can end this run early.
-    auto child = Start({"--grab", forum.PageUrl("5120", 1)}, {{"SKARROW_STALL_SECONDS", "600"}});
+    // A long bound: only the second Ctrl-C can end this run early. One
+    // picture at a time, so its line shows while it is fetched.
+    auto child =
+        Start({"--grab", "-j", "1", forum.PageUrl("5120", 1)}, {{"SKARROW_STALL_SECONDS", "600"}});
     ASSERT_TRUE(child->WaitForLine(
         [](const std::string& line) { return HasText(line, "-->正在抓取该分页包含的图片"); }));
     child->Signal(SIGINT);
@@ -670,12 +700,15 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
         SCOPED_TRACE(k.longOption);
         std::map<std::string, std::string> keys;
         std::vector<std::string> options{k.longOption};
+        const bool sameFiles = std::string(k.key) == "connections";
         const bool folder = std::holds_alternative<CString CGrabConfig::*>(k.member);
         if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
             keys[k.key] = std::string(k.defaultValue) == "1" ? "0" : "1";
         } else if (std::holds_alternative<int CGrabConfig::*>(k.member)) {
-            keys[k.key] = "100000";
-            options.push_back("100000");
+            // One connection must save exactly what several save.
+            const std::string value = sameFiles ? "1" : "100000";
+            keys[k.key] = value;
+            options.push_back(value);
         } else {
             options.push_back("alt"); // relative to the current folder
         }
@@ -699,10 +732,13 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
         const std::string ini = ReadFileBytes(Prog() / "config.ini");
         run(options);
         EXPECT_EQ(Tree(Out()), byKey);
-        EXPECT_NE(byKey, defaults);
+        if (sameFiles)
+            EXPECT_EQ(byKey, defaults);
+        else
+            EXPECT_NE(byKey, defaults);
         EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
     }
-    EXPECT_EQ(rows, 7);
+    EXPECT_EQ(rows, 8);
     (void)altAnsi;
 }
 

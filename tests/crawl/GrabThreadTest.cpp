@@ -47,9 +47,19 @@ void CaptureLog(const char* text)
 
 // A front end that writes down every call of the crawl thread, in order, as
 // "status: ...", "text: ...", "show: 1", "pos: N", "range: L-H", "failed",
-// "done". Texts stay ANSI.
+// "done". Texts stay ANSI. The run's closing summary is kept apart.
 class RecordingHost : public CGrabHost {
 public:
+    void AddSummary(const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_summary = text;
+    }
+    std::string Summary() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_summary;
+    }
     void AddStatus(const char* text) override
     {
         Record(std::string("status: ") + text);
@@ -92,6 +102,7 @@ private:
     }
     mutable std::mutex m_mutex;
     std::vector<std::string> m_events;
+    std::string m_summary;
 };
 
 // Shows ANSI lines readably when a comparison fails.
@@ -198,6 +209,11 @@ TEST_F(GrabThreadTest, FivePagesFromPageOne)
     }
     expected.push_back("done");
     EXPECT_EQ(host.Events(), expected) << Utf8Lines(host.Events());
+    // The closing summary counts the run.
+    const std::string summary =
+        "抓取结束：帖子保存 1 个、失败 0 个，写入 5 页，图片保存 0 张、跳过 0 "
+        "张、失败 0 张，用时 ";
+    EXPECT_EQ(host.Summary().rfind(summary, 0), 0u) << codepage::AnsiToUtf8(host.Summary());
 
     // Every page is a file of its own; the first keeps the plain title.
     EXPECT_TRUE(std::filesystem::exists(Disk(title + ".html")));
@@ -347,8 +363,8 @@ TEST_F(GrabThreadTest, PicturesOfOneNameNeverOverwriteEachOtherAndARerunFetchesN
     // Each page's src names the file that holds its picture; the second
     // thread shares the first one's copy of a/1.jpg.
     const std::string page = ReadFileBytes(Disk(title + ".html"));
-    EXPECT_NE(page.find("src=\"image\\" + a + "\""), std::string::npos);
-    EXPECT_NE(page.find("src=\"image\\" + b + "\""), std::string::npos);
+    EXPECT_NE(page.find("src=\"image/" + a + "\""), std::string::npos);
+    EXPECT_NE(page.find("src=\"image/" + b + "\""), std::string::npos);
     EXPECT_EQ(forum.RequestCount("/img/a/1.jpg"), 1);
 
     // Saving the threads again requests none of their pictures.
@@ -552,6 +568,8 @@ TEST_F(GrabThreadTest, NoFactoryFailsEveryTaskWithTheEngineLine)
         "done",
     };
     EXPECT_EQ(host.Events(), expected) << Utf8Lines(host.Events());
+    EXPECT_EQ(host.Summary().rfind("抓取结束：帖子保存 0 个、失败 2 个", 0), 0u)
+        << codepage::AnsiToUtf8(host.Summary());
 }
 
 TEST_F(GrabThreadTest, NextLinkBackToAPageEndsTheWalk)

@@ -133,7 +133,7 @@ TEST_F(CrawlWindowTest, WholeRunIsReportedInTheWindowAndThePagesAreSaved)
     ASSERT_TRUE(gui::WaitFor([&] { return dlg.m_hThread == nullptr; }));
 
     std::vector<std::string> lines = StatusOf(dlg);
-    ASSERT_EQ(lines.size(), 8u) << Joined(lines);
+    ASSERT_EQ(lines.size(), 9u) << Joined(lines);
     EXPECT_EQ(lines[0], "启动抓取线程");
     EXPECT_EQ(lines[1], "正在尝试抓取帖子：" + url);
     EXPECT_EQ(lines[2], "正在分析和获取帖子分页等相关数据...");
@@ -141,7 +141,9 @@ TEST_F(CrawlWindowTest, WholeRunIsReportedInTheWindowAndThePagesAreSaved)
     EXPECT_EQ(lines[4], "-->正在抓取该分页包含的图片: " + forum.PictureUrl("a.jpg"));
     EXPECT_EQ(lines[5], "-->图片抓取完毕");
     EXPECT_EQ(lines[6].rfind("抓取第 3 页: ", 0), 0u) << gui::Utf8(lines[6]);
-    EXPECT_EQ(lines[7], "抓取线程停止");
+    EXPECT_EQ(lines[7].rfind("抓取结束：帖子保存 1 个、失败 0 个，写入 3 页，图片保存 1 张", 0), 0u)
+        << gui::Utf8(lines[7]);
+    EXPECT_EQ(lines[8], "抓取线程停止");
 
     // Back to idle; the bar got the thread's range before it was hidden.
     EXPECT_EQ(gui::ControlText(dlg, IDOK), "开始抓取");

@@ -52,8 +52,13 @@ TEST(DialogTemplateTest, ProgramScriptHoldsBothDialogsAndTheIcon)
     const DialogTemplate* options = script.FindDialog(129);
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->cx, 287);
-    EXPECT_EQ(options->cy, 198);
-    EXPECT_EQ(options->controls.size(), 18u);
+    EXPECT_EQ(options->cy, 213);
+    EXPECT_EQ(options->controls.size(), 19u);
+    // Continuing saved threads: a check box of its own below the others.
+    const auto resume = std::find_if(options->controls.begin(), options->controls.end(),
+                                     [](const auto& c) { return c.id == 1023; });
+    ASSERT_NE(resume, options->controls.end());
+    EXPECT_TRUE(resume->Has("BS_AUTOCHECKBOX"));
     EXPECT_FALSE(options->Has("WS_MINIMIZEBOX"));
     const auto number = std::find_if(options->controls.begin(), options->controls.end(),
                                      [](const auto& c) { return c.id == 1007; });

@@ -66,7 +66,7 @@ std::map<std::string, std::string> WithStablePictureNames(std::map<std::string, 
         pictures = pictures || name.rfind("image/", 0) == 0;
     EXPECT_EQ(files.erase("image/.skarrow-index.tsv"), pictures ? 1u : 0u);
     const std::regex inName("^(image/.*)_[0-9a-f]{8}(\\.[a-z]+)$");
-    const std::regex inPage("(image\\\\[^\"]*)_[0-9a-f]{8}(\\.[a-z]+\")");
+    const std::regex inPage("(image/[^\"]*)_[0-9a-f]{8}(\\.[a-z]+\")");
     std::map<std::string, std::string> out;
     for (auto& [name, bytes] : files)
         out[std::regex_replace(name, inName, "$1_HASH$2")] =
