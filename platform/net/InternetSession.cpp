@@ -418,9 +418,9 @@ void CHttpFile::Close()
 
 // ---- CInternetSession ---------------------------------------------------------
 
-CInternetSession::CInternetSession(const char*, DWORD context, DWORD, const char*, const char*,
-                                   DWORD)
-    : m_context(context)
+// The context value is the caller's tag for its callbacks; no callback is
+// ever made, so it is not kept.
+CInternetSession::CInternetSession(const char*, DWORD, DWORD, const char*, const char*, DWORD)
 {
     platform::net::CurlGlobalInit();
 }

@@ -122,7 +122,6 @@ public:
     void Close();
 
 private:
-    DWORD m_context;
     bool m_open = true;
 };
 
