@@ -1,7 +1,11 @@
 // The terminal front end of a crawl: what the main dialog's windows show,
 // as lines on standard output. Status lines look as in the status list (time
-// stamp, four blanks, text), in the terminal's character set; the status
-// text and the progress bar have no place in a terminal and are only kept.
+// stamp, four blanks, text), in the terminal's character set. What the
+// status text and the progress bar show becomes, when standard error is a
+// terminal and the run is not quiet, one progress line there ("帖子 1/2：第
+// 3/40 页，图片 12 张"), rewritten in place; it is wiped before every status
+// line and drawn again below it, so the two never share a line. When
+// standard error is no terminal nothing at all is written there.
 //
 // Threads: the crawl thread calls the host directly; the main thread writes
 // its own lines (start, stop request, end) through the same AddStatus. Lines
@@ -20,12 +24,10 @@ struct SettingKey;
 
 class CCommandLineHost : public CGrabHost {
 public:
-    // out is borrowed (standard output in the program).
-    // Saves into the current folder when no save folder is set.
-    explicit CCommandLineHost(std::FILE* out = stdout) : m_out(out)
-    {
-        m_front = locations::Front::Terminal;
-    }
+    // out and progress are borrowed (standard output and standard error in
+    // the program); the progress line is drawn only when progress is a
+    // terminal. Saves into the current folder when no save folder is set.
+    explicit CCommandLineHost(std::FILE* out = stdout, std::FILE* progress = stderr);
 
     void AddStatus(const char* text) override;
     void AddError(const char* text) override;
@@ -58,6 +60,13 @@ public:
 
 private:
     void Write(const char* text);
+    // Follows the crawl's status lines for the progress line.
+    void Note(const char* text);
+    // The progress line as it reads now (ANSI); the lock is held.
+    CString ProgressLine() const;
+    // Draws the progress line anew, or wipes it; the lock is held.
+    void DrawProgress();
+    void WipeProgress();
 
     std::mutex m_mutex;
     std::FILE* m_out;
@@ -67,6 +76,17 @@ private:
     int m_progressPos = 0;
     int m_progressLow = 0;
     int m_progressHigh = 0;
+    // The progress line: null when standard error is no terminal.
+    std::FILE* m_progress = nullptr;
+    bool m_progressDrawn = false;    // a progress line stands on the terminal
+    bool m_progressOver = false;     // the run has ended: no more drawing
+    std::string m_progressShownText; // as last drawn (the terminal's encoding)
+    int m_firstPage = 0;             // thread page at progress position 0 (0: not known yet)
+    int m_lastPage = 0;              // the thread's last page
+    int m_threadSeen = 0;            // the task the counts below belong to
+    int m_picturesSaved = 0;         // of the current thread
+    int m_picturesSkipped = 0;
+    int m_picturesFailed = 0;
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_anyTaskFailed{false};
 };

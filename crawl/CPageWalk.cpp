@@ -3,6 +3,9 @@
 #include "crawl/GrabThreadProc.h"
 #include "html/CHtmlParse.h"
 #include "parse/COmbrelParse.h"
+#include "platform/net/InternetSession.h"
+
+#include <string>
 
 CPageWalk::CPageWalk(COmbrelParse& parser, IClassFactory* factory, const CString& start,
                      bool firstLoad)
@@ -19,6 +22,7 @@ CPageWalk::~CPageWalk()
 CPageWalk::Load CPageWalk::LoadPage()
 {
     m_result = 0;
+    m_failureReason.Empty();
     m_parser.m_nStarterPosts = 0;
     // The processor's detour flag before the load says what this load is.
     m_detourPage = m_parser.m_bDetour != FALSE;
@@ -29,8 +33,9 @@ CPageWalk::Load CPageWalk::LoadPage()
         ReleaseDocument(); // whatever CreateDocument had set up
         return Load::EngineFailed;
     }
-    m_parser.Run();
+    const HRESULT ran = m_parser.Run();
     if (!m_parser.DocumentProcessed()) {
+        m_failureReason = ReadFailureReason(ran);
         ReleaseDocument();
         return Load::NotProcessed;
     }
@@ -38,6 +43,44 @@ CPageWalk::Load CPageWalk::LoadPage()
     m_result = m_parser.m_nResult;
     m_parser.m_nResult = 0;
     return Load::Processed;
+}
+
+namespace {
+
+// One of the engine's own document properties (VT_I4); 0 when it has none.
+LONG EngineProperty(IHTMLDocument2* document, DISPID id)
+{
+    if (document == nullptr)
+        return 0;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT hr = document->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET,
+                                        &none, &value, nullptr, nullptr);
+    const LONG result = SUCCEEDED(hr) && value.vt == VT_I4 ? value.lVal : 0;
+    VariantClear(&value);
+    return result;
+}
+
+} // namespace
+
+CString CPageWalk::ReadFailureReason(HRESULT ran) const
+{
+    std::string reason;
+    if (m_parser.LoadFailed()) {
+        // The engine told of the failure and keeps its cause.
+        const LONG error = EngineProperty(m_parser.m_document, DISPID_ENGINE_LOADERROR);
+        const LONG status = EngineProperty(m_parser.m_document, DISPID_ENGINE_LOADSTATUS);
+        reason = platform::FailureReason(static_cast<DWORD>(error), status);
+    } else if (m_parser.m_urlScheme != INTERNET_SCHEME_HTTP &&
+               m_parser.m_urlScheme != INTERNET_SCHEME_HTTPS) {
+        // Refused before any transfer: only web addresses are loaded.
+        reason = platform::FailureReason(ERROR_INTERNET_UNRECOGNIZED_SCHEME, 0);
+    } else if (ran == CHtmlParse::E_RUN_TIMEOUT) {
+        // The engine went silent for longer than the host waits.
+        reason = platform::FailureReason(ERROR_INTERNET_TIMEOUT, 0);
+    }
+    return CString(reason.c_str());
 }
 
 void CPageWalk::TakePictures(const PictureFetch& fetch)

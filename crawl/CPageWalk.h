@@ -60,6 +60,10 @@ public:
     // once. Every member of the processor that the load did not reach keeps
     // what the previous page set.
     Load LoadPage();
+    // Why the last load did not reach the processor (ANSI, a few words such
+    // as "HTTP 404", "连接被拒绝", "超时", "不是 http/https 地址"); empty
+    // when it did, or when nothing more is known.
+    const CString& FailureReason() const { return m_failureReason; }
     // The processed page's result code (output/ResultCodes.h); 0 when it
     // was saved, skipped or deleted as wanted.
     int Result() const { return m_result; }
@@ -82,6 +86,10 @@ public:
     void ReleaseDocument();
 
 private:
+    // Why the load that Run ended with `ran` failed, read from the engine
+    // while the document is still held.
+    CString ReadFailureReason(HRESULT ran) const;
+
     COmbrelParse& m_parser;
     IClassFactory* m_factory;
     // The next load's address. The document host borrows it through the
@@ -91,6 +99,7 @@ private:
     bool m_detourPage = false;
     bool m_holding = false;
     int m_result = 0;
+    CString m_failureReason;
     // Addresses already handled as ordinary pages of this task.
     std::set<std::string> m_walked;
 };

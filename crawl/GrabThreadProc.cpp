@@ -220,7 +220,10 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             // Every member of the processor is as the previous page set it;
             // the task ends here, once, naming the address that failed.
             line.Format("无法打开帖子页面：%s，抓取失败", walk.Address().GetString());
+            if (!walk.FailureReason().IsEmpty())
+                line += "（" + walk.FailureReason() + "）";
             host.AddError(line);
+            LogString(line + "\n");
             return false;
         case CPageWalk::Load::Processed:
             break;
@@ -232,6 +235,7 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
                 line.Format("无法写入文件：%s（%s）", parser.m_strFailedFile.GetString(),
                             platform::DescribeFileError(parser.m_nFileError));
                 host.AddStatus(line);
+                LogString(line + "\n");
             }
             CString description = GetErrorDescription(result);
             line.Format("分析帖子%s时发生错误，抓取失败。错误码： %d，错误描述：%s",
@@ -352,6 +356,7 @@ DWORD GrabThreadProc(void* param)
         if (!usable) {
             line.Format("不是 http 或 https 网址，无法抓取：%s", typed.GetString());
             host->AddError(line);
+            LogString(line + "\n");
         } else {
             const CString task(usable->c_str());
             // A continued thread runs with the settings it was saved with.

@@ -113,13 +113,17 @@ HRESULT HtmlEngineDocument::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*
 HRESULT HtmlEngineDocument::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
                                    VARIANT* result, EXCEPINFO*, UINT*)
 {
-    if (id != DISPID_READYSTATE || (flags & DISPATCH_PROPERTYGET) == 0)
+    const bool known =
+        id == DISPID_READYSTATE || id == DISPID_ENGINE_LOADERROR || id == DISPID_ENGINE_LOADSTATUS;
+    if (!known || (flags & DISPATCH_PROPERTYGET) == 0)
         return DISP_E_MEMBERNOTFOUND;
     if (result == nullptr)
         return E_POINTER;
     VariantInit(result);
     result->vt = VT_I4;
-    result->lVal = m_readyState;
+    result->lVal = id == DISPID_READYSTATE         ? m_readyState
+                   : id == DISPID_ENGINE_LOADERROR ? m_loadError
+                                                   : m_loadStatus;
     return S_OK;
 }
 
@@ -288,6 +292,8 @@ HRESULT HtmlEngineDocument::StartLoad(const std::u16string& address, const std::
         m_fetcher = std::make_unique<HtmlPageFetcher>();
     m_notifyWindow = std::make_unique<HtmlEngineNotifyWindow>(this, GetCurrentThreadId());
     m_loadAddress = address;
+    m_loadError = 0;
+    m_loadStatus = 0;
     HWND window = m_notifyWindow.get();
     auto done = [window] { PostMessageA(window, HtmlEngineNotifyWindow::kFetchDone, 0, 0); };
     if (filePath.empty()) {
@@ -309,6 +315,8 @@ void HtmlEngineDocument::OnFetchDone()
         return;
     m_fetcher->Cancel(); // the worker has finished; join it
     HtmlPageFetcher::Result result = m_fetcher->TakeResult();
+    m_loadError = static_cast<LONG>(result.errorCode);
+    m_loadStatus = static_cast<LONG>(result.status);
     if (!result.ok) {
         Trace("HTML engine: loading " + codepage::WideToUtf8(m_loadAddress) +
               " failed: " + result.error + "\n");

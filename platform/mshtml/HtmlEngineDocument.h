@@ -33,7 +33,9 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
 
-    // IDispatch: readyState (DISPID_READYSTATE, property get) as VT_I4.
+    // IDispatch: readyState (DISPID_READYSTATE), and the last load's network
+    // error and HTTP status (DISPID_ENGINE_LOADERROR, DISPID_ENGINE_LOADSTATUS),
+    // property gets, as VT_I4.
     HRESULT GetTypeInfoCount(UINT* count) override;
     HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
@@ -71,6 +73,8 @@ private:
     HtmlEngineConnectionPoint m_notify;
     std::shared_ptr<DomTree> m_tree;
     LONG m_readyState = READYSTATE_UNINITIALIZED;
+    LONG m_loadError = 0;  // network error code that ended the last load
+    LONG m_loadStatus = 0; // HTTP status of the last load's final reply
     LONG m_downloadControl = 0;
     bool m_userMode = true;
     std::u16string m_userAgent;

@@ -35,6 +35,15 @@ constexpr DISPID DISPID_READYSTATE = -525;
 // host, no progress within the engine's bound, reply status 400 or above, a
 // missing file). No READYSTATE_COMPLETE follows it.
 constexpr DISPID DISPID_ENGINE_LOADFAILED = 0x7FFF0101;
+// Our engine's own read-only properties of the document (IDispatch::Invoke,
+// DISPATCH_PROPERTYGET, VT_I4), so that a host told of a failed load can say
+// why. LOADERROR: the network error code (ERROR_INTERNET_*) that ended the
+// last load, 0 when it did not fail on the network (an error status, a
+// missing file) or has not ended. LOADSTATUS: the HTTP status of the last
+// load's final reply, 0 before one came and for files. Both are reset when a
+// load starts.
+constexpr DISPID DISPID_ENGINE_LOADERROR = 0x7FFF0102;
+constexpr DISPID DISPID_ENGINE_LOADSTATUS = 0x7FFF0103;
 constexpr DISPID DISPID_HTMLWINDOWEVENTS2_ONLOAD = 1003;
 constexpr DISPID DISPID_AMBIENT_BACKCOLOR = -701;
 constexpr DISPID DISPID_AMBIENT_DISPLAYNAME = -702;

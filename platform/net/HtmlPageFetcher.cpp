@@ -76,6 +76,7 @@ void HtmlPageFetcher::RunUrl(std::string url, std::string userAgent, int stallSe
     platform::net::CurlSlist headers;
     if (c == nullptr) {
         result.error = "cannot start a transfer";
+        result.errorCode = ERROR_INTERNET_INTERNAL_ERROR;
     } else {
         // Without the extra lines the page still loads: a failed append is
         // not a failed load.
@@ -113,6 +114,7 @@ void HtmlPageFetcher::RunUrl(std::string url, std::string userAgent, int stallSe
             result.finalUrl = url;
         if (code != CURLE_OK) {
             result.error = transfer.curl.ErrorText(code);
+            result.errorCode = transfer.curl.ErrorCode(code);
         } else if (result.status >= 400) {
             result.error = "status " + std::to_string(result.status);
         } else {

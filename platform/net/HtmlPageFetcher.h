@@ -4,6 +4,8 @@
 // thread; the engine turns them into messages for the loading thread.
 #pragma once
 
+#include "platform/kernel/WinTypes.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -18,7 +20,10 @@ public:
         std::string body;        // the bytes as received (after content decoding)
         std::string contentType; // Content-Type of the final reply; empty for files
         std::string finalUrl;    // address after redirects (UTF-8, percent-encoded)
-        std::string error;       // why it failed (ASCII)
+        std::string error;       // why it failed (ASCII, for traces)
+        // The network error code (InternetSession.h) of a transfer that
+        // failed; 0 when it did not, for an error status and for files.
+        DWORD errorCode = 0;
     };
 
     // Pages larger than this fail rather than exhaust memory.

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0; // the system's proxy settings
 constexpr DWORD INTERNET_FLAG_TRANSFER_ASCII = 0x00000001;
@@ -145,4 +146,9 @@ void CloseIdleConnections();
 // The description of a network error code (ANSI); the internal-error text
 // for a code without one of its own.
 const char* InternetErrorDescription(DWORD error);
+// The few words (ANSI) a status line appends to say why a page or a picture
+// failed: "HTTP <status>" for a reply with an error status (400 and above,
+// error 0), else the short reason of the network error code ("超时",
+// "无法解析主机", "连接被拒绝", ...); empty when neither tells anything.
+std::string FailureReason(DWORD error, long httpStatus);
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -60,9 +61,20 @@ struct SpawnSetup {
 } // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& cwd, const std::map<std::string, std::string>& env)
+                           const std::string& cwd, const std::map<std::string, std::string>& env,
+                           bool stderrTerminal)
 {
     Pipe out, err;
+    // A terminal's two ends take the pipe's places: fds[0] the side read
+    // here, fds[1] the child's.
+    if (stderrTerminal) {
+        for (int& fd : err.fds)
+            ::close(fd);
+        if (::openpty(&err.fds[0], &err.fds[1], nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        ::fcntl(err.fds[0], F_SETFD, FD_CLOEXEC);
+        ::fcntl(err.fds[1], F_SETFD, FD_CLOEXEC);
+    }
     SpawnSetup setup;
     posix_spawn_file_actions_adddup2(&setup.actions, out.fds[1], 1);
     posix_spawn_file_actions_adddup2(&setup.actions, err.fds[1], 2);
@@ -136,7 +148,7 @@ void ChildProcess::ReadAll(int fd, bool isStdout)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
+            break; // a terminal's side reads EIO once the child's side is closed
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!isStdout) {
             m_errors.append(buffer, static_cast<std::size_t>(n));

@@ -16,9 +16,11 @@
 class ChildProcess {
 public:
     // Starts program with args in folder cwd; env entries are added to (or
-    // replace) the test's own environment.
+    // replace) the test's own environment. stderrTerminal: standard error is
+    // a pseudo-terminal (read as Errors()) instead of a pipe.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& cwd, const std::map<std::string, std::string>& env);
+                 const std::string& cwd, const std::map<std::string, std::string>& env,
+                 bool stderrTerminal = false);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();

@@ -101,7 +101,8 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args,
-                                        std::map<std::string, std::string> env = {})
+                                        std::map<std::string, std::string> env = {},
+                                        bool stderrTerminal = false)
     {
         env.emplace("LC_ALL", "C.UTF-8");
         // A home of the test's own; empty XDG variables count as unset.
@@ -110,7 +111,7 @@ protected:
         env.emplace("XDG_STATE_HOME", "");
         env.emplace("SKARROW_STALL_SECONDS", "2");
         return std::make_unique<ChildProcess>((Prog() / "skarrow").string(), args, Work().string(),
-                                              env);
+                                              env, stderrTerminal);
     }
 
     RunResult Finish(ChildProcess& child)
@@ -304,10 +305,10 @@ TEST_F(CommandLineTest, FailedTasksAndTheExitStatus)
         {"no thread page", forum.NotThreadUrl(),
          "分析帖子" + forum.NotThreadUrl() +
              "时发生错误，抓取失败。错误码： 10，错误描述：不是一个合法的Ombrel帖子地址"},
-        {"refused port", refused, "无法打开帖子页面：" + refused + "，抓取失败"},
+        {"refused port", refused, "无法打开帖子页面：" + refused + "，抓取失败（连接被拒绝）"},
         // Held for SKARROW_STALL_SECONDS (2) without an answer.
         {"stalled server", forum.StalledUrl(),
-         "无法打开帖子页面：" + forum.StalledUrl() + "，抓取失败"},
+         "无法打开帖子页面：" + forum.StalledUrl() + "，抓取失败（超时）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -780,6 +781,83 @@ TEST_F(CommandLineTest, AddressesFromAFileOrStandardInputAndQuiet)
         << Readable(q.texts);
     EXPECT_EQ(q.summary.rfind("抓取结束：帖子保存 1 个、失败 1 个", 0), 0u)
         << codepage::AnsiToUtf8(q.summary);
+}
+
+// ---- The progress line on a terminal ----------------------------------------------
+
+TEST_F(CommandLineTest, ProgressLineOnlyOnATerminalAndNeverInTheStatusLines)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pictures[2] = {{"bridge.jpg", Kind::Ok}, {"gone.jpg", Kind::Missing}};
+    forum.AddThread(thread);
+    const std::string start = forum.PageUrl("5120", 1);
+    struct Case {
+        const char* name;
+        bool terminal;
+        bool quiet;
+        bool progress; // a progress line is expected on standard error
+    };
+    const Case cases[] = {
+        {"terminal", true, false, true},
+        {"pipe", false, false, false},
+        {"quiet terminal", true, true, false},
+    };
+    std::vector<std::string> plainTexts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh save folder: every run fetches the same.
+        const std::string out = OutAnsi() + "/" + c.name;
+        std::vector<std::string> args{"--grab", "-o", out};
+        if (c.quiet)
+            args.push_back("-q");
+        args.push_back(start);
+        args.push_back(forum.MissingUrl());
+        auto child = Start(args, {}, c.terminal);
+        RunResult r = Finish(*child);
+        EXPECT_EQ(r.exitStatus, 1) << r.errors;
+        // Standard output is the same with and without the terminal.
+        for (std::string& text : r.texts) {
+            if (const std::size_t at = text.find(out); at != std::string::npos)
+                text.replace(at, out.size(), "<out>");
+        }
+        if (!c.quiet && plainTexts.empty()) {
+            plainTexts = r.texts;
+        } else if (!c.quiet) {
+            EXPECT_EQ(r.texts, plainTexts) << Readable(r.texts);
+        }
+        if (!c.progress) {
+            EXPECT_EQ(r.errors, "");
+            continue;
+        }
+        // Every drawing starts at the line's start and erases the rest of
+        // the old one; the last thing written wipes the line.
+        const std::string draws = r.errors;
+        EXPECT_EQ(draws.find('\n'), std::string::npos) << draws;
+        ASSERT_GE(draws.size(), 4u);
+        EXPECT_EQ(draws.substr(draws.size() - 4), "\r\033[K") << draws;
+        for (const char* shown : {"\r帖子 1/2：第 2/3 页，图片 0 张\033[K",
+                                  "\r帖子 1/2：第 2/3 页，图片 1 张（失败 1 张）\033[K",
+                                  "\r帖子 1/2：第 3/3 页，图片 1 张（失败 1 张）\033[K",
+                                  "\r帖子 2/2，图片 0 张\033[K"}) {
+            const std::string utf8 = codepage::AnsiToUtf8(shown);
+            EXPECT_NE(draws.find(utf8), std::string::npos) << utf8 << "\nin\n" << draws;
+        }
+        std::size_t pieces = 0;
+        for (std::size_t at = draws.find('\r'); at != std::string::npos;
+             at = draws.find('\r', at + 1)) {
+            const std::size_t end = draws.find('\r', at + 1);
+            const std::string piece =
+                draws.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            EXPECT_TRUE(piece == "\r\033[K" ||
+                        (piece.rfind(codepage::AnsiToUtf8("\r帖子 "), 0) == 0 && piece.size() > 4 &&
+                         piece.substr(piece.size() - 3) == "\033[K"))
+                << piece;
+            ++pieces;
+        }
+        EXPECT_EQ(draws[0], '\r');
+        EXPECT_GT(pieces, 6u);
+    }
 }
 
 TEST_F(CommandLineTest, ExitStatuses)

@@ -512,29 +512,47 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
     forum.AddThread(stalling);
 
     const std::string refused = FixtureForum::RefusedUrl("/thread/1.shtml");
+    const std::string unresolvable = "http://no-such-host.invalid/thread/1.shtml";
+    const std::string broken = forum.Url("/thread/500.shtml");
+    forum.Server().Serve("/thread/500.shtml", "<html><body>oops</body></html>", "text/html", 500);
     const std::string stalledPage2 = forum.PageUrl("10", 2);
     struct Case {
         const char* name;
         std::string task;
         std::vector<std::string> lines; // after "正在尝试抓取帖子："
     };
+    // A page that cannot be opened says why, at the end of its line.
+    const auto failed = [](const std::string& address, const char* reason) {
+        return "无法打开帖子页面：" + address + "，抓取失败（" + reason + "）";
+    };
+    // A thread whose "下一页" leads off the web.
+    FixtureForum::Thread offWeb;
+    offWeb.id = "11";
+    offWeb.pages = 2;
+    std::string offWebPage = FixtureForum::PageHtml(offWeb, 1, forum.Url(""));
+    const std::string next = "<A href=\"11-2.shtml\">下一页</A>";
+    ASSERT_NE(offWebPage.find(next), std::string::npos);
+    const std::string ftpPage = "ftp://127.0.0.1/thread/11-2.shtml";
+    offWebPage.replace(offWebPage.find(next), next.size(),
+                       "<A href=\"" + ftpPage + "\">下一页</A>");
+    forum.Server().Serve("/thread/11.shtml", offWebPage, "text/html");
     const Case cases[] = {
         {"no thread page",
          forum.NotThreadUrl(),
          {"分析帖子" + forum.NotThreadUrl() +
           "时发生错误，抓取失败。错误码： 10，错误描述：不是一个合法的Ombrel帖子地址"}},
-        {"refused port", refused, {"无法打开帖子页面：" + refused + "，抓取失败"}},
-        {"unknown page",
-         forum.MissingUrl(),
-         {"无法打开帖子页面：" + forum.MissingUrl() + "，抓取失败"}},
-        {"stalled first page",
-         forum.StalledUrl(),
-         {"无法打开帖子页面：" + forum.StalledUrl() + "，抓取失败"}},
+        {"refused port", refused, {failed(refused, "连接被拒绝")}},
+        {"unresolvable host", unresolvable, {failed(unresolvable, "无法解析主机")}},
+        {"unknown page", forum.MissingUrl(), {failed(forum.MissingUrl(), "HTTP 404")}},
+        {"server error", broken, {failed(broken, "HTTP 500")}},
+        {"stalled first page", forum.StalledUrl(), {failed(forum.StalledUrl(), "超时")}},
         // A later page that stalls is named itself, not as the page before.
         {"stalled later page",
          forum.PageUrl("10", 1),
-         {"正在分析和获取帖子分页等相关数据...",
-          "无法打开帖子页面：" + stalledPage2 + "，抓取失败"}},
+         {"正在分析和获取帖子分页等相关数据...", failed(stalledPage2, "超时")}},
+        {"next page off the web",
+         forum.PageUrl("11", 1),
+         {"正在分析和获取帖子分页等相关数据...", failed(ftpPage, "不是 http/https 地址")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -549,6 +567,10 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
         const std::vector<std::string> events = front.Events();
         EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 1);
         EXPECT_EQ(events.back(), "done");
+        // The log tells the same page failure.
+        if (c.lines.back().rfind("无法打开帖子页面", 0) == 0) {
+            EXPECT_NE(Log().find(c.lines.back()), std::string::npos) << codepage::AnsiToUtf8(Log());
+        }
     }
     // The page that is no thread page left no file behind.
     EXPECT_FALSE(std::filesystem::exists(Disk("闲聊茶馆_Ombrel社区.html")));
