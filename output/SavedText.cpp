@@ -105,4 +105,17 @@ std::string DeclareUtf8(std::string_view utf8Head)
     return out;
 }
 
+std::string PageFileBytes(std::string_view ansi, bool textFile)
+{
+    std::string utf8 = FileBytes(ansi, textFile);
+    if (textFile)
+        return utf8;
+    std::size_t headEnd = Lower(utf8).find("</head");
+    if (headEnd == std::string::npos)
+        headEnd = 0;
+    std::string out = DeclareUtf8(std::string_view(utf8).substr(0, headEnd));
+    out.append(utf8, headEnd);
+    return out;
+}
+
 } // namespace saved
