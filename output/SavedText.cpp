@@ -115,7 +115,10 @@ std::string PageFileBytes(std::string_view ansi, bool textFile)
     // The head comes first: search for its end tag without copying the page.
     std::size_t headEnd = 0;
     for (std::size_t at = utf8.find("</"); at != std::string::npos; at = utf8.find("</", at + 2)) {
-        if (Lower(std::string_view(utf8).substr(at + 2, 4)) == "head") {
+        const std::size_t next = at + 6;
+        if (Lower(std::string_view(utf8).substr(at + 2, 4)) == "head" &&
+            (next >= utf8.size() || utf8[next] == '>' ||
+             std::isspace(static_cast<unsigned char>(utf8[next])))) {
             headEnd = at;
             break;
         }

@@ -72,8 +72,9 @@ TEST(SavedText, WholePageFilesConvertOnceAndTouchOnlyTheHead)
          U8(u8"<html><head><meta charset=\"utf-8\">\n\n<title>江南</title></head><body><div>😀 "
             u8"<meta charset=gbk>\r\n</div></body></html>")},
         {"page without a head: declared first, the body untouched",
-         "<html><body><meta charset=gbk></body></html>", false,
-         "<meta charset=\"utf-8\"><html><body><meta charset=gbk></body></html>"},
+         "<html><body><header></header><meta charset=gbk></body></html>", false,
+         "<meta charset=\"utf-8\"><html><body><header></header><meta "
+         "charset=gbk></body></html>"},
         {"text: LF, no declaration", U8(u8"<head>𠀀\r\n=====\r\n"), true,
          U8(u8"<head>𠀀\n=====\n")},
     };
