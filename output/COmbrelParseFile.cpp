@@ -76,7 +76,7 @@ BOOL COmbrelParse::OpenOutput()
 
     // A page saved again unchanged keeps its file and time stamp.
     m_file.SetKeepUnchanged(true);
-    m_bFileOpen = m_file.Open(m_strOutPath);
+    m_bFileOpen = m_file.Open(m_strOutPath, config.m_bOnlyText);
     if (!m_bFileOpen) {
         m_nResult = ERR_CREATE_FILE;
         m_strFailedFile = m_strOutPath;

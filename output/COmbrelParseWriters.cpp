@@ -1,6 +1,7 @@
-// The HTML and text writers. Every literal here is written byte for byte
-// (ANSI, GBK): the saved files carry no byte-order mark and no line end
-// between pieces.
+// The HTML and text writers. Every literal here is ANSI (GBK) text, appended
+// byte for byte with no line end between pieces; the page's file turns the
+// whole into UTF-8 (text files with LF line ends, no byte-order mark) once
+// the page is complete.
 #include "parse/COmbrelParse.h"
 
 #include "platform/com/ComRef.h"

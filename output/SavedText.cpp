@@ -64,11 +64,13 @@ std::string FileBytes(std::string_view ansi, bool textFile)
         return utf8;
     std::string lf;
     lf.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
-            continue;
-        lf += utf8[i];
+    std::size_t from = 0;
+    for (std::size_t cr = utf8.find("\r\n"); cr != std::string::npos;
+         cr = utf8.find("\r\n", from)) {
+        lf.append(utf8, from, cr - from);
+        from = cr + 1; // the LF stays
     }
+    lf.append(utf8, from);
     return lf;
 }
 
@@ -102,6 +104,27 @@ std::string DeclareUtf8(std::string_view utf8Head)
         pos = end;
     }
     out.append(utf8Head, pos);
+    return out;
+}
+
+std::string PageFileBytes(std::string_view ansi, bool textFile)
+{
+    std::string utf8 = FileBytes(ansi, textFile);
+    if (textFile)
+        return utf8;
+    // The head comes first: search for its end tag without copying the page.
+    std::size_t headEnd = 0;
+    for (std::size_t at = utf8.find("</"); at != std::string::npos; at = utf8.find("</", at + 2)) {
+        const std::size_t next = at + 6;
+        if (Lower(std::string_view(utf8).substr(at + 2, 4)) == "head" &&
+            (next >= utf8.size() || utf8[next] == '>' ||
+             std::isspace(static_cast<unsigned char>(utf8[next])))) {
+            headEnd = at;
+            break;
+        }
+    }
+    std::string out = DeclareUtf8(std::string_view(utf8).substr(0, headEnd));
+    out.append(utf8, headEnd);
     return out;
 }
 

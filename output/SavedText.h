@@ -20,4 +20,10 @@ std::string FileBytes(std::string_view ansi, bool textFile);
 // <head> gets the declaration at the start.
 std::string DeclareUtf8(std::string_view utf8Head);
 
+// ANSI text of a whole saved page -> the bytes of its file: FileBytes, and
+// for an HTML page DeclareUtf8 on its head (everything up to "</head>").
+// Only the head is searched for declarations: a page without one gets the
+// declaration at the start, and its body stays as it is.
+std::string PageFileBytes(std::string_view ansi, bool textFile);
+
 } // namespace saved

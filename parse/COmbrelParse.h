@@ -13,7 +13,7 @@
 #include "config/CGrabConfig.h"
 #include "html/CHtmlParse.h"
 #include "output/PictureIndex.h"
-#include "platform/files/CWholeFile.h"
+#include "output/SavedPageFile.h"
 #include "platform/kernel/WinTypes.h"
 #include "platform/mshtml/Mshtml.h"
 #include "platform/text/CString.h"
@@ -82,8 +82,9 @@ public:
     // as documented at each member).
     int m_nResult = 0; // result code of the page (output/ResultCodes.h)
     // Output file of the current page: written whole, it reaches its final
-    // name only when the page is complete and kept (ProcessDocument).
-    CWholeFile m_file;
+    // name only when the page is complete and kept (ProcessDocument), and
+    // is turned from ANSI into UTF-8 on the way.
+    SavedPageFile m_file;
     BOOL m_bFileOpen = FALSE;      // TRUE while m_file is open
     BOOL m_bPageNumbered = FALSE;  // this page's navigation gave its own number
     BOOL m_bPageDeleted = FALSE;   // this page's file was deleted (no starter's post)

@@ -288,6 +288,53 @@ TEST_F(CommandLineTest, TextModeSavesTextAndNoPictures)
     EXPECT_FALSE(fs::exists(Out() / "image"));
 }
 
+TEST_F(CommandLineTest, SavedFilesAreUtf8AndKeepCharactersOutsideGbk)
+{
+    // An emoji and a rare ideograph (CJK extension B): GB18030 four-byte
+    // sequences in a GBK page, plain UTF-8 in a UTF-8 page.
+    const std::string rare = "雨😀𠀀";
+    const std::string rareUtf8 = codepage::AnsiToUtf8(rare);
+    const std::string declared = "<meta charset=\"utf-8\">";
+    struct Case {
+        const char* label;
+        bool utf8Page; // charset only in the HTTP header
+        bool text;
+    } cases[] = {
+        {"GBK page declaring gb2312, HTML", false, false},
+        {"GBK page declaring gb2312, text", false, true},
+        {"UTF-8 page, charset from the HTTP header, HTML", true, false},
+        {"UTF-8 page, charset from the HTTP header, text", true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FixtureForum::Thread thread;
+        thread.id = std::to_string(7000 + n++);
+        thread.title = "罕字" + thread.id;
+        thread.starterText = rare;
+        thread.utf8Pages = c.utf8Page;
+        forum.AddThread(thread);
+        WriteConfig({{"only_text", c.text ? "1" : "0"}});
+        RunResult r = Grab({forum.PageUrl(thread.id, 1)});
+        ASSERT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+
+        const std::string file = ReadFileBytes(OnDisk(thread.title + "_" + thread.board +
+                                                      "_Ombrel社区" + (c.text ? ".txt" : ".html")));
+        EXPECT_TRUE(codepage::IsValidUtf8(file));
+        EXPECT_NE(file.find(rareUtf8 + (c.text ? "\n" : "<br>")), std::string::npos) << file;
+        EXPECT_NE(file.find(codepage::AnsiToUtf8("外婆的小镇，第1段。")), std::string::npos);
+        if (c.text) {
+            EXPECT_EQ(file.find('\r'), std::string::npos);
+            EXPECT_EQ(file.find(declared), std::string::npos);
+        } else {
+            // One declaration, first in the head; the forum's is gone.
+            EXPECT_EQ(file.find(declared), file.find("<head>") + 6) << file.substr(0, 300);
+            EXPECT_EQ(file.find(declared), file.rfind(declared));
+            EXPECT_EQ(file.find("gb2312"), std::string::npos);
+        }
+    }
+}
+
 // ---- Failures: the task ends, the run goes on, the exit status says so ---------------
 
 TEST_F(CommandLineTest, FailedTasksAndTheExitStatus)

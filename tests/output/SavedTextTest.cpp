@@ -56,4 +56,31 @@ TEST(SavedText, HeadDeclaresUtf8)
         EXPECT_EQ(saved::DeclareUtf8(c.in), c.out) << c.label;
 }
 
+TEST(SavedText, WholePageFilesConvertOnceAndTouchOnlyTheHead)
+{
+    struct Case {
+        const char* label;
+        std::string utf8; // the page as the processor holds it, in UTF-8 here
+        bool textFile;
+        std::string file;
+    } cases[] = {
+        {"page: the head's declaration goes, a post's markup and CR LF stay",
+         U8(u8"<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+            u8"charset=gb2312\">\n<title>江南</title></head><body><div>😀 "
+            u8"<meta charset=gbk>\r\n</div></body></html>"),
+         false,
+         U8(u8"<html><head><meta charset=\"utf-8\">\n\n<title>江南</title></head><body><div>😀 "
+            u8"<meta charset=gbk>\r\n</div></body></html>")},
+        {"page without a head: declared first, the body untouched",
+         "<html><body><header></header><meta charset=gbk></body></html>", false,
+         "<meta charset=\"utf-8\"><html><body><header></header><meta "
+         "charset=gbk></body></html>"},
+        {"text: LF, no declaration", U8(u8"<head>𠀀\r\n=====\r\n"), true,
+         U8(u8"<head>𠀀\n=====\n")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(saved::PageFileBytes(codepage::Utf8ToAnsi(c.utf8), c.textFile), c.file)
+            << c.label;
+}
+
 } // namespace

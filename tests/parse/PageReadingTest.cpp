@@ -1,16 +1,19 @@
 // Reading single pages through the real engine: navigation, author lines,
 // filters, deletion, the writers' edge cases, names and folders. Page texts
-// and expected texts are GBK (narrow literals are GBK at run time).
+// and expected texts are GBK (narrow literals are GBK at run time); the
+// saved files are UTF-8 and are read back as GBK to compare.
 #include "PageRunner.h"
 
 #include "output/ResultCodes.h"
+#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr char kSeparator[] = "\r\n===================================================\r\n";
-constexpr char kTextFooter[] = "\r\n===========[ 由@Skarrow@抓取 ]===========";
+// Text files have LF line ends.
+constexpr char kSeparator[] = "\n===================================================\n";
+constexpr char kTextFooter[] = "\n===========[ 由@Skarrow@抓取 ]===========";
 constexpr char kHtmlFooter[] =
     "<table  cellspacing=0 border=0><tr><td  WIDTH=28></td><td></td></tr></table><p><div "
     "class=\"footer\"><br><p><font size=\"2\"color=\"#000000\">由@Skarrow@抓取&nbsp;</font></div>"
@@ -45,9 +48,14 @@ bool EndsWith(const std::string& text, const std::string& tail)
     return ::testing::AssertionSuccess();
 }
 
+// The page's file (UTF-8) as GBK text; empty when none was written.
 std::string OutText(const LoadRecord& r)
 {
-    return r.outPath.empty() ? std::string() : ReadFileBytes(FromAnsi(r.outPath));
+    if (r.outPath.empty())
+        return std::string();
+    const std::string bytes = ReadFileBytes(FromAnsi(r.outPath));
+    EXPECT_TRUE(codepage::IsValidUtf8(bytes)) << r.outPath;
+    return codepage::Utf8ToAnsi(bytes);
 }
 
 // ---------------------------------------------------------------- navigation

@@ -2,6 +2,8 @@
 
 #include "support/ForumNav.h"
 
+#include "platform/text/CodePage.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -36,7 +38,7 @@ std::string AuthorLine(const std::string& author, int page, int minute, bool fir
 std::string StarterBody(const FixtureForum::Thread& thread, int page, const std::string& base)
 {
     std::string body = "<DIV class=post>\n　　外婆的小镇，第" + std::to_string(page) + "段。" +
-                       FixtureForum::StarterMarker(page) + "<BR>\n";
+                       FixtureForum::StarterMarker(page) + thread.starterText + "<BR>\n";
     auto it = thread.pictures.find(page);
     if (it != thread.pictures.end()) {
         for (const FixtureForum::Picture& picture : it->second)
@@ -154,11 +156,12 @@ std::string FixtureForum::PageHtml(const Thread& thread, int page, const std::st
 {
     const bool starterHere = page == 1 || thread.pagesWithoutStarter.count(page) == 0;
     std::string html =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
-        "<HTML>\n<HEAD>\n"
-        "<META http-equiv=Content-Type content=\"text/html; charset=gb2312\">\n"
-        "<TITLE>" +
-        thread.title + "_" + thread.board +
+        std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+                    "<HTML>\n<HEAD>\n") +
+        (thread.utf8Pages
+             ? ""
+             : "<META http-equiv=Content-Type content=\"text/html; charset=gb2312\">\n") +
+        "<TITLE>" + thread.title + "_" + thread.board +
         "_Ombrel社区</TITLE>\n"
         "<LINK href=\"/css/nav.css\" rel=stylesheet type=text/css>\n"
         "<LINK href=\"/css/page4.css\" rel=stylesheet type=text/css>\n"
@@ -204,7 +207,7 @@ std::string FixtureForum::PageHtml(const Thread& thread, int page, const std::st
     html += "<DIV id=replyBox><A name=reply></A><FORM action=/reply method=post><TEXTAREA "
             "name=content rows=8 cols=60></TEXTAREA></FORM></DIV>\n"
             "</DIV>\n<DIV class=footer>Ombrel社区 版权所有</DIV>\n</BODY>\n</HTML>\n";
-    return html;
+    return thread.utf8Pages ? codepage::AnsiToUtf8(html) : html;
 }
 
 void FixtureForum::AddThread(const Thread& thread)
@@ -215,7 +218,8 @@ void FixtureForum::AddThread(const Thread& thread)
         if (thread.stalledPages.count(page) != 0)
             m_server.SetStall(path, LoopbackServer::Stall::NoAnswer);
         else
-            m_server.Serve(path, PageHtml(thread, page, base), "text/html");
+            m_server.Serve(path, PageHtml(thread, page, base),
+                           thread.utf8Pages ? "text/html; charset=utf-8" : "text/html");
     }
     for (const auto& [page, pictures] : thread.pictures) {
         for (const Picture& picture : pictures) {

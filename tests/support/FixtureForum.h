@@ -41,6 +41,12 @@ public:
         std::set<int> pagesWithoutStarter;
         // Pages whose request is read and never answered.
         std::set<int> stalledPages;
+        // Added to the starter's post on every page (ANSI; GB18030 carries
+        // characters outside GBK as four-byte sequences).
+        std::string starterText;
+        // Pages served as UTF-8 whose charset comes only from the HTTP
+        // header (no <META> declaration); GBK pages declaring gb2312 else.
+        bool utf8Pages = false;
     };
 
     FixtureForum();
@@ -65,8 +71,8 @@ public:
     static std::string RefusedUrl(const std::string& path = "/thread/1.shtml");
     std::string Url(const std::string& path) const { return m_server.Url(path); }
 
-    // The page as served (GBK bytes), for a given address base
-    // ("http://127.0.0.1:<port>").
+    // The page as served (GBK bytes, UTF-8 with utf8Pages), for a given
+    // address base ("http://127.0.0.1:<port>").
     static std::string PageHtml(const Thread& thread, int page, const std::string& base);
     // The bytes of a served picture.
     static std::string PictureBytes(const std::string& name);

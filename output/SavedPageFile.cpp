@@ -1,0 +1,35 @@
+#include "output/SavedPageFile.h"
+
+#include "output/SavedText.h"
+
+BOOL SavedPageFile::Open(const char* ansiPath, bool textFile)
+{
+    m_ansi.clear();
+    m_textFile = textFile;
+    return m_file.Open(ansiPath);
+}
+
+BOOL SavedPageFile::Write(const void* data, std::size_t count)
+{
+    if (!m_file.IsOpen())
+        return FALSE;
+    m_ansi.append(static_cast<const char*>(data), count);
+    return TRUE;
+}
+
+BOOL SavedPageFile::Commit()
+{
+    const std::string bytes = saved::PageFileBytes(m_ansi, m_textFile);
+    m_ansi.clear();
+    m_ansi.shrink_to_fit();
+    // A failed write fails the commit, which then removes the temporary file.
+    m_file.Write(bytes.data(), bytes.size());
+    return m_file.Commit();
+}
+
+void SavedPageFile::Abort()
+{
+    m_ansi.clear();
+    m_ansi.shrink_to_fit();
+    m_file.Abort();
+}
