@@ -298,8 +298,9 @@ TEST_F(CrawlWindowTest, WindowAndTerminalMakeTheSameBook)
     EXPECT_EQ(names, otherNames);
     for (const auto& [entry, bytes] : window) {
         const auto other = terminalBook.find(entry);
-        if (other != terminalBook.end())
+        if (other != terminalBook.end()) {
             EXPECT_EQ(bytes, other->second) << entry;
+        }
     }
 }
 

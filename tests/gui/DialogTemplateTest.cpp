@@ -68,10 +68,12 @@ TEST(DialogTemplateTest, ProgramScriptHoldsBothDialogsAndTheIcon)
     EXPECT_EQ(epub->x, resume->x);
     EXPECT_GE(epub->y, resume->y + resume->cy);
     for (const auto& c : options->controls) {
-        if (c.id == IDOK || c.id == IDCANCEL || c.id == 1017)
+        if (c.id == IDOK || c.id == IDCANCEL || c.id == 1017) {
             EXPECT_GE(c.y, epub->y + epub->cy) << c.id;
-        if (c.className == "BUTTON" && c.Has("BS_GROUPBOX") && c.text == "\xE9\xAB\x98\xE7\xBA\xA7")
+        }
+        if (c.Has("BS_GROUPBOX") && c.text == "\xE9\xAB\x98\xE7\xBA\xA7") { // the "advanced" group
             EXPECT_GE(c.y + c.cy, epub->y + epub->cy);
+        }
     }
     EXPECT_FALSE(options->Has("WS_MINIMIZEBOX"));
     const auto number = std::find_if(options->controls.begin(), options->controls.end(),
