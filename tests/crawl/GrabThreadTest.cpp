@@ -883,7 +883,9 @@ TEST_F(GrabThreadTest, ThreadReadAsOneWithAndWithoutTheStarterOptionAndAsText)
         for (int page = 1; page <= 3; ++page) {
             const std::string& chapter = book.chapters[page - 1];
             EXPECT_NE(chapter.find(FixtureForum::StarterMarker(page)), std::string::npos) << page;
-            EXPECT_EQ(chapter.find(FixtureForum::OtherMarker(page)) != std::string::npos, !c.onlyLz)
+            // Page 1 opens with the starter's post and holds no other's marker.
+            EXPECT_EQ(chapter.find(FixtureForum::OtherMarker(page)) != std::string::npos,
+                      !c.onlyLz && page > 1)
                 << page;
             EXPECT_EQ(chapter.find("skarrow-nav"), std::string::npos) << "no navigation bar";
         }
