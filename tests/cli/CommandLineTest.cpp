@@ -691,9 +691,23 @@ std::map<std::string, std::string> Tree(const fs::path& dir)
     std::map<std::string, std::string> files;
     if (!fs::exists(dir))
         return files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), dir).string()] = ReadFileBytes(entry.path());
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string& content = files[fs::relative(entry.path(), dir).string()];
+        if (entry.path().extension() != ".epub") {
+            content = ReadFileBytes(entry.path());
+            continue;
+        }
+        // A book by its entries: its time stamps are those of the pages
+        // it was made from, which differ from run to run.
+        platform::ZipReader book;
+        EXPECT_TRUE(book.Open(entry.path().string())) << book.Error();
+        static const std::regex modified("<meta property=\"dcterms:modified\">[^<]*</meta>");
+        for (const auto& e : book.Entries())
+            content +=
+                e.name + "\n" + std::regex_replace(book.Read(e.name).value_or(""), modified, "");
+    }
     return files;
 }
 
@@ -774,7 +788,7 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
             EXPECT_NE(byKey, defaults);
         EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
     }
-    EXPECT_EQ(rows, 8);
+    EXPECT_EQ(rows, 9);
     (void)altAnsi;
 }
 
