@@ -78,12 +78,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error)
 {
-    {
-        std::string old, ignored;
-        if (ReadWholeFile(path, old, ignored) && old == bytes)
-            return true;
-    }
     CWholeFile file;
+    // Compared with the file there piece by piece, not read in whole: a
+    // book with its pictures may be large.
+    file.SetKeepUnchanged(true);
     if (!file.OpenPosix(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
         error = path + ": " + std::strerror(file.Error());
         return false;

@@ -1,5 +1,6 @@
 #include "book/EpubWriter.h"
 
+#include "book/BookFiles.h"
 #include "book/XmlText.h"
 #include "platform/zip/ZipArchive.h"
 
@@ -127,7 +128,7 @@ bool EpubWriter::Write(const EpubBook& book, const std::string& path, std::strin
     ZipWriter zip;
     zip.SetTime(book.modified);
     const auto text = ZipWriter::Method::Deflate;
-    bool ok = zip.Open(path) &&
+    bool ok = zip.Open() &&
               // Readers find the type of the file in its first, uncompressed entry.
               zip.AddBytes("mimetype", "application/epub+zip", ZipWriter::Method::Store) &&
               zip.AddBytes("META-INF/container.xml", kContainer, text) &&
@@ -145,11 +146,12 @@ bool EpubWriter::Write(const EpubBook& book, const std::string& path, std::strin
         ok = zip.AddFile("EPUB/" + book.pictures[i].name, book.pictures[i].path,
                          ZipWriter::Method::Store);
     }
-    if (!ok || !zip.Commit()) {
+    std::string bytes;
+    if (!ok || !zip.Finish(bytes)) {
         error = path + ": " + zip.Error();
         return false;
     }
-    return true;
+    return WriteWholeFile(path, bytes, error);
 }
 
 } // namespace book

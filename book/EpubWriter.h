@@ -2,8 +2,9 @@
 // container, a package document (identifier, title, author, language,
 // modification time), a navigation document as the table of contents, a
 // title page, one XHTML chapter per entry and the pictures as they are on
-// disk. The book is put in place whole: until it is complete the path keeps
-// what it held.
+// disk. The archive is built in memory (pictures included) and put in place
+// whole by the one whole-file writer: until it is complete the path keeps
+// what it held, and a book that comes out the same is not touched.
 //
 // Encoding: every string is UTF-8; chapter bodies must already be
 // well-formed XHTML body content (see XhtmlConverter).

@@ -61,6 +61,8 @@ const SettingKey kKeys[] = {
      .helpEn = "pictures downloaded at a time (1: one by one)",
      .shortOption = 'j'},
     {"advanced", "continue_saved", "0", &CGrabConfig::m_bContinueSaved},
+    {"advanced", "epub", "0", &CGrabConfig::m_bEpub, "--epub",
+     "每个帖子同时生成电子书（标题.epub）", "also write each thread as an e-book (TITLE.epub)"},
 };
 
 int DefaultNumber(const SettingKey& k)

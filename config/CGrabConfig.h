@@ -33,6 +33,9 @@ public:
     // A task whose thread was saved before (it has a record) continues from
     // its last saved page instead of starting over.
     bool m_bContinueSaved = false;
+    // Each thread is also written as one e-book beside its pages once its
+    // task has ended.
+    bool m_bEpub = false;
     // Folders searched for thread records besides the save folder (ANSI,
     // backslashes); set for one run by the command line's update.
     std::vector<std::string> m_recordFolders;

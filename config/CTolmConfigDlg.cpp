@@ -34,6 +34,7 @@ void CTolmConfigDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_CREATE_DIR, m_chkCreateDir);
     DDX_Control(pDX, IDC_LOCAL_STYLE, m_chkLocalStyle);
     DDX_Control(pDX, IDC_CONTINUE_SAVED, m_chkContinueSaved);
+    DDX_Control(pDX, IDC_EPUB, m_chkEpub);
     DDX_Text(pDX, IDC_MIN_TEXT, m_nMinText);
     DDX_Control(pDX, IDC_SKIP_WITHOUT_LZ, m_chkSkipWithoutLz);
     DDX_Control(pDX, IDC_WORDS_FILTER, m_chkWordsFilter);
@@ -88,6 +89,7 @@ void CTolmConfigDlg::LoadFromConfig()
     m_chkCreateDir.SetCheck(CheckOf(config.m_bCreateDir));
     m_chkLocalStyle.SetCheck(CheckOf(config.m_bLocalStyle));
     m_chkContinueSaved.SetCheck(CheckOf(config.m_bContinueSaved));
+    m_chkEpub.SetCheck(CheckOf(config.m_bEpub));
     m_chkSkipWithoutLz.SetCheck(CheckOf(config.m_bSkipWithoutLz));
     m_chkWordsFilter.SetCheck(CheckOf(config.m_bWordsFilter));
     UpdateData(FALSE);
@@ -112,6 +114,7 @@ BOOL CTolmConfigDlg::SaveToIni()
     config.m_bCreateDir = IsChecked(m_chkCreateDir);
     config.m_bLocalStyle = IsChecked(m_chkLocalStyle);
     config.m_bContinueSaved = IsChecked(m_chkContinueSaved);
+    config.m_bEpub = IsChecked(m_chkEpub);
     if (!config.SaveToIni()) {
         CString text;
         text.Format("无法保存设置，文件不能写入：%s", ConfigIniPath().GetString());

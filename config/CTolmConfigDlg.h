@@ -26,6 +26,7 @@ public:
     CButton m_chkCreateDir;
     CButton m_chkLocalStyle;
     CButton m_chkContinueSaved;
+    CButton m_chkEpub;
     int m_nMinText = 0; // IDC_MIN_TEXT
     CButton m_chkSkipWithoutLz;
     CButton m_chkWordsFilter;

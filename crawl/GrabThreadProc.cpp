@@ -6,6 +6,7 @@
 #include "crawl/GrabHost.h"
 #include "crawl/PictureDownloads.h"
 #include "crawl/ThreadRecord.h"
+#include "crawl/ThreadViews.h"
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
@@ -365,6 +366,10 @@ DWORD GrabThreadProc(void* param)
             const CString start =
                 PrepareContinue(*host, task, *runConfig, taskConfig, *parser, record, line);
             ok = RunTask(*host, task, start, *parser, record, line);
+            // The thread read as one, from every page its record knows.
+            ok = WriteThreadViews(*host, record.record, record.path, *parser->m_pConfig,
+                                  ok && !g_stopGrab) &&
+                 ok;
         }
         parser->m_pConfig = nullptr;
         parser->Release();

@@ -38,3 +38,4 @@ constexpr int IDC_WORDS_FILTER = 1020;
 constexpr int IDC_MIN_TEXT_BEFORE = 1021; // static before the number
 constexpr int IDC_MIN_TEXT_AFTER = 1022;  // static after the number
 constexpr int IDC_CONTINUE_SAVED = 1023;
+constexpr int IDC_EPUB = 1024;

@@ -24,6 +24,11 @@ void ZipHandleCloser::operator()(zip* archive) const
     zip_discard(archive);
 }
 
+void ZipSourceFree::operator()(zip_source* source) const
+{
+    zip_source_free(source);
+}
+
 bool ZipWriter::Fail(const std::string& what)
 {
     m_error = what;
@@ -32,17 +37,32 @@ bool ZipWriter::Fail(const std::string& what)
     return false;
 }
 
-bool ZipWriter::Open(const std::string& path)
+bool ZipWriter::Open()
 {
     m_archive.reset();
+    m_memory.reset();
     m_data.clear();
     m_error.clear();
-    int code = 0;
-    zip* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (archive == nullptr) {
-        m_error = path + ": " + LibzipError(code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (memory == nullptr) {
+        m_error = zip_error_strerror(&error);
+        zip_error_fini(&error);
         return false;
     }
+    m_memory.reset(memory);
+    zip* archive = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        m_error = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        m_memory.reset();
+        return false;
+    }
+    zip_error_fini(&error);
+    // The archive took the source over; keep it alive past zip_close to
+    // read the bytes it was written into.
+    zip_source_keep(memory);
     m_archive.reset(archive);
     return true;
 }
@@ -87,16 +107,32 @@ bool ZipWriter::AddFile(std::string_view name, const std::string& path, Method m
     return Add(name, source, method);
 }
 
-bool ZipWriter::Commit()
+bool ZipWriter::Finish(std::string& bytes)
 {
-    if (!m_archive)
+    if (!m_archive || !m_memory)
         return Fail("no archive open");
     if (zip_close(m_archive.get()) != 0)
         return Fail("writing the archive");
     // zip_close freed the handle.
     (void)m_archive.release();
     m_data.clear();
-    return true;
+    zip_source* memory = m_memory.get();
+    if (zip_source_open(memory) != 0) {
+        m_error =
+            std::string("reading the archive: ") + zip_error_strerror(zip_source_error(memory));
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    zip_int64_t n = 0;
+    while ((n = zip_source_read(memory, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0)
+        m_error =
+            std::string("reading the archive: ") + zip_error_strerror(zip_source_error(memory));
+    zip_source_close(memory);
+    m_memory.reset();
+    return n == 0;
 }
 
 bool ZipReader::Open(const std::string& path)

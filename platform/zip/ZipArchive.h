@@ -22,32 +22,40 @@ struct ZipHandleCloser {
 };
 using ZipHandle = std::unique_ptr<zip, ZipHandleCloser>;
 
-// A new archive at a path. libzip writes it to a temporary file in the same
-// folder and renames that over the path only when Commit() succeeds, so the
-// path never holds a half-written archive; whatever was there stays until
-// then. Entries go in the order they are added.
+// Owns a libzip data source (here: the memory an archive is built in).
+struct ZipSourceFree {
+    void operator()(zip_source* source) const;
+};
+using ZipSource = std::unique_ptr<zip_source, ZipSourceFree>;
+
+// A new archive built in memory: the caller gets its bytes and writes them
+// whole with the file writer of the layer (temporary file, sync, rename),
+// like every other file the system saves. Entries go in the order they are
+// added.
 class ZipWriter {
 public:
     enum class Method { Store, Deflate };
 
-    // False (with Error()) when the archive cannot be started.
-    bool Open(const std::string& path);
-    // One entry from bytes held by the writer until Commit().
+    // Starts an empty archive (an earlier one of this writer is dropped).
+    // False (with Error()) when libzip cannot start it.
+    bool Open();
+    // One entry from bytes held by the writer until Finish().
     bool AddBytes(std::string_view name, std::string bytes, Method method);
-    // One entry from a file on disk, read when the archive is committed.
+    // One entry from a file on disk, read when the archive is finished.
     bool AddFile(std::string_view name, const std::string& path, Method method);
     // Every entry gets this time stamp, so the same content gives the same
     // archive bytes.
     void SetTime(std::time_t time) { m_time = time; }
-    // Writes the archive and renames it over the path. False (with Error())
-    // when anything failed; the path is then left as it was.
-    bool Commit();
+    // Writes the archive out and hands over its bytes. False (with Error())
+    // when anything failed.
+    bool Finish(std::string& bytes);
     const std::string& Error() const { return m_error; }
 
 private:
     bool Add(std::string_view name, zip_source* source, Method method);
     bool Fail(const std::string& what);
 
+    ZipSource m_memory; // the archive's bytes; declared first, so freed last
     ZipHandle m_archive;
     std::vector<std::unique_ptr<std::string>> m_data;
     std::time_t m_time = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "book/SavedThread.h"
+#include "support/Epubcheck.h"
 #include "support/TempDir.h"
 
 #include <string>
@@ -22,7 +23,3 @@ public:
     TempDir dir;
     book::SavedThread thread;
 };
-
-// Runs epubcheck on a book; false with GTEST_SKIP-worthy reason in `why`
-// when it is not installed. `report` gets its output.
-bool RunEpubcheck(const std::string& path, int& status, std::string& report, std::string& why);

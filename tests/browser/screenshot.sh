@@ -8,7 +8,10 @@
 #
 # OUT.png defaults to docs/saved-page.png. With SAVED-PAGE.html the program
 # is not run and that page is shot as it is. SKARROW_BUILD_DIR names the
-# build folder holding the program (default: build).
+# build folder holding the program (default: build). SKARROW_SHOT chooses the
+# saved file: "first" (default: page 1), "second" (page 2, between its
+# neighbours in the navigation bar) or "index" (the thread's index page);
+# SKARROW_SHOT_SIZE the window (default 1000,1400).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,7 +60,12 @@ INI
         sleep 0.1
     done
     (cd "$work" && ./skarrow --grab "http://127.0.0.1:$port/t1.html")
-    page="$work/saved/江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区.html"
+    stem="$work/saved/江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区"
+    case "${SKARROW_SHOT:-first}" in
+    second) page="${stem}_2.html" ;;
+    index) page="${stem}_目录.html" ;;
+    *) page="${stem}.html" ;;
+    esac
     echo "saved:" >&2
     (cd "$work/saved" && find . -type f | sort) >&2
 fi
@@ -66,7 +74,7 @@ mkdir -p "$(dirname "$out_png")"
 profile=$(mktemp -d -p "$work")
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
-    --user-data-dir="$profile" --screenshot="$out_png" --window-size=1000,1400 \
+    --user-data-dir="$profile" --screenshot="$out_png" --window-size="${SKARROW_SHOT_SIZE:-1000,1400}" \
     "file://$(realpath "$page")" 2>"$work/chromium.log" || {
     cat "$work/chromium.log" >&2
     exit 1

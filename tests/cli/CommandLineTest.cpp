@@ -7,6 +7,7 @@
 #include "app/ProgramInfo.h"
 #include "config/CGrabConfig.h"
 #include "platform/text/CodePage.h"
+#include "platform/zip/ZipArchive.h"
 #include "support/FixtureForum.h"
 #include "support/TempDir.h"
 
@@ -335,6 +336,40 @@ TEST_F(CommandLineTest, SavedFilesAreUtf8AndKeepCharactersOutsideGbk)
     }
 }
 
+// ---- The thread read as one -----------------------------------------------------
+
+TEST_F(CommandLineTest, EpubOptionWritesTheBookBesideTheLinkedPages)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pictures[2] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    RunResult r = Finish(*Start({"--grab", forum.PageUrl("5120", 1), "--epub"}));
+    EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+    const std::string bookLine = "已生成电子书：" + OutPath(title + ".epub");
+    EXPECT_NE(std::find(r.texts.begin(), r.texts.end(), bookLine), r.texts.end())
+        << Readable(r.texts);
+    // Without --epub (and epub=0 in config.ini) no book, but the index.
+    EXPECT_TRUE(fs::exists(OnDisk(title + "_目录.html")));
+
+    platform::ZipReader book;
+    ASSERT_TRUE(book.Open(OnDisk(title + ".epub").string())) << book.Error();
+    for (int page = 1; page <= 3; ++page) {
+        const std::string chapter =
+            book.Read("EPUB/chapter-" + std::to_string(page) + ".xhtml").value_or("");
+        EXPECT_NE(chapter.find(FixtureForum::StarterMarker(page)), std::string::npos) << page;
+    }
+    EXPECT_FALSE(book.Read("EPUB/chapter-4.xhtml").has_value());
+    EXPECT_EQ(book.Read("EPUB/images/1.jpg").value_or(""),
+              FixtureForum::PictureBytes("bridge.jpg"));
+
+    fs::remove(OnDisk(title + ".epub"));
+    RunResult plain = Grab({forum.PageUrl("5120", 1)});
+    EXPECT_EQ(plain.exitStatus, 0) << Readable(plain.texts) << plain.errors;
+    EXPECT_FALSE(fs::exists(OnDisk(title + ".epub")));
+    EXPECT_EQ(std::find(plain.texts.begin(), plain.texts.end(), bookLine), plain.texts.end());
+}
+
 // ---- Failures: the task ends, the run goes on, the exit status says so ---------------
 
 TEST_F(CommandLineTest, FailedTasksAndTheExitStatus)
@@ -505,6 +540,7 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
     };
     const Case cases[] = {
         {{"--help"}, 0, "--grab", ""},
+        {{"--help"}, 0, "--epub", ""},
         {{"--version"}, 0, kProgramTitle, ""},
         {{"--grab"}, 2, "", "--grab"},
         {{"--bogus"}, 2, "", "--bogus"},
@@ -703,9 +739,23 @@ std::map<std::string, std::string> Tree(const fs::path& dir)
     std::map<std::string, std::string> files;
     if (!fs::exists(dir))
         return files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), dir).string()] = ReadFileBytes(entry.path());
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string& content = files[fs::relative(entry.path(), dir).string()];
+        if (entry.path().extension() != ".epub") {
+            content = ReadFileBytes(entry.path());
+            continue;
+        }
+        // A book by its entries: its time stamps are those of the pages
+        // it was made from, which differ from run to run.
+        platform::ZipReader book;
+        EXPECT_TRUE(book.Open(entry.path().string())) << book.Error();
+        static const std::regex modified("<meta property=\"dcterms:modified\">[^<]*</meta>");
+        for (const auto& e : book.Entries())
+            content +=
+                e.name + "\n" + std::regex_replace(book.Read(e.name).value_or(""), modified, "");
+    }
     return files;
 }
 
@@ -786,7 +836,7 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
             EXPECT_NE(byKey, defaults);
         EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
     }
-    EXPECT_EQ(rows, 8);
+    EXPECT_EQ(rows, 9);
     (void)altAnsi;
 }
 

@@ -106,6 +106,7 @@ TEST_F(GrabConfigTest, EveryKeyReadsBackAsWritten)
         {"general", "min_text", "25"},       {"advanced", "create_dir", "1"},
         {"advanced", "local_style", "0"},    {"advanced", "connections", "2"},
         {"advanced", "local_style", "0"},    {"advanced", "continue_saved", "1"},
+        {"advanced", "epub", "1"},
     };
     for (const Key& k : keys)
         ASSERT_TRUE(WritePrivateProfileStringA(k.section, k.key, k.value, ini.c_str()));
@@ -123,6 +124,7 @@ TEST_F(GrabConfigTest, EveryKeyReadsBackAsWritten)
     EXPECT_FALSE(c.m_bLocalStyle);
     EXPECT_EQ(c.m_nConnections, 2);
     EXPECT_TRUE(c.m_bContinueSaved);
+    EXPECT_TRUE(c.m_bEpub);
 }
 
 TEST_F(GrabConfigTest, ValueEdgeCases)
@@ -195,7 +197,7 @@ TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)
             },
             k.member);
     }
-    EXPECT_EQ(seen.size(), 11u);
+    EXPECT_EQ(seen.size(), 12u);
     // Sections in the order a new file lists them.
     EXPECT_LT(file.find("[general]"), file.find("[advanced]"));
 }

@@ -12,6 +12,8 @@
 #include "platform/mshtml/Mshtml.h"
 #include "platform/net/InternetSession.h"
 #include "platform/text/CodePage.h"
+#include "platform/zip/ZipArchive.h"
+#include "support/Epubcheck.h"
 #include "support/FixtureForum.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
@@ -25,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -796,6 +799,227 @@ TEST_F(GrabThreadTest, EmptyTaskListPostsDoneAtOnce)
 {
     Run({});
     EXPECT_EQ(host.Events(), std::vector<std::string>{"done"});
+}
+
+// ---- The thread read as one -------------------------------------------------
+
+namespace {
+
+// The chapters of a book in reading order, its package document and every
+// entry by name.
+struct ReadBook {
+    std::string package;
+    std::vector<std::string> chapters;
+    std::map<std::string, std::string> entries;
+};
+
+ReadBook OpenBook(const std::filesystem::path& path)
+{
+    ReadBook book;
+    platform::ZipReader zip;
+    EXPECT_TRUE(zip.Open(path.string())) << zip.Error();
+    for (const auto& entry : zip.Entries())
+        book.entries[entry.name] = zip.Read(entry.name).value_or("");
+    book.package = book.entries["EPUB/package.opf"];
+    for (int i = 1; book.entries.count("EPUB/chapter-" + std::to_string(i) + ".xhtml"); ++i)
+        book.chapters.push_back(book.entries["EPUB/chapter-" + std::to_string(i) + ".xhtml"]);
+    return book;
+}
+
+// The targets of the relative links of a saved HTML file, decoded
+// (percent-encoded UTF-8 file names).
+std::vector<std::string> LocalLinks(const std::string& html)
+{
+    std::vector<std::string> out;
+    const std::regex href("href=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), href);
+         it != std::sregex_iterator(); ++it) {
+        const std::string target = (*it)[1];
+        // Addresses on the web or the forum, and anchors in the page.
+        if (target.empty() || target.find("://") != std::string::npos || target[0] == '/' ||
+            target[0] == '#')
+            continue;
+        std::string decoded;
+        for (std::size_t i = 0; i < target.size(); ++i) {
+            if (target[i] == '%' && i + 2 < target.size()) {
+                decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += target[i];
+            }
+        }
+        out.push_back(decoded);
+    }
+    return out;
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(GrabThreadTest, ThreadReadAsOneWithAndWithoutTheStarterOptionAndAsText)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pictures[2] = {{"bridge.png", Kind::Ok}};
+    forum.AddThread(thread);
+    // A real picture, so that the book passes the checker whole.
+    const std::string picture =
+        ReadFileBytes(std::filesystem::path(SKARROW_TEST_FIXTURES) / "parse/pages/img/bridge.png");
+    forum.Server().Serve("/img/bridge.png", picture, "image/png");
+    config.m_bEpub = true;
+    struct Case {
+        const char* name;
+        bool onlyLz;
+        bool text;
+    };
+    for (const Case& c : {Case{"everyone", false, false}, Case{"only the starter", true, false},
+                          Case{"text", false, true}}) {
+        SCOPED_TRACE(c.name);
+        config.m_bOnlyLz = c.onlyLz;
+        config.m_bOnlyText = c.text;
+        RecordingHost front;
+        TempDir out;
+        config.m_strSaveDir = out.ansi().c_str();
+        Run(front, {forum.PageUrl("5120", 1)});
+        const std::vector<std::string> lines = front.StatusLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "已生成电子书：" + out.ansi() + "/" + title + ".epub")
+            << Utf8Lines(lines);
+        EXPECT_EQ(Count(Utf8Lines(front.Events()), "failed"), 0) << Utf8Lines(front.Events());
+        auto disk = [&](const std::string& ansi) {
+            return out.path() / codepage::AnsiToUtf8(ansi);
+        };
+        const std::string ext = c.text ? ".txt" : ".html";
+        const std::string files[] = {title + ext, title + "_2" + ext, title + "_3" + ext};
+
+        // One chapter per saved page with the kept posts; the picture inside.
+        const ReadBook book = OpenBook(disk(title + ".epub"));
+        ASSERT_EQ(book.chapters.size(), 3u);
+        for (int page = 1; page <= 3; ++page) {
+            const std::string& chapter = book.chapters[page - 1];
+            EXPECT_NE(chapter.find(FixtureForum::StarterMarker(page)), std::string::npos) << page;
+            // Page 1 opens with the starter's post and holds no other's marker.
+            EXPECT_EQ(chapter.find(FixtureForum::OtherMarker(page)) != std::string::npos,
+                      !c.onlyLz && page > 1)
+                << page;
+            EXPECT_EQ(chapter.find("skarrow-nav"), std::string::npos) << "no navigation bar";
+        }
+        EXPECT_NE(book.package.find("<dc:creator>" + codepage::AnsiToUtf8(thread.starter) +
+                                    "</dc:creator>"),
+                  std::string::npos)
+            << book.package;
+        EXPECT_NE(book.package.find("<dc:language>zh</dc:language>"), std::string::npos);
+        EXPECT_NE(
+            book.package.find("<dc:title>" + codepage::AnsiToUtf8(thread.title) + "</dc:title>"),
+            std::string::npos)
+            << "the thread's title, without board and site";
+        if (c.text) {
+            EXPECT_EQ(book.package.find("image/"), std::string::npos) << "text mode saves none";
+        } else {
+            EXPECT_NE(book.chapters[1].find("<img src=\"images/1.png\""), std::string::npos)
+                << book.chapters[1];
+            EXPECT_EQ(book.entries.at("EPUB/images/1.png"), picture);
+        }
+        int status = 0;
+        std::string report, why;
+        // Once: the checker takes long.
+        if (!c.onlyLz && !c.text &&
+            RunEpubcheck(disk(title + ".epub").string(), status, report, why)) {
+            EXPECT_EQ(status, 0) << report;
+            EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+        }
+
+        if (c.text) {
+            // The whole text: every page in order; no index beside text pages.
+            const std::string whole = ReadFileBytes(disk(title + "_全文.txt"));
+            std::size_t last = 0;
+            for (int page = 1; page <= 3; ++page) {
+                const std::size_t at = whole.find(FixtureForum::StarterMarker(page));
+                ASSERT_NE(at, std::string::npos) << page;
+                EXPECT_GT(at, last);
+                last = at;
+            }
+            EXPECT_FALSE(std::filesystem::exists(disk(title + "_目录.html")));
+            continue;
+        }
+        // The index links every page; every page links its neighbours and
+        // the index; every link names a file that is there.
+        const std::string index = ReadFileBytes(disk(title + "_目录.html"));
+        std::set<std::string> indexed;
+        for (const std::string& target : LocalLinks(index)) {
+            EXPECT_TRUE(std::filesystem::exists(out.path() / target)) << target;
+            indexed.insert(target);
+        }
+        for (const std::string& file : files)
+            EXPECT_EQ(indexed.count(codepage::AnsiToUtf8(file)), 1u) << codepage::AnsiToUtf8(file);
+        for (const std::string& file : files) {
+            const std::vector<std::string> links = LocalLinks(ReadFileBytes(disk(file)));
+            std::set<std::string> linked(links.begin(), links.end());
+            EXPECT_EQ(linked.count(codepage::AnsiToUtf8(title + "_目录.html")), 1u);
+            for (const std::string& target : links)
+                EXPECT_TRUE(std::filesystem::exists(out.path() / target)) << target;
+        }
+    }
+}
+
+TEST_F(GrabThreadTest, AContinuedThreadGetsItsViewsAndBookFromEveryPageSaved)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    forum.AddThread(thread);
+    config.m_bEpub = true;
+    config.m_bContinueSaved = true;
+    Run({forum.PageUrl("5120", 1)});
+    auto disk = [&](const std::string& ansi) { return dir.path() / codepage::AnsiToUtf8(ansi); };
+    ASSERT_EQ(OpenBook(disk(title + ".epub")).chapters.size(), 2u);
+
+    // The thread grows; the update loads page 2 and 3 only, yet the bars,
+    // the index and the book cover pages 1 to 3.
+    thread.pages = 3;
+    forum.AddThread(thread);
+    forum.Server().ClearRequests();
+    RecordingHost update;
+    Run(update, {forum.PageUrl("5120", 1)});
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 1)), 0);
+    const ReadBook book = OpenBook(disk(title + ".epub"));
+    ASSERT_EQ(book.chapters.size(), 3u);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_NE(book.chapters[page - 1].find(FixtureForum::StarterMarker(page)),
+                  std::string::npos);
+    const std::string third = codepage::AnsiToUtf8(title + "_3.html");
+    const std::vector<std::string> first = LocalLinks(ReadFileBytes(disk(title + ".html")));
+    EXPECT_NE(std::find(first.begin(), first.end(), third), first.end()) << "last page link";
+    const std::vector<std::string> index = LocalLinks(ReadFileBytes(disk(title + "_目录.html")));
+    EXPECT_NE(std::find(index.begin(), index.end(), third), index.end());
+}
+
+TEST_F(GrabThreadTest, ABookThatCannotBeWrittenIsReportedAndFailsTheTask)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    forum.AddThread(thread);
+    config.m_bEpub = true;
+    // A folder stands where the book would go.
+    std::filesystem::create_directory(Disk(title + ".epub"));
+    Run({forum.PageUrl("5120", 1)});
+    const std::vector<std::string> lines = host.StatusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("无法生成电子书：", 0), 0u) << Utf8Lines(lines);
+    EXPECT_NE(codepage::AnsiToUtf8(lines.back()).find(codepage::AnsiToUtf8(title + ".epub")),
+              std::string::npos);
+    const std::vector<std::string> events = host.Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "failed"), events.end());
+    // The pages stay saved and linked.
+    EXPECT_TRUE(std::filesystem::exists(Disk(title + "_目录.html")));
+    EXPECT_NE(host.Summary().find("失败 1 个"), std::string::npos)
+        << codepage::AnsiToUtf8(host.Summary());
 }
 
 TEST(GrabThreadParam, NoParameterIsLoggedAndNothingIsPosted)

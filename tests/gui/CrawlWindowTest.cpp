@@ -7,6 +7,7 @@
 #include "crawl/GrabThreadProc.h"
 #include "platform/mshtml/HtmlEngine.h"
 #include "platform/ui/qt/QtBridge.h"
+#include "platform/zip/ZipArchive.h"
 #include "res/ResourceIds.h"
 #include "support/FixtureForum.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 
 namespace {
@@ -80,11 +82,18 @@ void ClickStart(CTolmDlg& dlg)
     QTest::mouseClick(gui::ControlAs<QPushButton>(dlg, IDOK), Qt::LeftButton);
 }
 
+// A saved page, not the thread's index beside the pages.
+bool IsPage(const std::filesystem::directory_entry& entry)
+{
+    return entry.is_regular_file() && entry.path().extension() == ".html" &&
+           !entry.path().filename().u8string().ends_with(u8"_目录.html");
+}
+
 // Every saved page is whole: closed with the end of its document.
 void ExpectWholePages(const std::filesystem::path& folder)
 {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".html")
+        if (!IsPage(entry))
             continue;
         std::string bytes = ReadFileBytes(entry.path());
         EXPECT_NE(bytes.rfind("</html>"), std::string::npos) << entry.path();
@@ -96,7 +105,7 @@ int CountPages(const std::filesystem::path& folder)
 {
     int n = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        n += entry.is_regular_file() && entry.path().extension() == ".html";
+        n += IsPage(entry);
     return n;
 }
 
@@ -230,6 +239,69 @@ TEST_F(CrawlWindowTest, ClosingTheWindowMidCrawlEndsTheThreadWithoutHangOrCrash)
     // Pages 1 and 2 were written whole; nothing of page 3.
     EXPECT_EQ(CountPages(saves), 2);
     ExpectWholePages(saves);
+}
+
+// Every entry of a book by name; the package document without its time of
+// modification (the time of the newest page file).
+std::map<std::string, std::string> BookEntries(const std::filesystem::path& path)
+{
+    std::map<std::string, std::string> entries;
+    platform::ZipReader zip;
+    EXPECT_TRUE(zip.Open(path.string())) << zip.Error();
+    for (const auto& entry : zip.Entries())
+        entries[entry.name] = zip.Read(entry.name).value_or("");
+    static const std::regex modified("<meta property=\"dcterms:modified\">[^<]*</meta>");
+    entries["EPUB/package.opf"] = std::regex_replace(entries["EPUB/package.opf"], modified, "");
+    return entries;
+}
+
+TEST_F(CrawlWindowTest, WindowAndTerminalMakeTheSameBook)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pictures[2] = {{"a.jpg"}};
+    forum.AddThread(thread);
+    // The check box's key in the window's settings.
+    WriteConfig("[general]\r\nsave_dir=" + program.ansi() +
+                "/saved\r\ndw_image=1\r\n[advanced]\r\nlocal_style=0\r\nepub=1\r\n");
+    CTolmDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    AddTask(dlg, forum.PageUrl(thread.id, 1));
+    ClickStart(dlg);
+    ASSERT_TRUE(gui::WaitFor([&] { return dlg.m_hThread == nullptr; }));
+    const std::string title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
+    const std::string name = gui::Utf8(title) + ".epub";
+    EXPECT_TRUE(HasLine(dlg, "已生成电子书：" + program.ansi() + "/saved/" + title + ".epub"))
+        << Joined(StatusOf(dlg));
+    dlg.DestroyWindow();
+
+    // The terminal's run of the same thread with --epub, settings of its own.
+    TempDir terminal;
+    std::filesystem::copy_file(SKARROW_BINARY, terminal.path() / "skarrow");
+    WriteFileBytes(terminal.path() / "config.ini", "[advanced]\r\nlocal_style=0\r\n");
+    // Temporary folders of the test's own making: no quotes in them.
+    const std::string command = "cd '" + terminal.path().string() + "' && env HOME='" +
+                                terminal.path().string() + "' LC_ALL=C.UTF-8 ./skarrow --grab " +
+                                forum.PageUrl(thread.id, 1) + " --epub -o out >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const auto window = BookEntries(saves / name);
+    const auto terminalBook = BookEntries(terminal.path() / "out" / name);
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(window.count("EPUB/chapter-3.xhtml"));
+    EXPECT_TRUE(window.count("EPUB/images/1.jpg"));
+    std::vector<std::string> names, otherNames;
+    for (const auto& [entry, bytes] : window)
+        names.push_back(entry);
+    for (const auto& [entry, bytes] : terminalBook)
+        otherNames.push_back(entry);
+    EXPECT_EQ(names, otherNames);
+    for (const auto& [entry, bytes] : window) {
+        const auto other = terminalBook.find(entry);
+        if (other != terminalBook.end()) {
+            EXPECT_EQ(bytes, other->second) << entry;
+        }
+    }
 }
 
 } // namespace

@@ -52,13 +52,29 @@ TEST(DialogTemplateTest, ProgramScriptHoldsBothDialogsAndTheIcon)
     const DialogTemplate* options = script.FindDialog(129);
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->cx, 287);
-    EXPECT_EQ(options->cy, 213);
-    EXPECT_EQ(options->controls.size(), 19u);
+    EXPECT_EQ(options->cy, 228);
+    EXPECT_EQ(options->controls.size(), 20u);
     // Continuing saved threads: a check box of its own below the others.
     const auto resume = std::find_if(options->controls.begin(), options->controls.end(),
                                      [](const auto& c) { return c.id == 1023; });
     ASSERT_NE(resume, options->controls.end());
     EXPECT_TRUE(resume->Has("BS_AUTOCHECKBOX"));
+    // The e-book check box below it, inside the enlarged "高级" group and
+    // above the buttons.
+    const auto epub = std::find_if(options->controls.begin(), options->controls.end(),
+                                   [](const auto& c) { return c.id == 1024; });
+    ASSERT_NE(epub, options->controls.end());
+    EXPECT_TRUE(epub->Has("BS_AUTOCHECKBOX"));
+    EXPECT_EQ(epub->x, resume->x);
+    EXPECT_GE(epub->y, resume->y + resume->cy);
+    for (const auto& c : options->controls) {
+        if (c.id == IDOK || c.id == IDCANCEL || c.id == 1017) {
+            EXPECT_GE(c.y, epub->y + epub->cy) << c.id;
+        }
+        if (c.Has("BS_GROUPBOX") && c.text == "\xE9\xAB\x98\xE7\xBA\xA7") { // the "advanced" group
+            EXPECT_GE(c.y + c.cy, epub->y + epub->cy);
+        }
+    }
     EXPECT_FALSE(options->Has("WS_MINIMIZEBOX"));
     const auto number = std::find_if(options->controls.begin(), options->controls.end(),
                                      [](const auto& c) { return c.id == 1007; });
@@ -119,7 +135,8 @@ TEST(DialogTemplateTest, ResourceIdsNameTheScriptsControls)
           {IDC_SKIP_WITHOUT_LZ, "BUTTON", "BS_AUTOCHECKBOX"},
           {IDC_MIN_TEXT_AFTER, "STATIC", "SS_LEFT"},
           {IDC_WORDS_FILTER, "BUTTON", "BS_AUTOCHECKBOX"},
-          {IDC_CONTINUE_SAVED, "BUTTON", "BS_AUTOCHECKBOX"}}},
+          {IDC_CONTINUE_SAVED, "BUTTON", "BS_AUTOCHECKBOX"},
+          {IDC_EPUB, "BUTTON", "BS_AUTOCHECKBOX"}}},
     };
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.id);

@@ -71,7 +71,7 @@ TEST_F(OptionsDialogTest, WithoutSettingsFileShowsTheDefaults)
     const std::map<int, bool> checked = {
         {IDC_ONLY_LZ, false},      {IDC_DW_IMAGE, true},        {IDC_ONLY_TEXT, false},
         {IDC_CREATE_DIR, false},   {IDC_LOCAL_STYLE, true},     {IDC_SKIP_WITHOUT_LZ, false},
-        {IDC_WORDS_FILTER, false}, {IDC_CONTINUE_SAVED, false},
+        {IDC_WORDS_FILTER, false}, {IDC_CONTINUE_SAVED, false}, {IDC_EPUB, false},
     };
     for (auto [id, on] : checked)
         EXPECT_EQ(Box(id)->isChecked(), on) << id;
@@ -109,7 +109,7 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
 {
     WriteConfig("[general]\r\nsave_dir=D:\\下载\\论坛\r\nonly_lz=1\r\ndw_image=0\r\n"
                 "only_text=1\r\nmin_text=-3\r\nskip_without_lz=1\r\nwords_filter=2\r\n"
-                "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\ncontinue_saved=1\r\n");
+                "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\ncontinue_saved=1\r\nepub=1\r\n");
     Open();
     // Backslashes of an older file are understood and shown as '/'.
     EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "D:/下载/论坛");
@@ -118,7 +118,7 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
     const std::map<int, bool> checked = {
         {IDC_ONLY_LZ, true},      {IDC_DW_IMAGE, false},      {IDC_ONLY_TEXT, true},
         {IDC_CREATE_DIR, true},   {IDC_LOCAL_STYLE, false},   {IDC_SKIP_WITHOUT_LZ, true},
-        {IDC_WORDS_FILTER, true}, {IDC_CONTINUE_SAVED, true},
+        {IDC_WORDS_FILTER, true}, {IDC_CONTINUE_SAVED, true}, {IDC_EPUB, true},
     };
     for (auto [id, on] : checked)
         EXPECT_EQ(Box(id)->isChecked(), on) << id;
@@ -195,6 +195,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
         EXPECT_EQ(Ini("general", key.c_str()), value) << key;
     EXPECT_EQ(Ini("advanced", "create_dir"), "0");
     EXPECT_EQ(Ini("advanced", "local_style"), "1");
+    EXPECT_EQ(Ini("advanced", "epub"), "0");
 
     // Written key by key in that order: a new file (the user's, no
     // config.ini being beside the program) lists them so.
@@ -202,7 +203,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
     std::size_t at = 0;
     for (const char* key :
          {"[general]", "save_dir=", "only_lz=", "dw_image=", "only_text=", "skip_without_lz=",
-          "words_filter=", "min_text=", "[advanced]", "create_dir=", "local_style="}) {
+          "words_filter=", "min_text=", "[advanced]", "create_dir=", "local_style=", "epub="}) {
         std::size_t found = file.find(key, at);
         ASSERT_NE(found, std::string::npos) << key << " in\n" << gui::Utf8(file);
         at = found;
@@ -242,6 +243,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
     Click(IDC_CREATE_DIR);
     Click(IDC_LOCAL_STYLE);
     Click(IDC_CONTINUE_SAVED);
+    Click(IDC_EPUB);
     Click(IDOK);
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Ini("general", "save_dir"), "/srv/帖子 存档");
@@ -251,6 +253,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
     EXPECT_EQ(Ini("advanced", "create_dir"), "1");
     EXPECT_EQ(Ini("advanced", "local_style"), "0");
     EXPECT_EQ(Ini("advanced", "continue_saved"), "1");
+    EXPECT_EQ(Ini("advanced", "epub"), "1");
     // Lines of the file that are not settings are kept.
     std::string file = ReadFileBytes(ConfigPath());
     EXPECT_NE(file.find("; kept"), std::string::npos);
@@ -387,7 +390,7 @@ TEST_F(OptionsDialogTest, ControlsFollowTheTemplateInPlaceAndTabOrder)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("抓取选项"));
     // Every check box shows its whole caption in Chinese.
     for (int id : {IDC_ONLY_LZ, IDC_ONLY_TEXT, IDC_DW_IMAGE, IDC_LOCAL_STYLE, IDC_CREATE_DIR,
-                   IDC_SKIP_WITHOUT_LZ, IDC_WORDS_FILTER, IDC_CONTINUE_SAVED}) {
+                   IDC_SKIP_WITHOUT_LZ, IDC_WORDS_FILTER, IDC_CONTINUE_SAVED, IDC_EPUB}) {
         QCheckBox* box = Box(id);
         EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << id;
     }

@@ -1,0 +1,127 @@
+#include "crawl/ThreadViews.h"
+
+#include "book/PageNavBar.h"
+#include "book/ThreadBook.h"
+#include "book/ThreadFullText.h"
+#include "book/ThreadIndex.h"
+#include "config/CGrabConfig.h"
+#include "crawl/GrabHost.h"
+#include "crawl/ThreadRecord.h"
+#include "log/CLog.h"
+#include "output/OutputNames.h"
+#include "platform/files/Files.h"
+#include "platform/text/CodePage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Page 1 is STEM.ext, page N STEM_N.ext: the stem from the first page saved.
+std::string StemOf(const std::string& file, int number)
+{
+    std::string stem = file.substr(0, file.rfind('.'));
+    const std::string suffix = "_" + std::to_string(number);
+    if (number > 1 && stem.size() > suffix.size() &&
+        stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
+        stem.resize(stem.size() - suffix.size());
+    return stem;
+}
+
+// The thread's own title (UTF-8) from the page title the forum gives,
+// "TITLE_BOARD_Ombrel社区": without the site and the board. A page title of
+// another form stays whole. The board is cut in UTF-8, where '_' is never
+// part of a character (in GBK it can be a trail byte).
+std::string ThreadTitleOf(const std::string& pageTitle)
+{
+    const CString withoutSite = StripSiteSuffix(CString(pageTitle.c_str()));
+    if (withoutSite.IsEmpty())
+        return codepage::AnsiToUtf8(pageTitle);
+    std::string title = codepage::AnsiToUtf8(withoutSite.str());
+    const std::size_t board = title.rfind('_');
+    if (board != std::string::npos && board > 0)
+        title.resize(board);
+    return title;
+}
+
+// The stylesheets beside the pages (the crawl copies them there when it
+// saves local stylesheets), by name, for the index page to link.
+std::vector<std::string> StylesheetsIn(const std::string& folder)
+{
+    std::vector<std::string> sheets;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".css")
+            sheets.push_back(entry.path().filename().string());
+    }
+    std::sort(sheets.begin(), sheets.end());
+    return sheets;
+}
+
+// The writer's message (UTF-8, naming the file) as a failure line (ANSI);
+// what names the view.
+bool Failed(CGrabHost& host, const char* what, const std::string& error)
+{
+    CString line;
+    line.Format("无法生成%s：%s", what, codepage::Utf8ToAnsi(error).c_str());
+    host.AddError(line);
+    g_log.Write(line + "\n");
+    return false;
+}
+
+} // namespace
+
+book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& outDir)
+{
+    book::SavedThread thread;
+    thread.title = ThreadTitleOf(record.title);
+    thread.starter = codepage::AnsiToUtf8(record.starter);
+    thread.address = codepage::AnsiToUtf8(record.firstPageUrl);
+    thread.folder = platform::ToPosixPath(outDir.c_str());
+    thread.text = record.text;
+    for (const ThreadRecordPage& saved : record.pages) {
+        book::SavedPage page;
+        page.number = saved.number;
+        page.file = codepage::AnsiToUtf8(saved.file);
+        page.address = codepage::AnsiToUtf8(saved.address);
+        thread.pages.push_back(std::move(page));
+    }
+    if (!thread.pages.empty())
+        thread.stem = StemOf(thread.pages.front().file, thread.pages.front().number);
+    if (!thread.text)
+        thread.stylesheets = StylesheetsIn(thread.folder);
+    return thread;
+}
+
+bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::string& recordPath,
+                      const CGrabConfig& config, bool whole)
+{
+    if (record.pages.empty() || recordPath.empty())
+        return true;
+    const book::SavedThread thread = SavedThreadOf(record, threadrecord::OutputDirOf(recordPath));
+    // The bars, the index and the whole text come with every saved thread
+    // and are named only when they fail; the book was asked for and is named.
+    bool ok = true;
+    std::string error;
+    if (thread.text) {
+        if (!book::ThreadFullText::Write(thread, error))
+            ok = Failed(host, "全文", error);
+    } else {
+        if (!book::PageNavBar::Relink(thread, error))
+            ok = Failed(host, "页面导航", error);
+        error.clear();
+        if (!book::ThreadIndex::Write(thread, error))
+            ok = Failed(host, "目录", error);
+    }
+    if (config.m_bEpub && whole) {
+        error.clear();
+        if (!book::ThreadBook::Write(thread, error))
+            return Failed(host, "电子书", error);
+        CString line;
+        line.Format("已生成电子书：%s",
+                    platform::FromPosixPath(thread.PathOf(thread.BookFile())).c_str());
+        host.AddStatus(line);
+    }
+    return ok;
+}

@@ -1,0 +1,30 @@
+// What the crawl makes of a thread once its task has ended, from the
+// thread's record (so a continued thread's views cover the pages saved
+// before as well): the navigation bars of its HTML pages and its index page,
+// or in text mode the whole-thread text; and, when the settings ask for it
+// and the task ran to the thread's last page, the e-book.
+//
+// Encoding: the record's texts and paths are ANSI (GBK); they are converted
+// here once to UTF-8 and file-system paths for the book/ builders. Status
+// lines handed to the host are ANSI.
+#pragma once
+
+#include "book/SavedThread.h"
+
+#include <string>
+
+class CGrabConfig;
+class CGrabHost;
+struct ThreadRecord;
+
+// The saved thread a record describes; outDir is the folder of its pages
+// (ANSI). No pages when the record has none.
+book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& outDir);
+
+// Writes the views of the thread recorded in recordPath (nothing when the
+// record knows no page). whole: the task ran to the thread's last page
+// (the book is written only then). A view that fails is a status line
+// naming the file and the writer's reason; a written book is the line
+// "已生成电子书：<path>". False when a view failed.
+bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::string& recordPath,
+                      const CGrabConfig& config, bool whole);
