@@ -74,6 +74,12 @@ public:
     // nothing).
     void TakePictures(const PictureFetch& fetch);
 
+    // Starts fetching the page Advance will move to, ahead of its load, so
+    // that its round trip overlaps the work left on this page (pictures,
+    // records). Nothing when Advance would end the walk. The next LoadPage
+    // takes the fetch over; the walk's end drops one no load took.
+    void FetchNextEarly();
+
     // Gives back the page's document and moves to the next address. False
     // when the walk ends here: no next link, the next link leads back to a
     // page already walked, or the user asked to stop (a detour is still
@@ -82,6 +88,9 @@ public:
     void ReleaseDocument();
 
 private:
+    // The address Advance moves to; empty when the walk ends here.
+    CString NextAddress() const;
+
     COmbrelParse& m_parser;
     IClassFactory* m_factory;
     // The next load's address. The document host borrows it through the
@@ -90,6 +99,7 @@ private:
     bool m_firstLoad;
     bool m_detourPage = false;
     bool m_holding = false;
+    bool m_fetchingAhead = false;
     int m_result = 0;
     // Addresses already handled as ordinary pages of this task.
     std::set<std::string> m_walked;
