@@ -7,7 +7,6 @@
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
-#include <utility>
 
 namespace {
 
@@ -79,6 +78,9 @@ std::shared_ptr<HtmlPageFetcher::Ahead> g_ahead;
 
 void HtmlPageFetcher::Prefetch(std::string url, std::string userAgent, int stallSeconds)
 {
+    // The earlier fetch ahead goes first, so that the new one's own start
+    // finds none to take over.
+    DropPrefetch();
     auto ahead = std::make_shared<Ahead>();
     ahead->url = url;
     ahead->userAgent = userAgent;
@@ -87,12 +89,8 @@ void HtmlPageFetcher::Prefetch(std::string url, std::string userAgent, int stall
     ahead->fetcher.StartUrl(
         std::move(url), std::move(userAgent), stallSeconds, [raw] { raw->Progress(); },
         [raw] { raw->Done(); });
-    std::shared_ptr<Ahead> old;
-    {
-        std::lock_guard<std::mutex> lock(g_aheadMutex);
-        old = std::exchange(g_ahead, std::move(ahead));
-    }
-    // old (its transfer cancelled and joined) goes here, outside the lock.
+    std::lock_guard<std::mutex> lock(g_aheadMutex);
+    g_ahead = std::move(ahead);
 }
 
 void HtmlPageFetcher::DropPrefetch()
