@@ -145,7 +145,10 @@ std::size_t CountFiles(const fs::path& dir, const std::string& extension)
     if (!fs::exists(dir))
         return 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.is_regular_file() && (extension.empty() || entry.path().extension() == extension))
+        // The program's own files (the picture folder's index) start with a dot.
+        const bool own = entry.path().filename().string().rfind('.', 0) == 0;
+        if (entry.is_regular_file() && !own &&
+            (extension.empty() || entry.path().extension() == extension))
             ++n;
     }
     return n;

@@ -3,6 +3,7 @@
 #include "crawl/GrabThreadProc.h"
 #include "html/CHtmlParse.h"
 #include "parse/COmbrelParse.h"
+#include "platform/mshtml/HtmlEngine.h"
 #include "platform/net/InternetSession.h"
 
 #include <string>
@@ -17,6 +18,8 @@ CPageWalk::~CPageWalk()
 {
     if (m_holding)
         ReleaseDocument();
+    if (m_fetchingAhead)
+        platform::DropHtmlPagePrefetch();
 }
 
 CPageWalk::Load CPageWalk::LoadPage()
@@ -99,6 +102,26 @@ void CPageWalk::TakePictures(const PictureFetch& fetch)
         }
     }
     m_parser.m_arrPictures.RemoveAll();
+}
+
+CString CPageWalk::NextAddress() const
+{
+    if (m_parser.m_bDetour)
+        return m_parser.m_strFirstPageUrl;
+    const CString& next = m_parser.m_strNextUrl;
+    if (g_stopGrab || next.IsEmpty() || (!m_detourPage && next == m_address) ||
+        m_walked.count(next.str()) != 0)
+        return CString();
+    return next;
+}
+
+void CPageWalk::FetchNextEarly()
+{
+    const CString next = NextAddress();
+    if (next.IsEmpty())
+        return;
+    platform::PrefetchHtmlPage(next.GetString());
+    m_fetchingAhead = true;
 }
 
 bool CPageWalk::Advance()

@@ -78,6 +78,12 @@ public:
     // nothing).
     void TakePictures(const PictureFetch& fetch);
 
+    // Starts fetching the page Advance will move to, ahead of its load, so
+    // that its round trip overlaps the work left on this page (pictures,
+    // records). Nothing when Advance would end the walk. The next LoadPage
+    // takes the fetch over; the walk's end drops one no load took.
+    void FetchNextEarly();
+
     // Gives back the page's document and moves to the next address. False
     // when the walk ends here: no next link, the next link leads back to a
     // page already walked, or the user asked to stop (a detour is still
@@ -89,6 +95,8 @@ private:
     // Why the load that Run ended with `ran` failed, read from the engine
     // while the document is still held.
     CString ReadFailureReason(HRESULT ran) const;
+    // The address Advance moves to; empty when the walk ends here.
+    CString NextAddress() const;
 
     COmbrelParse& m_parser;
     IClassFactory* m_factory;
@@ -98,6 +106,7 @@ private:
     bool m_firstLoad;
     bool m_detourPage = false;
     bool m_holding = false;
+    bool m_fetchingAhead = false;
     int m_result = 0;
     CString m_failureReason;
     // Addresses already handled as ordinary pages of this task.

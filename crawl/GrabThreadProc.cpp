@@ -268,6 +268,11 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             singlePage = false;
         }
 
+        // With more than one connection the next page's round trip runs
+        // while this one's pictures and records are written; one connection
+        // keeps the one-request-at-a-time order.
+        if (connections > 1)
+            walk.FetchNextEarly();
         if (!parser.m_bDetour) {
             walk.TakePictures(download);
             // Only a page whose file was really deleted says so (the

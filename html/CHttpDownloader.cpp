@@ -6,7 +6,8 @@
 #include "platform/net/InternetSession.h"
 
 namespace {
-constexpr UINT kChunk = 2048;
+// A picture is copied in reads of this size: one write for most pictures.
+constexpr UINT kChunk = 64 * 1024;
 constexpr UINT kErrorTextSize = 260;
 } // namespace
 

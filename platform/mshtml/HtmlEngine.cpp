@@ -3,7 +3,10 @@
 #include "platform/mshtml/HtmlEngineFactory.h"
 #include "platform/mshtml/HtmlEngineObjectCount.h"
 #include "platform/mshtml/Mshtml.h"
+#include "platform/net/HtmlPageFetcher.h"
 #include "platform/net/InternetSession.h"
+#include "platform/net/Url.h"
+#include "platform/text/CodePage.h"
 
 #include <atomic>
 
@@ -23,6 +26,27 @@ void SetHtmlEngineStallSeconds(int seconds)
 int HtmlEngineStallSeconds()
 {
     return g_stallSeconds.load();
+}
+
+void PrefetchHtmlPage(const char* ansiAddress)
+{
+    if (ansiAddress == nullptr || *ansiAddress == '\0')
+        return;
+    // The address as a document's load turns it into the one it fetches.
+    const std::u16string wide = codepage::AnsiToWide(ansiAddress);
+    const std::u16string scheme = Url::Scheme(wide);
+    if (scheme != u"http" && scheme != u"https")
+        return;
+    const auto url = Url::Resolve(u"", wide);
+    if (!url)
+        return;
+    HtmlPageFetcher::Prefetch(codepage::WideToUtf8(*url), kHtmlEngineUserAgent,
+                              HtmlEngineStallSeconds());
+}
+
+void DropHtmlPagePrefetch()
+{
+    HtmlPageFetcher::DropPrefetch();
 }
 
 IClassFactory* CreateHtmlDocumentFactory()

@@ -19,6 +19,14 @@ inline constexpr char kHtmlEngineUserAgent[] = "Mozilla/5.0 (X11; Linux x86_64) 
 void SetHtmlEngineStallSeconds(int seconds);
 int HtmlEngineStallSeconds();
 
+// Starts fetching the page at address (ANSI; http or https) ahead of its
+// load, with the agent and stall bound a document's load would use: the next
+// load of the same address takes that fetch over, so that the page's round
+// trip overlaps the caller's work on the page before it. A fetch ahead that
+// no load takes is ended by the next call or by DropHtmlPagePrefetch.
+void PrefetchHtmlPage(const char* ansiAddress);
+void DropHtmlPagePrefetch();
+
 // A new factory of engine documents (one reference for the caller).
 IClassFactory* CreateHtmlDocumentFactory();
 

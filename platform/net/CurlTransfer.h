@@ -47,6 +47,10 @@ CurlMulti MakeCurlMulti();
 // Appends lines (ASCII or ANSI bytes, no CR LF) to a header list; false when
 // out of memory (the list is then left as it was).
 bool AppendHeader(CurlSlist& list, const char* line);
+// Lets easy use the process-wide cache of open connections and resolved
+// names (pages and pictures of one server then reuse their connections).
+// The returned holder keeps that cache alive: keep it until easy is gone.
+std::shared_ptr<void> ShareConnections(CURL* easy);
 
 // The bounds of one transfer. Connecting and every stretch without a byte
 // fail after stallSeconds; the whole transfer (redirects included) after

@@ -11,6 +11,9 @@
 namespace {
 
 struct Transfer {
+    // Declared first, released last: the connection cache outlives the
+    // easy handle that uses it.
+    std::shared_ptr<void> share;
     platform::net::CurlTransfer curl;
     std::string body;
 };
@@ -27,6 +30,90 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user)
 
 } // namespace
 
+// The fetch ahead and the callbacks of the load that took it over. The
+// fetcher is declared last, so that its worker is joined before the rest
+// goes.
+struct HtmlPageFetcher::Ahead {
+    std::string url;
+    std::string userAgent;
+    int stallSeconds = 0;
+
+    std::mutex mutex; // guards the members below, taken by the worker
+    bool done = false;
+    std::function<void()> onProgress;
+    std::function<void()> onDone;
+
+    HtmlPageFetcher fetcher;
+
+    // Called on the worker; hands the news to the load that took the fetch
+    // over, if one has by now.
+    void Progress()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (onProgress)
+            onProgress();
+    }
+    void Done()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        if (onDone)
+            onDone();
+    }
+    // A fetch that ended before it was taken over is told at once.
+    void Adopt(std::function<void()> progress, std::function<void()> finished)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        onProgress = std::move(progress);
+        onDone = std::move(finished);
+        if (done)
+            onDone();
+    }
+};
+
+namespace {
+std::mutex g_aheadMutex;
+std::shared_ptr<HtmlPageFetcher::Ahead> g_ahead;
+} // namespace
+
+void HtmlPageFetcher::Prefetch(std::string url, std::string userAgent, int stallSeconds)
+{
+    // The earlier fetch ahead goes first, so that the new one's own start
+    // finds none to take over.
+    DropPrefetch();
+    auto ahead = std::make_shared<Ahead>();
+    ahead->url = url;
+    ahead->userAgent = userAgent;
+    ahead->stallSeconds = stallSeconds;
+    Ahead* raw = ahead.get();
+    ahead->fetcher.StartUrl(
+        std::move(url), std::move(userAgent), stallSeconds, [raw] { raw->Progress(); },
+        [raw] { raw->Done(); });
+    std::lock_guard<std::mutex> lock(g_aheadMutex);
+    g_ahead = std::move(ahead);
+}
+
+void HtmlPageFetcher::DropPrefetch()
+{
+    std::shared_ptr<Ahead> old;
+    std::lock_guard<std::mutex> lock(g_aheadMutex);
+    old.swap(g_ahead); // released after the lock
+}
+
+std::shared_ptr<HtmlPageFetcher::Ahead>
+HtmlPageFetcher::TakeAhead(const std::string& url, const std::string& userAgent, int stallSeconds)
+{
+    std::shared_ptr<Ahead> ahead;
+    {
+        std::lock_guard<std::mutex> lock(g_aheadMutex);
+        ahead.swap(g_ahead);
+    }
+    if (ahead && ahead->url == url && ahead->userAgent == userAgent &&
+        ahead->stallSeconds == stallSeconds)
+        return ahead;
+    return nullptr; // a fetch ahead of another page is not wanted any more
+}
+
 HtmlPageFetcher::~HtmlPageFetcher()
 {
     Cancel();
@@ -38,10 +125,17 @@ void HtmlPageFetcher::Cancel()
     if (m_worker.joinable())
         m_worker.join();
     m_cancel = false;
+    // The result stays with the fetch taken over until TakeResult.
+    if (m_adopted)
+        m_adopted->fetcher.Cancel();
 }
 
 HtmlPageFetcher::Result HtmlPageFetcher::TakeResult()
 {
+    if (m_adopted) {
+        std::shared_ptr<Ahead> adopted = std::move(m_adopted);
+        return adopted->fetcher.TakeResult();
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     return std::move(m_result);
 }
@@ -50,6 +144,12 @@ void HtmlPageFetcher::StartUrl(std::string url, std::string userAgent, int stall
                                std::function<void()> onProgress, std::function<void()> onDone)
 {
     Cancel();
+    m_adopted.reset();
+    if (std::shared_ptr<Ahead> ahead = TakeAhead(url, userAgent, stallSeconds)) {
+        m_adopted = std::move(ahead);
+        m_adopted->Adopt(std::move(onProgress), std::move(onDone));
+        return;
+    }
     m_worker =
         std::thread([this, url = std::move(url), userAgent = std::move(userAgent), stallSeconds,
                      onProgress = std::move(onProgress), onDone = std::move(onDone)]() mutable {
@@ -61,6 +161,7 @@ void HtmlPageFetcher::StartUrl(std::string url, std::string userAgent, int stall
 void HtmlPageFetcher::StartFile(std::string path, std::function<void()> onDone)
 {
     Cancel();
+    m_adopted.reset();
     m_worker = std::thread([this, path = std::move(path), onDone = std::move(onDone)] {
         RunFile(path);
         onDone();
@@ -101,6 +202,9 @@ void HtmlPageFetcher::RunUrl(std::string url, std::string userAgent, int stallSe
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+        // The thread's pages (and its pictures) reuse one connection: no
+        // new handshake per page.
+        transfer.share = platform::net::ShareConnections(c);
         CURLcode code = curl_easy_perform(c);
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
         char* type = nullptr;

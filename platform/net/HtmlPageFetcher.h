@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,12 +49,30 @@ public:
     // The result, once onDone has run.
     Result TakeResult();
 
+    // A page fetched ahead: the crawl knows the next page's address while it
+    // still writes the current page and its pictures, so its fetch starts
+    // then. The next StartUrl of the same address, agent and stall bound
+    // takes that fetch over (running or done) instead of asking the server
+    // again; any other StartUrl, a new Prefetch or DropPrefetch ends it.
+    // One at a time, process-wide. A fetch ahead obeys the stop flag like
+    // every transfer.
+    static void Prefetch(std::string url, std::string userAgent, int stallSeconds);
+    static void DropPrefetch();
+    struct Ahead; // the fetch ahead (HtmlPageFetcher.cpp)
+
 private:
+    // The fetch ahead of url, if one is waiting for exactly this request.
+    static std::shared_ptr<Ahead> TakeAhead(const std::string& url, const std::string& userAgent,
+                                            int stallSeconds);
+
     void RunUrl(std::string url, std::string userAgent, int stallSeconds,
                 std::function<void()> onProgress);
     void RunFile(const std::string& path);
 
     std::thread m_worker;
+    // A fetch ahead this fetcher took over: its worker runs the transfer and
+    // holds the result.
+    std::shared_ptr<Ahead> m_adopted;
     std::atomic<bool> m_cancel{false};
     std::mutex m_mutex;
     Result m_result;

@@ -243,7 +243,7 @@ std::vector<std::string> CurlHeaderEntries(std::string_view block, const std::st
 struct CHttpFile::Impl {
     // Destroyed in reverse order: the easy handle leaves the multi handle,
     // then both go, then the share they used.
-    std::shared_ptr<ConnectionShare> share;
+    std::shared_ptr<void> share; // the connection cache easy uses
     CurlMulti multi;
     CurlTransfer transfer;
     CurlSlist headerList;
@@ -518,9 +518,7 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD cont
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, impl.get());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CHttpFile::Impl::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, impl.get());
-        impl->share = ConnectionShare::Current();
-        if (impl->share->get() != nullptr)
-            curl_easy_setopt(easy, CURLOPT_SHARE, impl->share->get());
+        impl->share = platform::net::ShareConnections(easy);
 
         if (curl_multi_add_handle(impl->multi.get(), easy) != CURLM_OK)
             return fail(ERROR_INTERNET_INTERNAL_ERROR);
@@ -547,6 +545,18 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD cont
 }
 
 // ---- platform helpers -------------------------------------------------------------
+
+namespace platform::net {
+
+std::shared_ptr<void> ShareConnections(CURL* easy)
+{
+    std::shared_ptr<ConnectionShare> share = ConnectionShare::Current();
+    if (easy != nullptr && share->get() != nullptr)
+        curl_easy_setopt(easy, CURLOPT_SHARE, share->get());
+    return share;
+}
+
+} // namespace platform::net
 
 namespace platform {
 

@@ -107,6 +107,30 @@ TEST_F(EngineLoad, OnlyThePageIsRequestedWithTheEngineUserAgent)
     EXPECT_EQ(BstrToCString(agent), platform::kHtmlEngineUserAgent);
 }
 
+// A page fetched ahead is taken over by its load: one request, with the
+// engine's agent. A fetch ahead of another page is not taken: the load asks
+// for its own page.
+TEST_F(EngineLoad, PageFetchedAheadIsTakenOverOnlyByItsOwnLoad)
+{
+    server.Serve("/p", Fixture("thread-page.html"), "text/html");
+    server.Serve("/q", "<p id=p>q</p>", "text/html");
+    platform::PrefetchHtmlPage(server.Url("/p").c_str());
+    ASSERT_EQ(host->Load(server.Url("/p")), S_OK);
+    EXPECT_EQ(Title(host), "山居杂记：溪边的磨坊_旅行见闻_Ombrel社区");
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("User-Agent"), platform::kHtmlEngineUserAgent);
+    host->ReleaseDocument();
+
+    platform::PrefetchHtmlPage(server.Url("/p").c_str());
+    ASSERT_EQ(host->Load(server.Url("/q")), S_OK);
+    EXPECT_EQ(ElementText(host, "p"), "q");
+    int asked = 0;
+    for (const LoopbackServer::Request& r : server.Requests())
+        asked += r.path == "/q" ? 1 : 0;
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(EngineLoad, ScriptsDoNotRunAndFramesAreNotFetched)
 {
     server.Serve("/s", "<html><head><link rel=stylesheet href=/x.css>"
