@@ -76,7 +76,7 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CSt
     if (!threadrecord::Save(task.path, record, &error)) {
         line.Format("无法保存帖子记录（%s），以后不能从这一页继续", error.c_str());
         host.AddStatus(line);
-        g_log.Write(line + "\n");
+        LogString(line + "\n");
     }
 }
 

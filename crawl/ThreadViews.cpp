@@ -66,7 +66,7 @@ bool Failed(CGrabHost& host, const char* what, const std::string& error)
     CString line;
     line.Format("无法生成%s：%s", what, codepage::Utf8ToAnsi(error).c_str());
     host.AddError(line);
-    g_log.Write(line + "\n");
+    LogString(line + "\n");
     return false;
 }
 
