@@ -3,6 +3,7 @@
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/StableHash.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,18 +25,6 @@ using nlohmann::json;
 // alone rather than misread.
 constexpr int kFormat = 1;
 constexpr const char* kFolder = ".skarrow";
-
-// FNV-1a, 64 bits: a stable name from the address, the same on every run
-// and every machine.
-std::uint64_t Fnv1a(const std::string& text)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
 
 std::string U8(const std::string& ansi)
 {
@@ -121,7 +110,8 @@ namespace threadrecord {
 std::string RecordPath(const std::string& outDir, const std::string& firstPageUrl)
 {
     char id[17];
-    std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(Fnv1a(firstPageUrl)));
+    std::snprintf(id, sizeof id, "%016llx",
+                  static_cast<unsigned long long>(platform::Fnv1a64(firstPageUrl)));
     // The separator the folder already uses.
     const char sep = outDir.find('\\') != std::string::npos || outDir.find('/') == std::string::npos
                          ? '\\'

@@ -3,6 +3,7 @@
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/StableHash.h"
 
 #include <cctype>
 #include <cstdint>
@@ -13,18 +14,6 @@
 namespace {
 
 constexpr const char* kHeader = "# skarrow picture index: file name<TAB>address\n";
-
-// FNV-1a of the address: the same address gives the same suffix in every
-// folder and on every run.
-std::uint32_t Hash(const std::string& text)
-{
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
-}
 
 // "photo.jpg" -> "photo" + ".jpg"; a name without a short plain extension
 // (a query, no dot, a leading dot) keeps it all in the stem.
@@ -110,7 +99,8 @@ CString PictureIndex::NameFor(const CString& address, const CString& baseName)
         std::string stem, extension;
         SplitExtension(base, stem, extension);
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "_%08x", static_cast<unsigned>(Hash(key)));
+        std::snprintf(suffix, sizeof suffix, "_%08x",
+                      static_cast<unsigned>(platform::Fnv1a32(key)));
         name = stem + suffix + extension;
         for (int n = 2; Taken(name); ++n)
             name = stem + suffix + "_" + std::to_string(n) + extension;
