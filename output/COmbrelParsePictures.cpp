@@ -152,7 +152,12 @@ BOOL COmbrelParse::SaveStylesheets()
 {
     if (m_pConfig == nullptr || !m_pConfig->m_bLocalStyle)
         return FALSE;
+    // Copied (or found identical) for an earlier page of this task: each
+    // copy opens and compares both files, once per page otherwise.
+    if (!m_strStylesheetsFolder.IsEmpty() && m_strStylesheetsFolder == m_strOutDir)
+        return TRUE;
     static const char* const kNames[] = {"page4.css", "nav.css", "shangjia_css.css"};
+    bool copied = true; // a failed copy is tried again on the next page
     for (const char* name : kNames) {
         // Beside the program first (a build folder or a portable copy), then
         // the installation's share/skarrow/ beside its bin/.
@@ -171,9 +176,11 @@ BOOL COmbrelParse::SaveStylesheets()
             }
             continue;
         }
-        CopyFileA(source, m_strOutDir + "/" + name, FALSE);
+        copied = CopyFileA(source, m_strOutDir + "/" + name, FALSE) && copied;
     }
     // Every missing one was named above; the next pages of the task add nothing.
     m_bStylesheetMissingLogged = TRUE;
+    if (copied)
+        m_strStylesheetsFolder = m_strOutDir;
     return TRUE;
 }

@@ -118,6 +118,9 @@ public:
     // A stylesheet missing both beside the program and in the installation
     // is logged on the task's first page only.
     BOOL m_bStylesheetMissingLogged = FALSE;
+    // The folder the stylesheets were last copied into (ANSI): the later
+    // pages of the task that write into it need not compare them again.
+    CString m_strStylesheetsFolder;
 
 protected:
     // Destroyed by the last Release (the base's destructor is virtual).
