@@ -130,7 +130,11 @@ void CCommandLineHost::DrawProgress()
     if (m_progress == nullptr || m_quiet || m_progressOver || m_threadSeen == 0)
         return;
     // Back to the line's start, the line, the rest of the old one erased.
-    const std::string shown = "\r" + platform::AnsiToConsole(ProgressLine().str()) + "\033[K";
+    // Appended piece by piece: "\r" + text makes g++ 12 at -O3 warn falsely
+    // (-Wrestrict, GCC bug 105651).
+    std::string shown = "\r";
+    shown += platform::AnsiToConsole(ProgressLine().str());
+    shown += "\033[K";
     if (m_progressDrawn && shown == m_progressShownText)
         return; // it stands there already
     m_progressShownText = shown;

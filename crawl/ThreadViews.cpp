@@ -22,7 +22,8 @@ namespace {
 std::string StemOf(const std::string& file, int number)
 {
     std::string stem = file.substr(0, file.rfind('.'));
-    const std::string suffix = "_" + std::to_string(number);
+    std::string suffix = "_"; // appended: see GCC bug 105651 (-Wrestrict at -O3)
+    suffix += std::to_string(number);
     if (number > 1 && stem.size() > suffix.size() &&
         stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
         stem.resize(stem.size() - suffix.size());

@@ -44,7 +44,10 @@ std::size_t TagEnd(std::string_view s, std::size_t open)
 // Start of the next "<name" tag at or after `from` whose name ends there.
 std::size_t FindTag(const std::string& lower, std::string_view name, std::size_t from)
 {
-    const std::string open = "<" + std::string(name);
+    // Appended, not "<" + name: g++ 12 at -O3 warns falsely on that
+    // (-Wrestrict, GCC bug 105651).
+    std::string open(1, '<');
+    open += name;
     for (std::size_t at = lower.find(open, from); at != std::string::npos;
          at = lower.find(open, at + 1)) {
         std::size_t next = at + open.size();
