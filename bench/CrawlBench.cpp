@@ -334,8 +334,9 @@ int main(int argc, char** argv)
                     std::vector<std::string> requests = server.TakeRequests();
                     const std::size_t savedPages = CountFiles(skarrowOut, ".html");
                     const std::size_t savedPictures = CountFiles(skarrowOut / "image", "");
+                    // Every page and the thread's index page (T_目录.html).
                     if (!s.started || s.exitStatus != 0 ||
-                        savedPages != static_cast<std::size_t>(pages) ||
+                        savedPages != static_cast<std::size_t>(pages) + 1 ||
                         savedPictures != pictures) {
                         std::cerr << "skarrow run (" << connections << " connections) failed: exit "
                                   << s.exitStatus << ", " << savedPages << " pages and "
