@@ -89,8 +89,9 @@ protected:
     {
         std::string general = "[general]\r\nsave_dir=" + OutAnsi() + "\r\n";
         std::string advanced = "[advanced]\r\n";
-        for (const auto& [key, value] : keys) {
-            std::string line = key + "=" + value + "\r\n";
+        for (const auto& entry : keys) {
+            const std::string& key = entry.first;
+            std::string line = key + "=" + entry.second + "\r\n";
             const auto row = std::find_if(SettingKeys().begin(), SettingKeys().end(),
                                           [&](const SettingKey& k) { return key == k.key; });
             if (row != SettingKeys().end() && std::string(row->section) == "advanced")
