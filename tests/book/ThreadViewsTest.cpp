@@ -6,6 +6,7 @@
 #include "book/ThreadBook.h"
 #include "book/ThreadFullText.h"
 #include "book/ThreadIndex.h"
+#include "support/LinkTargets.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,7 @@ namespace {
 // The targets of every relative href of an HTML text, decoded.
 std::vector<std::string> Links(const std::string& html)
 {
-    std::vector<std::string> out;
-    const std::regex href("href=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), href);
-         it != std::sregex_iterator(); ++it) {
-        const std::string target = (*it)[1];
-        if (target.find("://") != std::string::npos)
-            continue;
-        std::string decoded;
-        for (std::size_t i = 0; i < target.size(); ++i) {
-            if (target[i] == '%' && i + 2 < target.size()) {
-                decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                decoded += target[i];
-            }
-        }
-        out.push_back(decoded);
-    }
-    return out;
+    return support::RelativeLinkTargets(html);
 }
 
 std::string Bar(const std::string& page)

@@ -15,6 +15,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "support/Epubcheck.h"
 #include "support/FixtureForum.h"
+#include "support/LinkTargets.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -826,30 +827,14 @@ ReadBook OpenBook(const std::filesystem::path& path)
     return book;
 }
 
-// The targets of the relative links of a saved HTML file, decoded
-// (percent-encoded UTF-8 file names).
+// The targets of the relative links of a saved HTML file that name files
+// (anchors and root-relative forum addresses left out), decoded.
 std::vector<std::string> LocalLinks(const std::string& html)
 {
     std::vector<std::string> out;
-    const std::regex href("href=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), href);
-         it != std::sregex_iterator(); ++it) {
-        const std::string target = (*it)[1];
-        // Addresses on the web or the forum, and anchors in the page.
-        if (target.empty() || target.find("://") != std::string::npos || target[0] == '/' ||
-            target[0] == '#')
-            continue;
-        std::string decoded;
-        for (std::size_t i = 0; i < target.size(); ++i) {
-            if (target[i] == '%' && i + 2 < target.size()) {
-                decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                decoded += target[i];
-            }
-        }
-        out.push_back(decoded);
-    }
+    for (const std::string& target : support::RelativeLinkTargets(html))
+        if (!target.empty() && target[0] != '/' && target[0] != '#')
+            out.push_back(target);
     return out;
 }
 
