@@ -29,12 +29,6 @@ void CurlGlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-CurlMulti MakeCurlMulti()
-{
-    CurlGlobalInit();
-    return CurlMulti(curl_multi_init());
-}
-
 bool AppendHeader(CurlSlist& list, const char* line)
 {
     curl_slist* grown = curl_slist_append(list.get(), line);

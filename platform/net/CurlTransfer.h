@@ -3,8 +3,9 @@
 // process-wide global init happen before the first handle, sets the options
 // every transfer shares (no signals, the stall bounds, the total time and size
 // bounds, the stop check) and turns the way a transfer ended into one network
-// error code. A transfer runs either alone (curl_easy_perform) or inside a
-// multi handle (CurlMulti), so parallel downloads join the same owner.
+// error code. A transfer runs either alone (curl_easy_perform, a page load) or
+// in the shared multi handle (CurlMultiDriver, every download), so parallel
+// downloads join the same owner.
 //
 // Only platform/net includes this header; the rest of the program sees curl
 // through HtmlPageFetcher and CInternetSession.
@@ -26,9 +27,6 @@ namespace platform::net {
 struct CurlEasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
-struct CurlMultiDeleter {
-    void operator()(CURLM* h) const { curl_multi_cleanup(h); }
-};
 struct CurlSlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -36,14 +34,11 @@ struct CurlShareDeleter {
     void operator()(CURLSH* h) const { curl_share_cleanup(h); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 using CurlShare = std::unique_ptr<CURLSH, CurlShareDeleter>;
 
 // curl_global_init, once per process, before the first handle is made.
 void CurlGlobalInit();
-// A multi handle (global init done); null when curl cannot make one.
-CurlMulti MakeCurlMulti();
 // Appends lines (ASCII or ANSI bytes, no CR LF) to a header list; false when
 // out of memory (the list is then left as it was).
 bool AppendHeader(CurlSlist& list, const char* line);

@@ -1,5 +1,6 @@
 #include "platform/net/InternetSession.h"
 
+#include "platform/net/CurlMultiDriver.h"
 #include "platform/net/CurlTransfer.h"
 
 #include "platform/text/CodePage.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -17,7 +19,6 @@
 namespace {
 
 using platform::net::CurlEasy;
-using platform::net::CurlMulti;
 using platform::net::CurlShare;
 using platform::net::CurlSlist;
 using platform::net::CurlTransfer;
@@ -236,41 +237,67 @@ std::vector<std::string> CurlHeaderEntries(std::string_view block, const std::st
     return entries;
 }
 
+// Where a redirect reply's Location value points, resolved against the
+// address that was asked for as curl resolves it; empty when it names no
+// address. Any scheme resolves: the caller refuses all but http and https.
+std::string ResolveRedirect(const std::string& base, const std::string& location)
+{
+    if (location.empty())
+        return {};
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
+                     CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return {};
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr)
+        return {};
+    std::string target = text;
+    curl_free(text);
+    return target;
+}
+
 } // namespace
 
 // ---- The transfer behind a CHttpFile -----------------------------------------
 
-struct CHttpFile::Impl {
-    // Destroyed in reverse order: the easy handle leaves the multi handle,
-    // then both go, then the share they used.
-    std::shared_ptr<void> share; // the connection cache easy uses
-    CurlMulti multi;
+// One hop of a download. The transfer runs in the shared multi handle; its
+// callbacks run on the driver's thread and hand the reply to the thread that
+// reads it through the members below (guarded by mutex).
+struct CHttpFile::Impl final : platform::net::CurlMultiDriver::Client {
+    // Destroyed in reverse order: the transfer leaves the driver (the
+    // destructor), then the easy handle goes, then the connection cache it
+    // used.
+    std::shared_ptr<void> share;
     CurlTransfer transfer;
     CurlSlist headerList;
-    bool attached = false;
+    bool added = false;
 
+    // The reader pauses the transfer while this much of the body waits.
+    static constexpr std::size_t kMaxWaiting = std::size_t{1} << 20;
+
+    std::mutex mutex;
+    std::condition_variable changed;
     bool headDone = false; // the final (non-1xx) reply head has arrived
     long status = 0;
+    std::string location; // the final head's Location value, as sent
     bool finished = false;
     CURLcode result = CURLE_OK;
     DWORD readError = 0;
+    bool paused = false;
 
     std::string body; // received, not yet read
     std::size_t bodyPos = 0;
     std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
     int stallSeconds = 30;
 
-    ~Impl() { Detach(); }
-
-    CURL* Easy() const { return transfer.Handle(); }
-
-    void Detach()
+    ~Impl()
     {
-        if (attached) {
-            curl_multi_remove_handle(multi.get(), Easy());
-            attached = false;
-        }
+        if (added)
+            platform::net::CurlMultiDriver::Shared().Remove(this);
     }
+
+    CURL* Easy() const override { return transfer.Handle(); }
 
     // Every header line of every reply of the hop; a blank line ends a reply
     // head. Interim (1xx) heads are passed over.
@@ -278,15 +305,30 @@ struct CHttpFile::Impl {
     {
         auto* impl = static_cast<Impl*>(self);
         const std::size_t n = size * count;
+        const std::string_view line(data, n);
+        const bool blank = line == "\r\n" || line == "\n";
+        std::lock_guard<std::mutex> lock(impl->mutex);
         impl->lastProgress = std::chrono::steady_clock::now();
-        const bool blank =
-            (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
-        if (blank && !impl->headDone) {
+        if (impl->headDone)
+            return n;
+        if (StartsWithNoCase(line, "location:")) {
+            // The head's own Location value; curl would know the target
+            // only once the whole reply is read.
+            std::string_view value = line.substr(9);
+            const std::size_t first = value.find_first_not_of(" \t");
+            const std::size_t last = value.find_last_not_of(" \t\r\n");
+            impl->location = first == std::string_view::npos
+                                 ? std::string()
+                                 : std::string(value.substr(first, last - first + 1));
+        } else if (blank) {
             long code = 0;
             curl_easy_getinfo(impl->Easy(), CURLINFO_RESPONSE_CODE, &code);
             if (code < 100 || code >= 200) {
                 impl->headDone = true;
                 impl->status = code;
+                impl->changed.notify_all();
+            } else {
+                impl->location.clear(); // an interim head's
             }
         }
         return n;
@@ -296,64 +338,57 @@ struct CHttpFile::Impl {
     {
         auto* impl = static_cast<Impl*>(self);
         const std::size_t n = size * count;
+        std::lock_guard<std::mutex> lock(impl->mutex);
         impl->lastProgress = std::chrono::steady_clock::now();
+        // A reader that falls behind holds the transfer (curl hands the same
+        // bytes again once Read lets it go on) rather than the body piling
+        // up in memory.
+        if (impl->body.size() - impl->bodyPos >= kMaxWaiting) {
+            impl->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
         if (!impl->transfer.AcceptBody(n))
             return 0;
+        if (impl->bodyPos == impl->body.size()) {
+            impl->body.clear();
+            impl->bodyPos = 0;
+        }
         impl->body.append(data, n);
+        impl->changed.notify_all();
         return n;
     }
 
-    // One round: let curl work, note the end of the transfer, and wait a
-    // little for the socket when there is nothing to hand out yet. The wait
-    // is short so that a stop ends the transfer promptly.
-    void Step(bool wait)
+    // curl bounds connecting and slow transfers itself; this is the
+    // backstop for any stretch it does not watch, and the stop flag.
+    CURLcode Check() override
     {
-        if (transfer.StopRequested()) {
-            Finish(CURLE_ABORTED_BY_CALLBACK);
-            return;
-        }
-        int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            Finish(CURLE_OUT_OF_MEMORY);
-            return;
-        }
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == Easy())
-                Finish(msg->data.result);
-        }
-        if (finished)
-            return;
-        // curl bounds connecting and slow transfers itself; this is the
-        // backstop for any stretch it does not watch.
+        if (transfer.StopRequested())
+            return CURLE_ABORTED_BY_CALLBACK;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (paused)
+            return CURLE_OK; // waiting for the reader, not for the server
         auto idle = std::chrono::steady_clock::now() - lastProgress;
-        if (idle > std::chrono::seconds(stallSeconds + 5)) {
-            Finish(CURLE_OPERATION_TIMEDOUT);
-            return;
-        }
-        if (wait)
-            curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        if (idle > std::chrono::seconds(stallSeconds + 5))
+            return CURLE_OPERATION_TIMEDOUT;
+        return CURLE_OK;
     }
 
-    void Finish(CURLcode code)
+    void Finished(CURLcode code) override
     {
+        std::lock_guard<std::mutex> lock(mutex);
         finished = true;
         result = code;
-        Detach();
+        changed.notify_all();
     }
 
+    // The error of a finished transfer (mutex held or the transfer over).
     DWORD Error() const { return transfer.ErrorCode(result); }
 
     void WaitForHead()
     {
-        while (!headDone && !finished)
-            Step(true);
-        // A head that arrived together with the end of the transfer.
-        if (!finished)
-            Step(false);
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return headDone || finished; });
     }
-
-    static constexpr int kPollMs = 200;
 };
 
 // ---- CInternetException -----------------------------------------------------
@@ -404,11 +439,8 @@ UINT CHttpFile::Read(void* buffer, UINT count)
     if (!m_impl || buffer == nullptr || count == 0)
         return 0;
     Impl& impl = *m_impl;
-    while (impl.bodyPos == impl.body.size() && !impl.finished) {
-        impl.body.clear();
-        impl.bodyPos = 0;
-        impl.Step(true);
-    }
+    std::unique_lock<std::mutex> lock(impl.mutex);
+    impl.changed.wait(lock, [&impl] { return impl.bodyPos < impl.body.size() || impl.finished; });
     std::size_t available = impl.body.size() - impl.bodyPos;
     if (available == 0) {
         if (impl.result != CURLE_OK && impl.readError == 0)
@@ -418,6 +450,13 @@ UINT CHttpFile::Read(void* buffer, UINT count)
     std::size_t n = std::min<std::size_t>(available, count);
     std::memcpy(buffer, impl.body.data() + impl.bodyPos, n);
     impl.bodyPos += n;
+    // A paused transfer goes on once the waiting body is read.
+    if (impl.paused && impl.bodyPos == impl.body.size()) {
+        impl.paused = false;
+        impl.lastProgress = std::chrono::steady_clock::now();
+        lock.unlock();
+        platform::net::CurlMultiDriver::Shared().Resume(&impl);
+    }
     return static_cast<UINT>(n);
 }
 
@@ -489,8 +528,7 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD cont
 
         auto impl = std::make_unique<CHttpFile::Impl>();
         impl->stallSeconds = bounds.stallSeconds;
-        impl->multi = platform::net::MakeCurlMulti();
-        if (!impl->multi || impl->Easy() == nullptr)
+        if (impl->Easy() == nullptr)
             return fail(ERROR_INTERNET_INTERNAL_ERROR);
 
         std::string newHost;
@@ -520,23 +558,29 @@ std::unique_ptr<CHttpFile> CInternetSession::OpenURL(const char* url, DWORD cont
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, impl.get());
         impl->share = platform::net::ShareConnections(easy);
 
-        if (curl_multi_add_handle(impl->multi.get(), easy) != CURLM_OK)
+        // Every download runs in the one shared multi handle, beside the
+        // others; this thread waits for the reply's head.
+        if (!platform::net::CurlMultiDriver::Shared().Add(impl.get()))
             return fail(ERROR_INTERNET_INTERNAL_ERROR);
-        impl->attached = true;
+        impl->added = true;
         impl->WaitForHead();
 
-        if (!impl->headDone) {
-            DWORD code = impl->Error();
-            return fail(code != 0 ? code : ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        long status = 0;
+        std::string redirect;
+        {
+            std::lock_guard<std::mutex> lock(impl->mutex);
+            if (!impl->headDone) {
+                DWORD code = impl->Error();
+                return fail(code != 0 ? code : ERROR_HTTP_INVALID_SERVER_RESPONSE);
+            }
+            status = impl->status;
+            redirect = impl->location;
         }
-        const long status = impl->status;
         if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
-            char* location = nullptr;
-            if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
-                location != nullptr && *location != '\0') {
+            if (std::string target = ResolveRedirect(address, redirect); !target.empty()) {
                 if (hop >= kMaxRedirects)
                     return fail(ERROR_HTTP_REDIRECT_FAILED);
-                address = location;
+                address = std::move(target);
                 continue; // impl (and its unread body) goes now
             }
         }

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <netinet/in.h>
@@ -22,6 +24,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -371,6 +374,61 @@ TEST_F(HttpDownloaderTest, StopEndsTheDownloadInFlightAndRemovesItsPart)
     EXPECT_EQ(message,
               "下载" + server.Url("/slow.jpg") + "中断, 错误码：12017, 错误描述：操作已取消\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "slow.jpg"));
+}
+
+// ---- Downloads side by side -------------------------------------------------------
+
+TEST_F(HttpDownloaderTest, DownloadsFromSeveralThreadsRunSideBySideAndLargeBodiesArriveWhole)
+{
+    // Each picture is held by the server until four requests are in at
+    // once (or a bound passes): only downloads that really run side by side
+    // see four in flight. The state is shared with the server's threads,
+    // which may outlive a failed test.
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int inFlight = 0;
+        int mostInFlight = 0;
+        // Larger than what the reader lets wait in memory: the transfer is
+        // held while the file catches up, and every byte still arrives in
+        // order.
+        std::string large = std::string(5u << 20, '\0');
+    };
+    auto seen = std::make_shared<Seen>();
+    for (std::size_t i = 0; i < seen->large.size(); ++i)
+        seen->large[i] = static_cast<char>((i * 7919u) >> 3);
+    server.Handle("/p.jpg", [seen](const httplib::Request&, httplib::Response& reply) {
+        std::unique_lock<std::mutex> lock(seen->mutex);
+        seen->mostInFlight = std::max(seen->mostInFlight, ++seen->inFlight);
+        seen->arrived.notify_all();
+        seen->arrived.wait_for(lock, std::chrono::seconds(10),
+                               [&] { return seen->mostInFlight >= 4; });
+        --seen->inFlight;
+        lock.unlock();
+        reply.set_content(seen->large, "image/jpeg");
+    });
+
+    std::vector<std::thread> workers;
+    std::vector<BOOL> fetched(4, FALSE);
+    for (int i = 0; i < 4; ++i) {
+        workers.emplace_back([&, i] {
+            CHttpDownloader downloader;
+            const std::string name = "p" + std::to_string(i) + ".jpg";
+            downloader.SetRequest((server.Url("/p.jpg") + "?" + std::to_string(i)).c_str(),
+                                  Local(name).c_str(), "");
+            fetched[static_cast<std::size_t>(i)] = downloader.Download();
+            if (!downloader.m_message.IsEmpty())
+                ADD_FAILURE() << downloader.m_message.str();
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(seen->mostInFlight, 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fetched[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(ReadFileBytes(dir / ("p" + std::to_string(i) + ".jpg")) == seen->large);
+    }
 }
 
 // ---- The platform pieces ----------------------------------------------------------------

@@ -1,0 +1,80 @@
+// The one multi handle every download opened through CInternetSession runs
+// in, and the one thread that drives it. Transfers started from any thread
+// (the crawl thread, the picture workers) are added here; curl then reuses
+// their connections among them and runs them side by side, while the threads
+// that asked for them only wait for bytes and write them out. How many run at
+// once is the callers' choice (the picture queue runs `connections` workers).
+//
+// A transfer's callbacks (its header, body and progress functions) and
+// Finished() run on the driver thread, never while the transfer's owner is
+// inside Add/Remove/Resume. Remove returns only once no callback of the
+// transfer runs any more, so its owner may then go.
+//
+// Process-wide: the driver starts with the first Add and ends with the
+// program.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::net {
+
+class CurlMultiDriver {
+public:
+    // One transfer as the driver sees it; its owner implements it.
+    class Client {
+    public:
+        virtual CURL* Easy() const = 0;
+        // Asked on the driver thread at least every kCheckInterval: a code
+        // other than CURLE_OK ends the transfer with it (the stop flag, a
+        // stall curl does not watch).
+        virtual CURLcode Check() = 0;
+        // The transfer ended (it is out of the multi handle by now).
+        virtual void Finished(CURLcode result) = 0;
+
+    protected:
+        ~Client() = default;
+    };
+
+    static constexpr std::chrono::milliseconds kCheckInterval{200};
+
+    static CurlMultiDriver& Shared();
+
+    CurlMultiDriver();
+    CurlMultiDriver(const CurlMultiDriver&) = delete;
+    CurlMultiDriver& operator=(const CurlMultiDriver&) = delete;
+    ~CurlMultiDriver();
+
+    // Starts client's transfer (its easy handle fully set up). False when the
+    // driver cannot run it (no multi handle); Finished is then never called.
+    bool Add(Client* client);
+    // Ends client's transfer if it still runs; Finished is not called for a
+    // transfer removed this way. Waits for the driver to let go of it.
+    void Remove(Client* client);
+    // Lets a transfer whose body function paused it go on.
+    void Resume(Client* client);
+
+private:
+    void Run();
+    // Applies the requests queued by other threads; the lock is held.
+    void TakeRequests();
+    bool Attached(const Client* client) const;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // a request was applied
+    std::vector<Client*> m_toAdd;
+    std::vector<Client*> m_toRemove;
+    std::vector<Client*> m_toResume;
+    std::vector<Client*> m_attached; // in the multi handle (driver thread writes, under the lock)
+    bool m_quit = false;
+
+    CURLM* m_multi = nullptr;
+    std::thread m_thread;
+};
+
+} // namespace platform::net
