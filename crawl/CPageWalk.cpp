@@ -16,6 +16,8 @@ CPageWalk::CPageWalk(COmbrelParse& parser, IClassFactory* factory, const CString
 
 CPageWalk::~CPageWalk()
 {
+    if (m_aheadFromNavigation)
+        m_parser.m_onNavigationRead = nullptr;
     if (m_holding)
         ReleaseDocument();
     if (m_fetchingAhead)
@@ -26,6 +28,7 @@ CPageWalk::Load CPageWalk::LoadPage()
 {
     m_result = 0;
     m_failureReason.Empty();
+    m_fetchedAhead.Empty();
     m_parser.m_nStarterPosts = 0;
     // The processor's detour flag before the load says what this load is.
     m_detourPage = m_parser.m_bDetour != FALSE;
@@ -118,10 +121,20 @@ CString CPageWalk::NextAddress() const
 void CPageWalk::FetchNextEarly()
 {
     const CString next = NextAddress();
-    if (next.IsEmpty())
+    if (next.IsEmpty() || next == m_fetchedAhead)
         return;
     platform::PrefetchHtmlPage(next.GetString());
     m_fetchingAhead = true;
+    m_fetchedAhead = next;
+}
+
+void CPageWalk::FetchAheadFromNavigation(bool on)
+{
+    m_aheadFromNavigation = on;
+    if (on)
+        m_parser.m_onNavigationRead = [this] { FetchNextEarly(); };
+    else
+        m_parser.m_onNavigationRead = nullptr;
 }
 
 bool CPageWalk::Advance()

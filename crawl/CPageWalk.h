@@ -83,6 +83,10 @@ public:
     // records). Nothing when Advance would end the walk. The next LoadPage
     // takes the fetch over; the walk's end drops one no load took.
     void FetchNextEarly();
+    // With on, every page's next page is fetched ahead as soon as the page's
+    // navigation is read, before the page is written; the walk's end
+    // forgets it.
+    void FetchAheadFromNavigation(bool on);
 
     // Gives back the page's document and moves to the next address. False
     // when the walk ends here: no next link, the next link leads back to a
@@ -107,6 +111,10 @@ private:
     bool m_detourPage = false;
     bool m_holding = false;
     bool m_fetchingAhead = false;
+    // The address fetched ahead for the page being handled (a second ask for
+    // it is no new fetch); emptied when the next load starts.
+    CString m_fetchedAhead;
+    bool m_aheadFromNavigation = false;
     int m_result = 0;
     CString m_failureReason;
     // Addresses already handled as ordinary pages of this task.

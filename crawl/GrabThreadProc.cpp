@@ -141,6 +141,10 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
     // are told (in page order) before anything about that next page.
     const int connections = std::clamp(parser.m_pConfig->m_nConnections, 1, 16);
     PictureDownloads queue(connections);
+    // With more than one connection the next page's round trip runs while
+    // this one is written, its pictures fetched and its records kept; one
+    // connection keeps the one-request-at-a-time order.
+    walk.FetchAheadFromNavigation(connections > 1);
     // The queue's pictures join the run's count whichever way the task ends.
     struct CountQueue {
         GrabTally& tally;
@@ -268,9 +272,8 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             singlePage = false;
         }
 
-        // With more than one connection the next page's round trip runs
-        // while this one's pictures and records are written; one connection
-        // keeps the one-request-at-a-time order.
+        // (A page that asks for the first-page detour is fetched ahead only
+        // here, once the processor has chosen it.)
         if (connections > 1)
             walk.FetchNextEarly();
         if (!parser.m_bDetour) {

@@ -49,10 +49,14 @@ HRESULT COmbrelParse::ProcessDocument()
                 m_firstLoad = 0;
                 m_strNextUrl = m_strPageUrl;
                 status = S_OK;
-            } else if (OpenOutput()) {
-                status = m_pConfig->m_bOnlyText ? WriteText() : WriteHtml();
-                if (m_pConfig->m_bLocalStyle)
-                    SaveStylesheets();
+            } else {
+                if (m_onNavigationRead)
+                    m_onNavigationRead();
+                if (OpenOutput()) {
+                    status = m_pConfig->m_bOnlyText ? WriteText() : WriteHtml();
+                    if (m_pConfig->m_bLocalStyle)
+                        SaveStylesheets();
+                }
             }
         }
     }

@@ -18,6 +18,8 @@
 #include "platform/mshtml/Mshtml.h"
 #include "platform/text/CString.h"
 
+#include <functional>
+
 // Kinds of FindChild.
 constexpr int FIND_BY_TAG = 0;
 constexpr int FIND_BY_CLASS = 1;
@@ -109,6 +111,11 @@ public:
     CStringArray m_arrPictures;       // picture addresses of the kept posts, in order
     PictureIndex m_pictureIndex;      // index of the picture folder last used
     CGrabConfig* m_pConfig = nullptr; // settings of the run; borrowed
+    // Called (on the crawl thread) as soon as a page's navigation is read and
+    // before the page is written: m_strNextUrl is final by then, so the next
+    // page's fetch can start while this one is still being saved. Empty: no
+    // one is told.
+    std::function<void()> m_onNavigationRead;
 
     // Paths of the page files this task wrote and kept, so that a later page
     // of the same task that has no page number of its own does not replace
