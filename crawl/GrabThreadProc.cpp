@@ -29,13 +29,39 @@ namespace {
 // thread is continued, else made at its first saved page.
 struct TaskRecord {
     ThreadRecord record;
-    std::string path; // the record file (ANSI); empty until known
+    std::string path;                                // the record file (ANSI); empty until known
+    bool unsaved = false;                            // pages noted since the file was last written
+    std::chrono::steady_clock::time_point savedAt{}; // epoch: never written
 };
 
-// Notes the page just handled in the task's record and writes the record
-// whole, so that a run stopped after this page can be continued. A record
+// How far the record file may lag behind the pages saved. Written after
+// every page, a record of N pages costs O(N) per page and a file creation
+// with fsync each time; written at most once a second (and at the task's
+// end), a run that ends abruptly (a crash, a power cut) leaves a record up
+// to a second behind, and continuing it saves those pages again, the same
+// way.
+constexpr std::chrono::seconds kRecordLag{1};
+
+// Writes the task's record when it has pages not yet written; a record
 // that cannot be written costs the update, not the page: a status line
 // says so.
+void SaveRecord(CGrabHost& host, TaskRecord& task, CString& line)
+{
+    if (!task.unsaved || task.path.empty())
+        return;
+    task.unsaved = false;
+    task.savedAt = std::chrono::steady_clock::now();
+    std::string error;
+    if (!threadrecord::Save(task.path, task.record, &error)) {
+        line.Format("无法保存帖子记录（%s），以后不能从这一页继续", error.c_str());
+        host.AddStatus(line);
+        LogString(line + "\n");
+    }
+}
+
+// Notes the page just handled in the task's record and writes the record
+// whole when it is due, so that a run stopped after this page can be
+// continued.
 void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CString& line)
 {
     if (parser.m_bDetour || parser.m_strOutPath.IsEmpty() || parser.m_pConfig == nullptr)
@@ -72,12 +98,12 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CSt
 
     if (task.path.empty())
         task.path = threadrecord::RecordPath(parser.m_strOutDir.str(), record.firstPageUrl);
-    std::string error;
-    if (!threadrecord::Save(task.path, record, &error)) {
-        line.Format("无法保存帖子记录（%s），以后不能从这一页继续", error.c_str());
-        host.AddStatus(line);
-        LogString(line + "\n");
-    }
+    task.unsaved = true;
+    // The first page makes the record at once; later ones within kRecordLag
+    // of the last write wait for the next write or the task's end.
+    const auto now = std::chrono::steady_clock::now();
+    if (task.savedAt == std::chrono::steady_clock::time_point{} || now - task.savedAt >= kRecordLag)
+        SaveRecord(host, task, line);
 }
 
 // Looks for the record of task's thread when the settings ask to continue
@@ -374,6 +400,8 @@ DWORD GrabThreadProc(void* param)
             const CString start =
                 PrepareContinue(*host, task, *runConfig, taskConfig, *parser, record, line);
             ok = RunTask(*host, task, start, *parser, record, line);
+            // However the task ended, the record holds every page it saved.
+            SaveRecord(*host, record, line);
             // The thread read as one, from every page its record knows.
             ok = WriteThreadViews(*host, record.record, record.path, *parser->m_pConfig,
                                   ok && !g_stopGrab) &&

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -48,9 +49,22 @@ void PictureIndex::Use(const CString& folder)
     m_nameOf.clear();
     m_addressOf.clear();
     m_changed = false;
+    m_unsaved.clear();
+    m_appendable = false;
     std::ifstream in(platform::ToPosixPath(FullPath(kFileName).c_str()), std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad())
+        return;
+    // A last line without its line end was cut short by a crash while it
+    // was added: it is passed over, and the next Save writes the index
+    // whole rather than adding to that line.
+    m_appendable = text.rfind(kHeader, 0) == 0 && text.back() == '\n';
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            break;
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::size_t tab = line.find('\t');
@@ -107,6 +121,7 @@ CString PictureIndex::NameFor(const CString& address, const CString& baseName)
     }
     m_nameOf[key] = name;
     m_addressOf[name] = key;
+    m_unsaved.emplace_back(name, key);
     m_changed = true;
     return CString(name.c_str());
 }
@@ -125,14 +140,37 @@ BOOL PictureIndex::Save()
 {
     if (!m_changed)
         return TRUE;
+    auto line = [](const std::string& name, const std::string& address) {
+        std::string text = codepage::AnsiToUtf8(name);
+        text += '\t';
+        text += codepage::AnsiToUtf8(address);
+        text += '\n';
+        return text;
+    };
+    if (m_appendable) {
+        // The new lines only: no new file and no rename for every page.
+        std::string lines;
+        for (const auto& [name, address] : m_unsaved)
+            lines += line(name, address);
+        if (platform::AppendDurably(platform::ToPosixPath(FullPath(kFileName).c_str()), lines)) {
+            m_unsaved.clear();
+            m_changed = false;
+            return TRUE;
+        }
+        // Part of the lines may be there: the index is written whole.
+    }
     std::string text = kHeader;
     for (const auto& [name, address] : m_addressOf)
-        text += codepage::AnsiToUtf8(name) + "\t" + codepage::AnsiToUtf8(address) + "\n";
+        text += line(name, address);
     // Written whole: a stop or a full disk never leaves half an index.
     CWholeFile file;
     if (!file.Open(FullPath(kFileName).c_str()) || !file.Write(text.data(), text.size()) ||
-        !file.Commit())
+        !file.Commit()) {
+        m_appendable = false;
         return FALSE;
+    }
+    m_unsaved.clear();
+    m_appendable = true;
     m_changed = false;
     return TRUE;
 }

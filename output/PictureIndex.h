@@ -8,9 +8,12 @@
 // again.
 //
 // On disk: a hidden file ".skarrow-index.tsv" in the picture folder, UTF-8,
-// one "file name<TAB>address" line per picture after a "#" comment line. A missing or unreadable
-// index reads as empty; files in the folder that it does not name are never given to an address
-// (they may hold another address's picture from before the index).
+// one "file name<TAB>address" line per picture after a "#" comment line. It
+// is written whole once and then grows by appended lines (the first line of
+// a name or an address wins, a last line without its line end is passed
+// over). A missing or unreadable index reads as empty; files in the folder
+// that it does not name are never given to an address (they may hold another
+// address's picture from before the index).
 //
 // Encoding: names, addresses and the folder are ANSI (GBK) in memory; the
 // folder path uses '/' like every path of the page processor.
@@ -21,6 +24,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class PictureIndex {
 public:
@@ -52,4 +57,10 @@ private:
     std::map<std::string, std::string> m_nameOf;    // address -> file name
     std::map<std::string, std::string> m_addressOf; // file name -> address
     bool m_changed = false;
+    // Mappings made since the index was last written, in order.
+    std::vector<std::pair<std::string, std::string>> m_unsaved; // name, address
+    // The file on disk holds every mapping but the unsaved ones and ends
+    // with a whole line: new mappings are appended to it. Else the next
+    // Save writes it whole.
+    bool m_appendable = false;
 };

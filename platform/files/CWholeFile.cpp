@@ -1,6 +1,7 @@
 #include "platform/files/CWholeFile.h"
 
 #include "platform/files/Files.h"
+#include "platform/kernel/UniqueFd.h"
 
 #include <atomic>
 #include <cerrno>
@@ -237,6 +238,35 @@ const char* DescribeFileError(int error)
     default:
         return "写入失败";
     }
+}
+
+} // namespace platform
+
+namespace platform {
+
+bool AppendDurably(const std::string& posixPath, std::string_view bytes, int* error)
+{
+    auto fail = [error](int code) {
+        if (error != nullptr)
+            *error = code != 0 ? code : EIO;
+        return false;
+    };
+    UniqueFd fd(::open(posixPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail(errno);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : EIO);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::fdatasync(fd.get()) != 0 && errno != EINVAL)
+        return fail(errno);
+    if (::close(fd.release()) != 0 && errno != EINTR)
+        return fail(errno);
+    return true;
 }
 
 } // namespace platform

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CWholeFile {
@@ -71,6 +72,14 @@ private:
 };
 
 namespace platform {
+// Adds bytes to the end of the existing file at posixPath (UTF-8) and syncs
+// them to the disk before it returns, for files that only ever grow by whole
+// lines: far cheaper than writing the file whole again, and a crash midway
+// leaves at most an unfinished last line, which their readers pass over.
+// False, with *error set to the errno, when the file cannot be opened or
+// written (part of the bytes may then be there).
+bool AppendDurably(const std::string& posixPath, std::string_view bytes, int* error = nullptr);
+
 // The reason of a failed file write as a short ANSI (GBK) text for status
 // lines ("磁盘空间不足", ...), from the errno CWholeFile::Error() gives.
 const char* DescribeFileError(int error);

@@ -12,6 +12,14 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     ~UniqueFd() { reset(-1); }
     int get() const { return m_fd; }
+    // Gives up ownership: the caller closes the descriptor (to see close's
+    // result).
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void reset(int fd)
     {
         if (m_fd >= 0)

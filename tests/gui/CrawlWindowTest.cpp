@@ -223,9 +223,12 @@ TEST_F(CrawlWindowTest, ClosingTheWindowMidCrawlEndsTheThreadWithoutHangOrCrash)
     QTimer::singleShot(0, [&] {
         AddTask(dlg, forum.PageUrl(slow.id, 1));
         ClickStart(dlg);
-        ASSERT_TRUE(gui::WaitFor(
-            [&] { return forum.RequestCount(FixtureForum::PagePath(slow.id, 3)) > 0; }));
-        EXPECT_TRUE(HasLineStarting(dlg, "抓取第 2 页: "));
+        // Page 3 is asked for as soon as page 2's links are read, before
+        // page 2 is told as saved.
+        ASSERT_TRUE(gui::WaitFor([&] {
+            return forum.RequestCount(FixtureForum::PagePath(slow.id, 3)) > 0 &&
+                   HasLineStarting(dlg, "抓取第 2 页: ");
+        }));
         closed = true;
         platform::ui::WidgetOf(dlg)->close();
     });
