@@ -1,5 +1,6 @@
 #include "crawl/GrabThreadProc.h"
 
+#include "book/SavedPageReader.h"
 #include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
 #include "crawl/CPageWalk.h"
@@ -14,6 +15,7 @@
 #include "platform/files/CWholeFile.h"
 #include "platform/net/InternetSession.h"
 #include "platform/net/Url.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -91,8 +93,21 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CSt
         page.address = parser.m_strPageUrl.str();
         const std::string path = parser.m_strOutPath.str();
         page.file = path.substr(path.find_last_of("\\/") + 1);
-        for (int i = 0; i < parser.m_arrPageAuthors.GetSize(); ++i)
-            page.authors.push_back(parser.m_arrPageAuthors[i].str());
+        // Read with the rule the views read saved pages with, so that the
+        // index need not open the page again.
+        page.noted = true;
+        for (int i = 0; i < parser.m_arrAuthorLines.GetSize(); ++i) {
+            std::u16string author, date;
+            if (!book::SavedPageReader::ParseAuthorLine(
+                    codepage::AnsiToWide(parser.m_arrAuthorLines[i].str()), author, date))
+                continue;
+            if (page.authors.empty() && page.date.empty())
+                page.date = codepage::WideToAnsi(date);
+            std::string name = codepage::WideToAnsi(author);
+            if (!name.empty() &&
+                std::find(page.authors.begin(), page.authors.end(), name) == page.authors.end())
+                page.authors.push_back(std::move(name));
+        }
         record.SetPage(page);
     }
 

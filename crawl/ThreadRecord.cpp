@@ -180,6 +180,10 @@ bool Load(const std::string& recordPath, ThreadRecord& record, std::string* erro
                         page.authors.push_back(Ansi(a));
                 }
             }
+            if (const json& date = Member(p, "date"); date.is_string()) {
+                page.date = Ansi(date);
+                page.noted = true;
+            }
             read.SetPage(page);
         }
     }
@@ -194,10 +198,13 @@ bool Save(const std::string& recordPath, const ThreadRecord& record, std::string
         json authors = json::array();
         for (const std::string& a : p.authors)
             authors.push_back(U8(a));
-        pages.push_back({{"number", p.number},
-                         {"address", U8(p.address)},
-                         {"file", U8(p.file)},
-                         {"authors", authors}});
+        json page = {{"number", p.number},
+                     {"address", U8(p.address)},
+                     {"file", U8(p.file)},
+                     {"authors", authors}};
+        if (p.noted)
+            page["date"] = U8(p.date);
+        pages.push_back(std::move(page));
     }
     const json doc = {{"format", kFormat},
                       {"firstPage", U8(record.firstPageUrl)},

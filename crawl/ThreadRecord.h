@@ -22,6 +22,11 @@ struct ThreadRecordPage {
     std::string address;              // the page's address (ANSI)
     std::string file;                 // file name in the output folder (ANSI)
     std::vector<std::string> authors; // authors of the page's kept posts, in order
+    // The first kept post's date as the forum shows it (ANSI). noted: the
+    // crawl noted date and authors from the page (records of older versions
+    // did not: the views then read them from the page file).
+    std::string date;
+    bool noted = false;
 };
 
 struct ThreadRecord {

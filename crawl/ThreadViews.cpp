@@ -86,6 +86,11 @@ book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& o
         page.number = saved.number;
         page.file = codepage::AnsiToUtf8(saved.file);
         page.address = codepage::AnsiToUtf8(saved.address);
+        if (saved.noted) {
+            page.firstPostDate = codepage::AnsiToUtf8(saved.date);
+            for (const std::string& author : saved.authors)
+                page.authors.push_back(codepage::AnsiToUtf8(author));
+        }
         thread.pages.push_back(std::move(page));
     }
     if (!thread.pages.empty())

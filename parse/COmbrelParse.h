@@ -87,14 +87,17 @@ public:
     // name only when the page is complete and kept (ProcessDocument), and
     // is turned from ANSI into UTF-8 on the way.
     SavedPageFile m_file;
-    BOOL m_bFileOpen = FALSE;      // TRUE while m_file is open
-    BOOL m_bPageNumbered = FALSE;  // this page's navigation gave its own number
-    BOOL m_bPageDeleted = FALSE;   // this page's file was deleted (no starter's post)
-    CString m_strFailedFile;       // file that could not be created or written
-    int m_nFileError = 0;          // errno of that failure
-    CString m_strPageAuthor;       // author of the page's first post
-    CStringArray m_arrPageAuthors; // authors of the page's kept posts, each once, in order
-    CString m_strTitle;            // the page's title (set by OpenOutput)
+    BOOL m_bFileOpen = FALSE;     // TRUE while m_file is open
+    BOOL m_bPageNumbered = FALSE; // this page's navigation gave its own number
+    BOOL m_bPageDeleted = FALSE;  // this page's file was deleted (no starter's post)
+    CString m_strFailedFile;      // file that could not be created or written
+    int m_nFileError = 0;         // errno of that failure
+    CString m_strPageAuthor;      // author of the page's first post
+    // The text of each author line this page wrote (the kept posts'), as
+    // rendered, in order: the record takes the page's authors and first
+    // post date from them.
+    CStringArray m_arrAuthorLines;
+    CString m_strTitle; // the page's title (set by OpenOutput)
     // The folder a continued thread's pages go to (the folder of its
     // record); empty: the save folder, or the thread's folder in it.
     CString m_strFixedOutDir;

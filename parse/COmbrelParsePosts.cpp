@@ -64,22 +64,6 @@ IHTMLElement* COmbrelParse::ParseFirstAuthor()
     return element.Detach();
 }
 
-namespace {
-
-// Adds name to the page's authors unless it is there already.
-void NoteAuthor(CStringArray& authors, const CString& name)
-{
-    if (name.IsEmpty())
-        return;
-    for (int i = 0; i < authors.GetSize(); ++i) {
-        if (authors[i] == name)
-            return;
-    }
-    authors.Add(name);
-}
-
-} // namespace
-
 HRESULT COmbrelParse::WritePosts()
 {
     if (m_pConfig == nullptr)
@@ -88,7 +72,7 @@ HRESULT COmbrelParse::WritePosts()
 
     // The author line waiting for its body; the page's first one is
     // "firstAuthor", outside the post list.
-    m_arrPageAuthors.RemoveAll();
+    m_arrAuthorLines.RemoveAll();
     ComRef<IHTMLElement> pending(ParseFirstAuthor());
     if (!pending)
         return S_FALSE;
@@ -100,8 +84,6 @@ HRESULT COmbrelParse::WritePosts()
         else
             ++m_nStarterPosts;
     }
-    if (pending)
-        NoteAuthor(m_arrPageAuthors, m_strPageAuthor);
 
     ComRef<IHTMLElement> list;
     HRESULT hr = FindElement("pContentDiv", list.Out());
@@ -135,7 +117,6 @@ HRESULT COmbrelParse::WritePosts()
             }
             if (config.m_bOnlyLz)
                 ++m_nStarterPosts;
-            NoteAuthor(m_arrPageAuthors, name);
             pending = std::move(child);
             ++i;
             continue;
@@ -163,8 +144,12 @@ HRESULT COmbrelParse::WritePosts()
                 writeLine = SUCCEEDED(child->get_innerText(&text)) &&
                             static_cast<int>(SysStringLen(text)) > config.m_nMinText;
             }
-            if (writeLine)
+            if (writeLine) {
                 WriteElement(FALSE, pending.Get());
+                platform::CBstr line;
+                if (SUCCEEDED(pending->get_innerText(&line)))
+                    m_arrAuthorLines.Add(BstrToCString(line));
+            }
             pending.Reset();
         }
 

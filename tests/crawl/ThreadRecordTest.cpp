@@ -19,9 +19,19 @@ ThreadRecord SampleRecord()
     record.onlyStarter = true;
     record.minText = 12;
     record.pictures = false;
-    record.SetPage(
-        {2, "http://bbs.example.test/thread/5120-2.shtml", "江南旧梦_2.html", {"听雨轩"}});
-    record.SetPage({1, record.firstPageUrl, "江南旧梦.html", {"听雨轩", "路人甲"}});
+    // Page 2 as an older version recorded it: no date noted.
+    record.SetPage({2,
+                    "http://bbs.example.test/thread/5120-2.shtml",
+                    "江南旧梦_2.html",
+                    {"听雨轩"},
+                    "",
+                    false});
+    record.SetPage({1,
+                    record.firstPageUrl,
+                    "江南旧梦.html",
+                    {"听雨轩", "路人甲"},
+                    "2011-11-05 10:21:00",
+                    true});
     return record;
 }
 
@@ -53,13 +63,16 @@ TEST(ThreadRecord, SavedAndLoadedAgainWithChineseTextsAndPagesInOrder)
     EXPECT_EQ(read.pages[0].number, 1);
     EXPECT_EQ(read.pages[0].file, "江南旧梦.html");
     EXPECT_EQ(read.pages[0].authors, (std::vector<std::string>{"听雨轩", "路人甲"}));
+    EXPECT_TRUE(read.pages[0].noted);
+    EXPECT_EQ(read.pages[0].date, "2011-11-05 10:21:00");
+    EXPECT_FALSE(read.pages[1].noted);
     ASSERT_NE(read.LastPage(), nullptr);
     EXPECT_EQ(read.LastPage()->number, 2);
     EXPECT_TRUE(read.Knows("http://bbs.example.test/thread/5120-2.shtml"));
     EXPECT_FALSE(read.Knows("http://bbs.example.test/thread/5121.shtml"));
 
     // A page saved again replaces its entry; a deleted one goes.
-    read.SetPage({2, "http://bbs.example.test/thread/5120-2.shtml", "other.html", {}});
+    read.SetPage({2, "http://bbs.example.test/thread/5120-2.shtml", "other.html", {}, "", false});
     EXPECT_EQ(read.pages.size(), 2u);
     EXPECT_EQ(read.pages[1].file, "other.html");
     read.RemovePage(1);
