@@ -2,7 +2,9 @@
 // them told in page order. The crawl thread queues each picture (and every
 // status line that belongs after one) while it walks on to the next page;
 // at most `connections` downloads run at a time, on worker threads that the
-// queue owns. Tell() waits for the queue's entries in the order they were
+// queue owns; each worker writes its picture's file while the transfer
+// itself runs in the program's one multi handle (platform/net), beside the
+// others and on their connections. Tell() waits for the queue's entries in the order they were
 // queued and hands each one's status lines (and its log line) to the crawl
 // thread, so the user sees the same lines, in the same order, as when the
 // pictures are fetched one by one.

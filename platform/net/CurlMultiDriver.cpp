@@ -3,6 +3,7 @@
 #include "platform/net/CurlTransfer.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace platform::net {
 
@@ -53,9 +54,14 @@ bool CurlMultiDriver::Add(Client* client)
     if (m_multi == nullptr || client == nullptr || client->Easy() == nullptr || m_quit)
         return false;
     curl_easy_setopt(client->Easy(), CURLOPT_PRIVATE, static_cast<void*>(client));
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false; // no thread to be had: the download fails
+        }
+    }
     m_toAdd.push_back(client);
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { Run(); });
     curl_multi_wakeup(m_multi);
     return true;
 }

@@ -378,6 +378,16 @@ TEST_F(HttpDownloaderTest, StopEndsTheDownloadInFlightAndRemovesItsPart)
 
 // ---- Downloads side by side -------------------------------------------------------
 
+// "p<i>.jpg", built by appending: g++ 12 at -O3 warns falsely (-Wrestrict,
+// GCC bug 105651) on a literal + std::string chain.
+std::string PictureFile(int i)
+{
+    std::string name = "p";
+    name += std::to_string(i);
+    name += ".jpg";
+    return name;
+}
+
 TEST_F(HttpDownloaderTest, DownloadsFromSeveralThreadsRunSideBySideAndLargeBodiesArriveWhole)
 {
     // Each picture is held by the server until four requests are in at
@@ -413,9 +423,11 @@ TEST_F(HttpDownloaderTest, DownloadsFromSeveralThreadsRunSideBySideAndLargeBodie
     for (int i = 0; i < 4; ++i) {
         workers.emplace_back([&, i] {
             CHttpDownloader downloader;
-            const std::string name = "p" + std::to_string(i) + ".jpg";
-            downloader.SetRequest((server.Url("/p.jpg") + "?" + std::to_string(i)).c_str(),
-                                  Local(name).c_str(), "");
+            const std::string name = PictureFile(i);
+            std::string address = server.Url("/p.jpg");
+            address += '?';
+            address += std::to_string(i);
+            downloader.SetRequest(address.c_str(), Local(name).c_str(), "");
             fetched[static_cast<std::size_t>(i)] = downloader.Download();
             if (!downloader.m_message.IsEmpty())
                 ADD_FAILURE() << downloader.m_message.str();
@@ -427,7 +439,7 @@ TEST_F(HttpDownloaderTest, DownloadsFromSeveralThreadsRunSideBySideAndLargeBodie
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(fetched[static_cast<std::size_t>(i)]);
-        EXPECT_TRUE(ReadFileBytes(dir / ("p" + std::to_string(i) + ".jpg")) == seen->large);
+        EXPECT_TRUE(ReadFileBytes(dir / PictureFile(i)) == seen->large);
     }
 }
 
