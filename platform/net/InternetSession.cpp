@@ -315,7 +315,7 @@ struct CHttpFile::Impl final : platform::net::CurlMultiDriver::Client {
             // The head's own Location value; curl would know the target
             // only once the whole reply is read.
             std::string_view value = line.substr(9);
-            const std::size_t first = value.find_first_not_of(" \t");
+            const std::size_t first = value.find_first_not_of(" \t\r\n");
             const std::size_t last = value.find_last_not_of(" \t\r\n");
             impl->location = first == std::string_view::npos
                                  ? std::string()
