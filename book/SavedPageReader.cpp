@@ -140,23 +140,22 @@ bool SavedPageReader::ParseAuthorLine(std::u16string_view line, std::u16string& 
     return true;
 }
 
-void SavedPageReader::NoteAuthorLine(std::u16string_view line)
+void PageAuthors::Note(std::u16string_view line)
 {
     std::u16string author, date;
-    if (!ParseAuthorLine(line, author, date))
+    if (!SavedPageReader::ParseAuthorLine(line, author, date))
         return;
-    if (m_authors.empty() && m_firstDate.empty())
-        m_firstDate = date;
-    if (!author.empty() && std::find(m_authors.begin(), m_authors.end(), author) == m_authors.end())
-        m_authors.push_back(author);
+    if (authors.empty() && firstDate.empty())
+        firstDate = date;
+    if (!author.empty() && std::find(authors.begin(), authors.end(), author) == authors.end())
+        authors.push_back(author);
 }
 
 bool SavedPageReader::Read(const std::string& path, bool text, std::string& error)
 {
     m_document.reset();
     m_text.clear();
-    m_authors.clear();
-    m_firstDate.clear();
+    m_seen = {};
     m_isText = text;
     std::string bytes;
     if (!ReadWholeFile(path, bytes, error))
@@ -173,7 +172,7 @@ bool SavedPageReader::Read(const std::string& path, bool text, std::string& erro
             // Our closing line ("===========[ 由@Skarrow@抓取 ]===========").
             if (line.find(kClosingMark) != std::u16string_view::npos && line.front() == u'=')
                 continue;
-            NoteAuthorLine(line);
+            m_seen.Note(line);
             m_text += line;
             m_text += u'\n';
         }
@@ -189,7 +188,7 @@ bool SavedPageReader::Read(const std::string& path, bool text, std::string& erro
     if (const DomNode* frame = Frame()) {
         for (const auto& child : frame->children()) {
             if (PartOf(*child) == Part::AuthorLine)
-                NoteAuthorLine(AuthorLineText(*child));
+                m_seen.Note(AuthorLineText(*child));
         }
     }
     return true;

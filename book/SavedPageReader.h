@@ -14,6 +14,17 @@
 
 namespace book {
 
+// The authors and the first post's date of one page, gathered from its
+// author lines in page order: the rule the reader and the crawl's record
+// share.
+struct PageAuthors {
+    std::vector<std::u16string> authors; // distinct, first seen first
+    std::u16string firstDate;            // of the first author line
+    // Takes the page's next line; a text that is no author line is passed
+    // over.
+    void Note(std::u16string_view line);
+};
+
 class SavedPageReader {
 public:
     // text: the file is a text page. False with a message naming the file
@@ -21,10 +32,10 @@ public:
     bool Read(const std::string& path, bool text, std::string& error);
 
     // Authors of the page's posts, distinct, first seen first.
-    const std::vector<std::u16string>& Authors() const { return m_authors; }
+    const std::vector<std::u16string>& Authors() const { return m_seen.authors; }
     // Date and time of the first post as the forum shows it; empty when the
     // page has no author line.
-    const std::u16string& FirstDate() const { return m_firstDate; }
+    const std::u16string& FirstDate() const { return m_seen.firstDate; }
 
     // The posts with their author lines as XHTML body content.
     std::u16string ChapterXhtml(const XhtmlConverter& converter) const;
@@ -40,13 +51,11 @@ private:
     enum class Part { Skip, AuthorLine, Content };
     Part PartOf(const DomNode& node) const;
     const DomNode* Frame() const;
-    void NoteAuthorLine(std::u16string_view line);
 
     std::unique_ptr<DomNode> m_document;
     bool m_isText = false;
     std::u16string m_text;
-    std::vector<std::u16string> m_authors;
-    std::u16string m_firstDate;
+    PageAuthors m_seen;
 };
 
 } // namespace book

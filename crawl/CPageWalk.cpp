@@ -139,20 +139,13 @@ void CPageWalk::FetchAheadFromNavigation(bool on)
 
 bool CPageWalk::Advance()
 {
-    CString next;
-    if (m_parser.m_bDetour) {
-        next = m_parser.m_strFirstPageUrl;
-    } else {
-        next = m_parser.m_strNextUrl;
-        if (!m_detourPage)
-            m_walked.insert(m_address.str());
-    }
+    const bool detour = m_parser.m_bDetour != FALSE;
+    const CString next = NextAddress();
+    if (!detour && !m_detourPage)
+        m_walked.insert(m_address.str());
     ReleaseDocument();
     m_address = next;
-
-    const bool detour = m_parser.m_bDetour != FALSE;
-    const bool goesBack = !detour && m_walked.count(m_address.str()) != 0;
-    return detour || (!g_stopGrab && !m_parser.m_strNextUrl.IsEmpty() && !goesBack);
+    return detour || !next.IsEmpty();
 }
 
 void CPageWalk::ReleaseDocument()

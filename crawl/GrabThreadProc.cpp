@@ -95,19 +95,13 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CSt
         page.file = path.substr(path.find_last_of("\\/") + 1);
         // Read with the rule the views read saved pages with, so that the
         // index need not open the page again.
+        book::PageAuthors seen;
+        for (int i = 0; i < parser.m_arrAuthorLines.GetSize(); ++i)
+            seen.Note(codepage::AnsiToWide(parser.m_arrAuthorLines[i].str()));
         page.noted = true;
-        for (int i = 0; i < parser.m_arrAuthorLines.GetSize(); ++i) {
-            std::u16string author, date;
-            if (!book::SavedPageReader::ParseAuthorLine(
-                    codepage::AnsiToWide(parser.m_arrAuthorLines[i].str()), author, date))
-                continue;
-            if (page.authors.empty() && page.date.empty())
-                page.date = codepage::WideToAnsi(date);
-            std::string name = codepage::WideToAnsi(author);
-            if (!name.empty() &&
-                std::find(page.authors.begin(), page.authors.end(), name) == page.authors.end())
-                page.authors.push_back(std::move(name));
-        }
+        page.date = codepage::WideToAnsi(seen.firstDate);
+        for (const std::u16string& author : seen.authors)
+            page.authors.push_back(codepage::WideToAnsi(author));
         record.SetPage(page);
     }
 

@@ -48,7 +48,6 @@ void PictureIndex::Use(const CString& folder)
     m_folder = folder;
     m_nameOf.clear();
     m_addressOf.clear();
-    m_changed = false;
     m_unsaved.clear();
     m_appendable = false;
     std::ifstream in(platform::ToPosixPath(FullPath(kFileName).c_str()), std::ios::binary);
@@ -122,7 +121,6 @@ CString PictureIndex::NameFor(const CString& address, const CString& baseName)
     m_nameOf[key] = name;
     m_addressOf[name] = key;
     m_unsaved.emplace_back(name, key);
-    m_changed = true;
     return CString(name.c_str());
 }
 
@@ -138,7 +136,7 @@ bool PictureIndex::HasFile(const CString& address) const
 
 BOOL PictureIndex::Save()
 {
-    if (!m_changed)
+    if (m_unsaved.empty())
         return TRUE;
     auto line = [](const std::string& name, const std::string& address) {
         std::string text = codepage::AnsiToUtf8(name);
@@ -154,7 +152,6 @@ BOOL PictureIndex::Save()
             lines += line(name, address);
         if (platform::AppendDurably(platform::ToPosixPath(FullPath(kFileName).c_str()), lines)) {
             m_unsaved.clear();
-            m_changed = false;
             return TRUE;
         }
         // Part of the lines may be there: the index is written whole.
@@ -171,6 +168,5 @@ BOOL PictureIndex::Save()
     }
     m_unsaved.clear();
     m_appendable = true;
-    m_changed = false;
     return TRUE;
 }

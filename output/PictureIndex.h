@@ -56,8 +56,8 @@ private:
     CString m_folder;
     std::map<std::string, std::string> m_nameOf;    // address -> file name
     std::map<std::string, std::string> m_addressOf; // file name -> address
-    bool m_changed = false;
-    // Mappings made since the index was last written, in order.
+    // Mappings made since the index was last written, in order (none: the
+    // index on disk is up to date).
     std::vector<std::pair<std::string, std::string>> m_unsaved; // name, address
     // The file on disk holds every mapping but the unsaved ones and ends
     // with a whole line: new mappings are appended to it. Else the next
