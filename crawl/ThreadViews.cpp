@@ -113,21 +113,26 @@ bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::st
     if (thread.text) {
         if (!book::ThreadFullText::Write(thread, error))
             ok = Failed(host, "全文", error);
-    } else {
-        if (!book::PageNavBar::Relink(thread, error))
-            ok = Failed(host, "页面导航", error);
-        error.clear();
-        if (!book::ThreadIndex::Write(thread, error))
-            ok = Failed(host, "目录", error);
+    } else if (!book::PageNavBar::Relink(thread, error)) {
+        ok = Failed(host, "页面导航", error);
     }
     if (config.m_bEpub && whole) {
         error.clear();
-        if (!book::ThreadBook::Write(thread, error))
-            return Failed(host, "电子书", error);
-        CString line;
-        line.Format("已生成电子书：%s",
-                    platform::FromPosixPath(thread.PathOf(thread.BookFile())).c_str());
-        host.AddStatus(line);
+        if (!book::ThreadBook::Write(thread, error)) {
+            ok = Failed(host, "电子书", error);
+        } else {
+            CString line;
+            line.Format("已生成电子书：%s",
+                        platform::FromPosixPath(thread.PathOf(thread.BookFile())).c_str());
+            host.AddStatus(line);
+        }
+    }
+    // Last: the index links the book when there is one, also the one just
+    // written.
+    if (!thread.text) {
+        error.clear();
+        if (!book::ThreadIndex::Write(thread, error))
+            ok = Failed(host, "目录", error);
     }
     return ok;
 }

@@ -944,6 +944,8 @@ TEST_F(GrabThreadTest, ThreadReadAsOneWithAndWithoutTheStarterOptionAndAsText)
         }
         for (const std::string& file : files)
             EXPECT_EQ(indexed.count(codepage::AnsiToUtf8(file)), 1u) << codepage::AnsiToUtf8(file);
+        // The book written by this very run is linked too.
+        EXPECT_EQ(indexed.count(codepage::AnsiToUtf8(title + ".epub")), 1u);
         for (const std::string& file : files) {
             const std::vector<std::string> links = LocalLinks(ReadFileBytes(disk(file)));
             std::set<std::string> linked(links.begin(), links.end());
