@@ -260,12 +260,13 @@ UpdateResult Update(const std::string& recordPath, ThreadRecord& record,
     std::error_code ec;
     fs::create_directory(folder, ec);
     // Held from reading the record on disk to writing it back: a run that
-    // writes in between would lose its pages.
+    // writes in between would lose its pages. The lock is the output
+    // folder's (the record folder holds records only).
     platform::FolderLock lock;
-    if (!lock.Lock(folder.string())) {
+    if (!lock.Lock(folder.parent_path().string())) {
         if (error != nullptr)
             *error = std::string(platform::DescribeFileError(lock.Error())) + "：" +
-                     platform::FromPosixPath(folder.string());
+                     platform::FromPosixPath(folder.parent_path().string());
         return UpdateResult::Failed;
     }
 

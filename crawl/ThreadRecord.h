@@ -80,7 +80,7 @@ enum class UpdateResult {
 };
 
 // Writes record as one of several runs that may update the same file at
-// once: under the lock of the record's folder, the record on disk is read
+// once: under the lock of its output folder, the record on disk is read
 // again, and when it is of the same thread and was saved with the same
 // settings, its pages that changed does not name (pages another run added
 // meanwhile, pages of earlier runs) are kept beside record's; record
