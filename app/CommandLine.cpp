@@ -12,6 +12,7 @@
 #include "platform/kernel/Console.h"
 #include "platform/kernel/Threads.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -416,20 +417,29 @@ int Update(const Request& request)
         locations::SaveFolder(settings.m_strSaveDir, locations::Front::Terminal).str();
     std::vector<std::string> tasks;
     std::vector<std::string> folders;
+    std::vector<std::string> problems;
     std::string error;
-    if (!threadrecord::UpdateTasks(saveDir, ansiArgs, tasks, folders, error)) {
+    if (!threadrecord::UpdateTasks(saveDir, ansiArgs, tasks, folders, problems, error)) {
         Print(stderr, ("skarrow: " + error + "\n").c_str());
         return kExitTaskFailed;
     }
+    // A record that cannot be used is named with the reason; the others are
+    // still updated, and the run fails.
+    for (const std::string& problem : problems)
+        Print(stderr, ("skarrow: " + problem + "\n").c_str());
+    const int failed = problems.empty() ? kExitOk : kExitTaskFailed;
+    if (tasks.empty())
+        return failed;
     // The tasks are ANSI already; Grab takes them as the terminal gave them.
     Request run = request;
     run.addresses.clear();
     for (const std::string& task : tasks)
         run.addresses.push_back(platform::AnsiToConsole(task.c_str()));
-    return Grab(run, [folders](CGrabConfig& config) {
+    const int status = Grab(run, [folders](CGrabConfig& config) {
         config.m_bContinueSaved = true;
         config.m_recordFolders = folders;
     });
+    return status == kExitOk || status == kExitPicturesFailed ? std::max(status, failed) : status;
 }
 
 } // namespace

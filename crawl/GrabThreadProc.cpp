@@ -13,27 +13,46 @@
 #include "output/ResultCodes.h"
 #include "parse/COmbrelParse.h"
 #include "platform/files/CWholeFile.h"
+#include "platform/files/Files.h"
 #include "platform/net/InternetSession.h"
 #include "platform/net/Url.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 std::atomic<bool> g_stopGrab{false};
 
 namespace {
 
 // The record of a task's thread: found before the task starts when the
-// thread is continued, else made at its first saved page.
+// thread is continued, else made at its first saved page. The thread is
+// fixed once, by the continued record or by the first page the task saved
+// (its "首页" link, or its own address when it has none); a later page that
+// names another first page does not move the record.
 struct TaskRecord {
     ThreadRecord record;
     std::string path;                                // the record file (ANSI); empty until known
     bool unsaved = false;                            // pages noted since the file was last written
     std::chrono::steady_clock::time_point savedAt{}; // epoch: never written
+    // The page numbers this task saved or dropped: only these replace what
+    // the record on disk says (another run may add pages meanwhile).
+    std::set<int> changed;
+    // The page that named a new record's thread, checked against the record
+    // on disk at the first write; 0 once written or for a continued thread.
+    int namingNumber = 0;
+    std::string namingAddress;
+    // The page that named the thread belongs to another thread's record:
+    // this task keeps no record.
+    bool otherThread = false;
+    // The folder the record was found in (ANSI); empty for a new thread.
+    std::string foundIn;
 };
 
 // How far the record file may lag behind the pages saved. Written after
@@ -54,10 +73,25 @@ void SaveRecord(CGrabHost& host, TaskRecord& task, CString& line)
     task.unsaved = false;
     task.savedAt = std::chrono::steady_clock::now();
     std::string error;
-    if (!threadrecord::Save(task.path, task.record, &error)) {
+    switch (threadrecord::Update(task.path, task.record, task.changed, task.namingNumber,
+                                 task.namingAddress, &error)) {
+    case threadrecord::UpdateResult::Written:
+        task.namingNumber = 0;
+        break;
+    case threadrecord::UpdateResult::OtherThread:
+        line.Format("第 %d 页的“首页”指向另一个已保存的帖子，不改动它的记录（%s）；"
+                    "这次保存的页没有记录，以后不能继续",
+                    task.namingNumber, task.path.c_str());
+        host.AddStatus(line);
+        LogString(line + "\n");
+        task.otherThread = true;
+        task.path.clear();
+        break;
+    case threadrecord::UpdateResult::Failed:
         line.Format("无法保存帖子记录（%s），以后不能从这一页继续", error.c_str());
         host.AddStatus(line);
         LogString(line + "\n");
+        break;
     }
 }
 
@@ -66,12 +100,16 @@ void SaveRecord(CGrabHost& host, TaskRecord& task, CString& line)
 // continued.
 void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CString& line)
 {
-    if (parser.m_bDetour || parser.m_strOutPath.IsEmpty() || parser.m_pConfig == nullptr)
+    if (parser.m_bDetour || parser.m_strOutPath.IsEmpty() || parser.m_pConfig == nullptr ||
+        task.otherThread)
         return;
     const CGrabConfig& config = *parser.m_pConfig;
     ThreadRecord& record = task.record;
-    if (record.firstPageUrl.empty())
+    if (record.firstPageUrl.empty()) {
         record.firstPageUrl = parser.m_strFirstPageUrl.str();
+        task.namingNumber = parser.m_nCurPage;
+        task.namingAddress = parser.m_strPageUrl.str();
+    }
     if (!parser.m_strTitle.IsEmpty())
         record.title = parser.m_strTitle.str();
     if (!parser.m_strStarter.IsEmpty())
@@ -85,6 +123,7 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CSt
     record.minText = config.m_bWordsFilter ? config.m_nMinText : 0;
 
     const bool deleted = config.m_bSkipWithoutLz && config.m_bOnlyLz && parser.m_nStarterPosts == 0;
+    task.changed.insert(parser.m_nCurPage);
     if (deleted) {
         record.RemovePage(parser.m_nCurPage);
     } else {
@@ -116,46 +155,84 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CSt
 }
 
 // Looks for the record of task's thread when the settings ask to continue
-// saved threads. When found, the task starts at the record's last saved
-// page with the settings the thread was saved with, writes into the
-// record's folder, and knows the starter without a detour to page 1.
-// Returns the address the task starts at.
-CString PrepareContinue(CGrabHost& host, const CString& task, const CGrabConfig& base,
-                        CGrabConfig& taskConfig, COmbrelParse& parser, TaskRecord& found,
-                        CString& line)
+// saved threads: in the run's record folders only when it names some (an
+// update of given folders), else in the save folder. When found, the task
+// starts at the record's last saved page (or at the first one whose file is
+// gone, so that it is saved again) with every setting the thread was saved
+// with, writes into the record's folder, and knows the starter without a
+// detour to page 1. Returns the address the task starts at; nullopt when
+// the record's address is no web address (the task then fails, said).
+std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
+                                       const CGrabConfig& base, CGrabConfig& taskConfig,
+                                       COmbrelParse& parser, TaskRecord& found, CString& line)
 {
     if (!base.m_bContinueSaved)
         return task;
-    std::vector<std::string> folders;
-    folders.push_back(locations::SaveFolder(base.m_strSaveDir, host.m_front).str());
-    folders.insert(folders.end(), base.m_recordFolders.begin(), base.m_recordFolders.end());
-    if (!threadrecord::FindFor(folders, task.str(), found.path, found.record))
+    std::vector<std::string> folders = base.m_recordFolders;
+    if (folders.empty())
+        folders.push_back(locations::SaveFolder(base.m_strSaveDir, host.m_front).str());
+    if (!threadrecord::FindFor(folders, task.str(), found.path, found.record, &found.foundIn))
         return task;
 
-    const ThreadRecord& record = found.record;
+    ThreadRecord& record = found.record;
     taskConfig = base;
     taskConfig.m_bOnlyText = record.text;
     taskConfig.m_bOnlyLz = record.onlyStarter;
     taskConfig.m_bSkipWithoutLz = record.skipWithoutStarter;
+    taskConfig.m_bDwImage = record.pictures;
     taskConfig.m_bWordsFilter = record.minText > 0;
     taskConfig.m_nMinText = record.minText;
     parser.m_pConfig = &taskConfig;
     parser.m_strStarter = record.starter.c_str();
     parser.m_strFixedOutDir = threadrecord::OutputDirOf(found.path).c_str();
-    // The files saved before are this thread's own: a page saved now never
-    // takes one of their names.
+    // A page whose file is gone (deleted by the user) is no saved page: it
+    // leaves the record and the task starts there to save it again.
+    const ThreadRecordPage* restart = nullptr;
+    std::vector<int> missing;
     for (const ThreadRecordPage& page : record.pages) {
         CString path;
         path.Format("%s/%s", parser.m_strFixedOutDir.GetString(), page.file.c_str());
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(platform::ToPosixPath(path.GetString()), ec)) {
+            missing.push_back(page.number);
+            if (restart == nullptr && !page.address.empty())
+                restart = &page;
+            continue;
+        }
+        // The files saved before are this thread's own: a page saved now
+        // never takes one of their names.
         parser.m_arrWrittenPaths.Add(path);
     }
 
-    const ThreadRecordPage* last = record.LastPage();
-    if (last == nullptr || last->address.empty())
+    const ThreadRecordPage* last = restart != nullptr ? restart : record.LastPage();
+    if (last == nullptr || last->address.empty()) {
+        for (int number : missing)
+            record.RemovePage(number);
         return task;
-    line.Format("该帖子保存过，从上次保存的第 %d 页继续：%s", last->number, last->address.c_str());
+    }
+    const ThreadRecordPage start = *last;
+    for (int number : missing) {
+        record.RemovePage(number);
+        found.changed.insert(number);
+    }
+    found.unsaved = !missing.empty();
+    // The record is a file anyone can edit: its address is checked like a
+    // typed one.
+    const std::optional<std::string> usable = platform::Url::TaskAddress(start.address);
+    if (!usable) {
+        line.Format("不是 http 或 https 网址，无法抓取：%s（帖子记录 %s）", start.address.c_str(),
+                    found.path.c_str());
+        host.AddError(line);
+        LogString(line + "\n");
+        return std::nullopt;
+    }
+    if (restart != nullptr)
+        line.Format("该帖子保存过，第 %d 页的文件不见了，从这一页重新抓取：%s", start.number,
+                    usable->c_str());
+    else
+        line.Format("该帖子保存过，从上次保存的第 %d 页继续：%s", start.number, usable->c_str());
     host.AddStatus(line);
-    return CString(last->address.c_str());
+    return CString(usable->c_str());
 }
 
 // Runs one task from its address to the thread's last page. Returns false
@@ -338,7 +415,7 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
     return true;
 }
 
-// The run's one closing line (ANSI).
+// The run's one closing line (ANSI). saveDir: the folder(s) written.
 CString FormatSummary(const GrabTally& t, long long seconds, const CString& saveDir)
 {
     CString taken;
@@ -379,6 +456,12 @@ DWORD GrabThreadProc(void* param)
     CString line;
     host->m_tally = GrabTally{};
     const auto started = std::chrono::steady_clock::now();
+    // The folders the tasks wrote into (ANSI), in order, each once.
+    std::vector<std::string> written;
+    const auto wrote = [&written](const std::string& folder) {
+        if (std::find(written.begin(), written.end(), folder) == written.end())
+            written.push_back(folder);
+    };
     const int count = host->m_arrTasks.GetSize();
     for (int i = 0; i < count; ++i) {
         if (g_stopGrab) {
@@ -397,6 +480,9 @@ DWORD GrabThreadProc(void* param)
         const CString typed = host->m_arrTasks[i];
         const std::optional<std::string> usable = platform::Url::TaskAddress(typed.str());
         bool ok = false;
+        // A task stopped before it wrote a page saved nothing: it counts
+        // neither as a saved thread nor as a failed one.
+        const int pagesBefore = host->m_tally.pagesWritten;
         if (!usable) {
             line.Format("不是 http 或 https 网址，无法抓取：%s", typed.GetString());
             host->AddError(line);
@@ -406,9 +492,14 @@ DWORD GrabThreadProc(void* param)
             // A continued thread runs with the settings it was saved with.
             CGrabConfig taskConfig;
             TaskRecord record;
-            const CString start =
+            const std::optional<CString> start =
                 PrepareContinue(*host, task, *runConfig, taskConfig, *parser, record, line);
-            ok = RunTask(*host, task, start, *parser, record, line);
+            // A thread continued from a folder the update named is written
+            // there; any other into the save folder (or its thread folder).
+            wrote(!record.foundIn.empty() && !runConfig->m_recordFolders.empty()
+                      ? record.foundIn
+                      : runConfig->m_strSaveDir.str());
+            ok = start && RunTask(*host, task, *start, *parser, record, line);
             // However the task ended, the record holds every page it saved.
             SaveRecord(*host, record, line);
             // The thread read as one, from every page its record knows.
@@ -421,7 +512,7 @@ DWORD GrabThreadProc(void* param)
         if (!ok) {
             ++host->m_tally.threadsFailed;
             host->OnTaskFailed();
-        } else {
+        } else if (!g_stopGrab || host->m_tally.pagesWritten > pagesBefore) {
             ++host->m_tally.threadsSaved;
         }
         if (g_stopGrab)
@@ -430,9 +521,18 @@ DWORD GrabThreadProc(void* param)
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
             .count();
+    const CGrabConfig& runConfig = host->m_pConfig != nullptr ? *host->m_pConfig : *config;
+    if (written.empty()) {
+        for (const std::string& folder : runConfig.m_recordFolders)
+            wrote(folder);
+        if (written.empty())
+            wrote(runConfig.m_strSaveDir.str());
+    }
+    std::string folders;
+    for (const std::string& folder : written)
+        folders += (folders.empty() ? "" : "、") + folder;
     host->AddSummary(
-        FormatSummary(host->m_tally, static_cast<long long>(seconds),
-                      (host->m_pConfig != nullptr ? host->m_pConfig : config)->m_strSaveDir));
+        FormatSummary(host->m_tally, static_cast<long long>(seconds), CString(folders.c_str())));
 
     // Nothing is downloaded between runs: the kept connections go now.
     platform::CloseIdleConnections();

@@ -94,13 +94,15 @@ void PictureDownloads::Tell(const StatusSink& status)
         m_changed.wait(lock, [&entry] {
             return entry.state != State::Queued && entry.state != State::Running;
         });
-        if (!telling)
-            continue; // waited for only, so that no worker still holds it
         // Once the user asked to stop, nothing more is told: a transfer
-        // ended by the stop is no failure, and the rest is not wanted.
-        if (entry.state == State::Dropped || g_stopGrab) {
+        // ended by the stop is no failure, and the rest is not wanted. A
+        // picture that was saved whole all the same is on disk and counts.
+        if (telling && (entry.state == State::Dropped || g_stopGrab))
             telling = false;
-            continue;
+        if (!telling) {
+            if (entry.picture && entry.state == State::Fetched)
+                ++m_fetched;
+            continue; // else waited for only, so that no worker still holds it
         }
         // The lines go out without the lock: the workers go on meanwhile.
         lock.unlock();

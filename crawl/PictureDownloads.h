@@ -56,7 +56,8 @@ public:
     // still queued are dropped, the running ones end, and nothing more is
     // told.
     void Tell(const StatusSink& status);
-    // Pictures told as saved and as failed so far (the run's summary).
+    // Pictures saved and told as failed so far (the run's summary); a
+    // picture saved whole before a stop counts though it is not told.
     int Fetched() const { return m_fetched; }
     int Failed() const { return m_failed; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
+#include "platform/files/FolderLock.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/StableHash.h"
 
@@ -143,10 +144,18 @@ bool Load(const std::string& recordPath, ThreadRecord& record, std::string* erro
     std::stringstream bytes;
     bytes << in.rdbuf();
     const json doc = json::parse(bytes.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || Number(doc, "format", 0) != kFormat ||
-        !Member(doc, "firstPage").is_string()) {
+    const char* refused = nullptr;
+    if (doc.is_discarded() || !doc.is_object())
+        refused = "记录文件已损坏：不是完整的 JSON 对象";
+    else if (const int format = Number(doc, "format", 0); format > kFormat)
+        refused = "记录文件的格式比本程序新，无法读取";
+    else if (format != kFormat)
+        refused = "记录文件已损坏：没有可用的格式号";
+    else if (!Member(doc, "firstPage").is_string())
+        refused = "记录文件已损坏：没有首页地址";
+    if (refused != nullptr) {
         if (error != nullptr)
-            *error = "记录文件已损坏或格式未知";
+            *error = refused;
         return false;
     }
 
@@ -236,6 +245,58 @@ bool Save(const std::string& recordPath, const ThreadRecord& record, std::string
     return true;
 }
 
+bool Exists(const std::string& recordPath)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(platform::ToPosixPath(recordPath.c_str()), ec));
+}
+
+UpdateResult Update(const std::string& recordPath, ThreadRecord& record,
+                    const std::set<int>& changed, int namingNumber,
+                    const std::string& namingAddress, std::string* error)
+{
+    const std::string posix = platform::ToPosixPath(recordPath.c_str());
+    const fs::path folder = fs::path(posix).parent_path();
+    std::error_code ec;
+    fs::create_directory(folder, ec);
+    // Held from reading the record on disk to writing it back: a run that
+    // writes in between would lose its pages. The lock is the output
+    // folder's (the record folder holds records only).
+    platform::FolderLock lock;
+    if (!lock.Lock(folder.parent_path().string())) {
+        if (error != nullptr)
+            *error = std::string(platform::DescribeFileError(lock.Error())) + "：" +
+                     platform::FromPosixPath(folder.parent_path().string());
+        return UpdateResult::Failed;
+    }
+
+    ThreadRecord disk;
+    if (Load(recordPath, disk) && disk.firstPageUrl == record.firstPageUrl) {
+        if (namingNumber > 0) {
+            const auto at =
+                std::find_if(disk.pages.begin(), disk.pages.end(),
+                             [&](const ThreadRecordPage& p) { return p.number == namingNumber; });
+            if (at != disk.pages.end() && !at->address.empty() && at->address != namingAddress)
+                return UpdateResult::OtherThread;
+        }
+        const bool sameSettings =
+            disk.text == record.text && disk.onlyStarter == record.onlyStarter &&
+            disk.skipWithoutStarter == record.skipWithoutStarter &&
+            disk.pictures == record.pictures && disk.minText == record.minText;
+        if (sameSettings) {
+            for (const ThreadRecordPage& page : disk.pages) {
+                if (changed.count(page.number) == 0)
+                    record.SetPage(page);
+            }
+            if (record.title.empty())
+                record.title = disk.title;
+            if (record.starter.empty())
+                record.starter = disk.starter;
+        }
+    }
+    return Save(recordPath, record, error) ? UpdateResult::Written : UpdateResult::Failed;
+}
+
 std::vector<std::string> FindRecords(const std::string& folder)
 {
     std::vector<std::string> found;
@@ -259,14 +320,16 @@ std::vector<std::string> FindRecords(const std::string& folder)
 }
 
 bool FindFor(const std::vector<std::string>& folders, const std::string& address,
-             std::string& recordPath, ThreadRecord& record)
+             std::string& recordPath, ThreadRecord& record, std::string* folder)
 {
-    for (const std::string& folder : folders) {
-        for (const std::string& path : FindRecords(folder)) {
+    for (const std::string& searched : folders) {
+        for (const std::string& path : FindRecords(searched)) {
             ThreadRecord candidate;
             if (Load(path, candidate) && candidate.Knows(address)) {
                 recordPath = path;
                 record = std::move(candidate);
+                if (folder != nullptr)
+                    *folder = searched;
                 return true;
             }
         }
@@ -276,17 +339,24 @@ bool FindFor(const std::vector<std::string>& folders, const std::string& address
 
 bool UpdateTasks(const std::string& saveDir, const std::vector<std::string>& args,
                  std::vector<std::string>& tasks, std::vector<std::string>& folders,
-                 std::string& error)
+                 std::vector<std::string>& problems, std::string& error)
 {
+    // Only the folders named are searched: a copy of the thread elsewhere
+    // (in the save folder, say) is not the one the user asked for.
     auto addFolder = [&](const std::string& folder) {
         const std::vector<std::string> records = FindRecords(folder);
         for (const std::string& path : records) {
             ThreadRecord record;
-            if (Load(path, record) &&
-                std::find(tasks.begin(), tasks.end(), record.firstPageUrl) == tasks.end())
+            std::string why;
+            if (!Load(path, record, &why)) {
+                problems.push_back("无法使用帖子记录 " + path + "：" + why);
+                continue;
+            }
+            if (std::find(tasks.begin(), tasks.end(), record.firstPageUrl) == tasks.end())
                 tasks.push_back(record.firstPageUrl);
         }
-        folders.push_back(folder);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
         return !records.empty();
     };
     if (args.empty()) {
@@ -296,6 +366,7 @@ bool UpdateTasks(const std::string& saveDir, const std::vector<std::string>& arg
         }
         return true;
     }
+    bool addresses = false;
     for (const std::string& arg : args) {
         std::error_code ec;
         if (fs::is_directory(platform::ToPosixPath(arg.c_str()), ec)) {
@@ -305,8 +376,12 @@ bool UpdateTasks(const std::string& saveDir, const std::vector<std::string>& arg
             }
         } else {
             tasks.push_back(arg);
+            addresses = true;
         }
     }
+    // An address is looked up in the folders given and in the save folder.
+    if (addresses && std::find(folders.begin(), folders.end(), saveDir) == folders.end())
+        folders.push_back(saveDir);
     return true;
 }
 

@@ -14,6 +14,7 @@
 // user of the JSON library).
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,29 +65,60 @@ std::string OutputDirOf(const std::string& recordPath);
 // Reads a record. False (record untouched) when the file is missing or is
 // not a record; error then says why (ANSI).
 bool Load(const std::string& recordPath, ThreadRecord& record, std::string* error = nullptr);
+// True when the record file exists (a record that Load refuses is still
+// one: it is reported, not passed over as if there were none).
+bool Exists(const std::string& recordPath);
 // Writes the record whole (temporary file and rename), making the
 // ".skarrow" folder when needed. False when it could not be written; error
 // then says why (ANSI).
 bool Save(const std::string& recordPath, const ThreadRecord& record, std::string* error = nullptr);
 
+enum class UpdateResult {
+    Written,
+    Failed,      // not written; error says why
+    OtherThread, // the record on disk holds another page under the naming page's number
+};
+
+// Writes record as one of several runs that may update the same file at
+// once: under the lock of its output folder, the record on disk is read
+// again, and when it is of the same thread and was saved with the same
+// settings, its pages that changed does not name (pages another run added
+// meanwhile, pages of earlier runs) are kept beside record's; record
+// becomes the whole that was written. A record on disk saved with other
+// settings (or damaged) is replaced.
+//
+// namingNumber/namingAddress: the page that named the thread (its "首页"
+// link gave the first page address) when the record's identity comes from
+// a loaded page; 0 when it comes from a record. When the record on disk
+// holds another address under that number, the page is not this thread's:
+// nothing is written and the result is OtherThread.
+UpdateResult Update(const std::string& recordPath, ThreadRecord& record,
+                    const std::set<int>& changed, int namingNumber,
+                    const std::string& namingAddress, std::string* error = nullptr);
+
 // The record files in folder's ".skarrow" and in those of its direct
 // sub-folders (the thread folders), sorted by path.
 std::vector<std::string> FindRecords(const std::string& folder);
 
-// The record among those of folders (each searched as FindRecords does)
-// that knows address (ThreadRecord::Knows). False when none does; records
-// that cannot be read are passed over.
+// The record among those of folders (each searched as FindRecords does, in
+// the given order) that knows address (ThreadRecord::Knows). False when
+// none does; records that cannot be read are passed over (the update
+// reports them when it gathers its tasks). folder, when given, gets the
+// one of folders the record was found in.
 bool FindFor(const std::vector<std::string>& folders, const std::string& address,
-             std::string& recordPath, ThreadRecord& record);
+             std::string& recordPath, ThreadRecord& record, std::string* folder = nullptr);
 
 // The tasks of an update run. Each of args is a folder (every thread
 // recorded in it, found as FindRecords does, is continued) or else a thread
 // address (continued when a record knows it, else crawled as usual); no
 // args: every thread recorded in saveDir. tasks gets the addresses to run,
-// folders the folders to search for their records (ANSI). False with error
-// (ANSI) when a folder holds no record or nothing is to be updated.
+// folders the only folders to search for their records (ANSI): the folders
+// given, then saveDir when an address is given, or saveDir alone without
+// args. A record that cannot be read adds a line to problems (which record
+// and why, ANSI) and no task. False with error (ANSI) when a folder holds
+// no record at all.
 bool UpdateTasks(const std::string& saveDir, const std::vector<std::string>& args,
                  std::vector<std::string>& tasks, std::vector<std::string>& folders,
-                 std::string& error);
+                 std::vector<std::string>& problems, std::string& error);
 
 } // namespace threadrecord

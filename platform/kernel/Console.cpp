@@ -81,7 +81,7 @@ using Fd = platform::UniqueFd;
 // BlockConsoleSignals and kept to the end of the process.
 struct ConsoleSignals {
     std::mutex mutex;
-    Fd signals; // signalfd for SIGINT and SIGTERM
+    Fd signals; // signalfd for SIGINT, SIGTERM and SIGHUP
     Fd wake;    // eventfd written by WakeConsoleWaiter
 };
 
@@ -140,6 +140,9 @@ bool BlockConsoleSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // The terminal closed: a run that nobody watches any more stops as
+    // after Ctrl-C, its files whole.
+    sigaddset(&set, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return false;
     s.signals.reset(::signalfd(-1, &set, SFD_CLOEXEC));

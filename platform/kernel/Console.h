@@ -5,9 +5,10 @@
 // locale. The process's own locale is left alone: the conversion reads the
 // environment's locale on the side.
 //
-// Ctrl-C (SIGINT) and SIGTERM: BlockConsoleSignals, called on the main
-// thread before any other thread starts, keeps them from interrupting any
-// thread; they arrive instead as events of WaitForConsoleEvent.
+// Ctrl-C (SIGINT), SIGTERM and a closed terminal (SIGHUP):
+// BlockConsoleSignals, called on the main thread before any other thread
+// starts, keeps them from interrupting any thread; they arrive instead as
+// events of WaitForConsoleEvent.
 #pragma once
 
 #include <string>
@@ -24,12 +25,12 @@ std::string AnsiToConsole(std::string_view ansi);
 std::string ConsoleToAnsi(std::string_view text);
 
 enum class ConsoleEvent {
-    Interrupt, // Ctrl-C or a termination request
+    Interrupt, // Ctrl-C, a termination request or a closed terminal
     Wake,      // WakeConsoleWaiter was called
     Failed,    // the signals could not be set up; nothing can be waited for
 };
 
-// Blocks SIGINT and SIGTERM in the calling thread and in every thread it
+// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread and in every thread it
 // starts afterwards. Returns false when waiting for them cannot be set up.
 bool BlockConsoleSignals();
 // Waits for the next Ctrl-C / termination request or wake call.

@@ -9,6 +9,7 @@
 #include "platform/text/CodePage.h"
 #include "platform/zip/ZipArchive.h"
 #include "support/FixtureForum.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -458,8 +460,9 @@ TEST_F(CommandLineTest, InterruptDuringPicturesStopsLikeTheStopButton)
     thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}, {"next.jpg", Kind::Ok}};
     forum.AddThread(thread);
     const std::string start = forum.PageUrl("5120", 1);
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    // A closed terminal (SIGHUP) stops the run as Ctrl-C does.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         // One picture at a time: the crawl waits for the stuck picture,
         // whose line is on the terminal while it is fetched.
         forum.Server().ClearRequests();
@@ -980,6 +983,83 @@ TEST_F(CommandLineTest, ExitStatuses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.urls.back());
         EXPECT_EQ(Grab(c.urls).exitStatus, c.exitStatus);
+    }
+}
+
+TEST_F(CommandLineTest, StoppedBeforeTheFirstPageCountsNoSavedThread)
+{
+    auto child = Start({"--grab", forum.StalledUrl()}, {{"SKARROW_STALL_SECONDS", "600"}});
+    ASSERT_TRUE(child->WaitForLine(
+        [](const std::string& line) { return HasText(line, "正在尝试抓取帖子"); }));
+    child->Signal(SIGINT);
+    RunResult r = Finish(*child);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.summary.rfind("抓取被停止：帖子保存 0 个、失败 0 个，写入 0 页", 0), 0u)
+        << codepage::AnsiToUtf8(r.summary);
+}
+
+// A write past the file size limit fails like a full disk: reported, and
+// the program ends as after any failed task, not killed by SIGXFSZ.
+TEST_F(CommandLineTest, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    ScopedFileSizeLimit limit(512);
+    RunResult r = Grab({forum.PageUrl("5120", 1)});
+    EXPECT_EQ(r.exitStatus, 1) << Readable(r.texts) << r.errors;
+    EXPECT_EQ(std::count_if(r.texts.begin(), r.texts.end(),
+                            [](const std::string& t) { return t.rfind("无法写入文件：", 0) == 0; }),
+              1)
+        << Readable(r.texts);
+    EXPECT_FALSE(fs::exists(OnDisk(title + ".html")));
+}
+
+// --update DIR continues the copy in DIR, not another copy of the thread
+// in the save folder, and the summary names DIR.
+TEST_F(CommandLineTest, UpdateOfAFolderWritesThatFolderOnly)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    forum.AddThread(thread);
+    ASSERT_EQ(Grab({forum.PageUrl("5120", 1)}).exitStatus, 0);
+    const fs::path backup = root.path() / "backup";
+    fs::copy(Out(), backup, fs::copy_options::recursive);
+    const auto saved = Tree(Out());
+
+    thread.pages = 3;
+    forum.AddThread(thread);
+    RunResult r = Finish(*Start({"--update", backup.string()}));
+    EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+    EXPECT_TRUE(fs::exists(backup / codepage::AnsiToUtf8(title + "_3.html")));
+    EXPECT_EQ(Tree(Out()), saved);
+    const std::string folder = "保存目录：";
+    ASSERT_NE(r.summary.find(folder), std::string::npos) << codepage::AnsiToUtf8(r.summary);
+    EXPECT_EQ(r.summary.substr(r.summary.find(folder) + folder.size()), backup.string());
+}
+
+// A record that cannot be read is named with the reason, and the update
+// fails instead of reporting nothing done.
+TEST_F(CommandLineTest, UnusableRecordsAreNamedAndFailTheUpdate)
+{
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string reason; // ANSI
+    };
+    const Case cases[] = {
+        {"damaged", "{\"format\": 1, \"firstPage\": \"http", "已损坏"},
+        {"later format", R"({"format": 7, "firstPage": "http://h/t.shtml"})", "格式"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Out() / ".skarrow");
+        fs::create_directories(Out() / ".skarrow");
+        WriteFileBytes(Out() / ".skarrow" / "thread-00000000000000aa.json", c.json);
+        auto child = Start({"--update", Out().string()});
+        EXPECT_EQ(child->Wait(), 1);
+        const std::string errors = child->Errors();
+        EXPECT_NE(errors.find("thread-00000000000000aa.json"), std::string::npos) << errors;
+        EXPECT_NE(errors.find(codepage::AnsiToUtf8(c.reason)), std::string::npos) << errors;
     }
 }
 

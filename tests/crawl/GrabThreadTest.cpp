@@ -31,6 +31,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::string_literals;
@@ -1006,6 +1007,140 @@ TEST_F(GrabThreadTest, ABookThatCannotBeWrittenIsReportedAndFailsTheTask)
     // The pages stay saved and linked.
     EXPECT_TRUE(std::filesystem::exists(Disk(title + "_目录.html")));
     EXPECT_NE(host.Summary().find("失败 1 个"), std::string::npos)
+        << codepage::AnsiToUtf8(host.Summary());
+}
+
+// ---- Records ------------------------------------------------------------------------
+
+// The record files in folder's hidden record folder, with their bytes.
+std::map<std::string, std::string> Records(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> records;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / ".skarrow", ec)) {
+        if (entry.path().extension() == ".json")
+            records[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    }
+    return records;
+}
+
+TEST_F(GrabThreadTest, APageWhoseFirstPageLinkNamesAnotherThreadLeavesThatThreadsRecordAlone)
+{
+    FixtureForum::Thread saved;
+    saved.id = "6000";
+    saved.title = "另一个帖子";
+    saved.pages = 3;
+    forum.AddThread(saved);
+    Run({forum.PageUrl("6000", 1)});
+    const auto before = Records(dir.path());
+    ASSERT_EQ(before.size(), 1u);
+
+    // Page 2 of thread 5120 whose "首页" points at thread 6000's first page.
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    forum.AddThread(thread);
+    std::string crafted = FixtureForum::PageHtml(thread, 2, forum.Url(""));
+    const std::string own = "<A href=\"5120.shtml\">首页</A>";
+    ASSERT_NE(crafted.find(own), std::string::npos);
+    crafted.replace(crafted.find(own), own.size(), "<A href=\"6000.shtml\">首页</A>");
+    forum.Server().Serve(FixtureForum::PagePath("5120", 2), crafted);
+    RecordingHost second;
+    Run(second, {forum.PageUrl("5120", 2)});
+
+    EXPECT_EQ(Records(dir.path()), before);
+    const std::vector<std::string> lines = second.StatusLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.rfind("第 2 页的“首页”指向另一个已保存的帖子", 0) == 0;
+                            }),
+              1)
+        << Utf8Lines(lines);
+}
+
+TEST_F(GrabThreadTest, AContinuedThreadKeepsTheSettingsItWasSavedWith)
+{
+    // Saved without pictures; the run that continues it asks for them.
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    thread.pictures[2] = {{"two.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    config.m_bContinueSaved = true;
+    config.m_bDwImage = false;
+    Run({forum.PageUrl("5120", 1)});
+
+    thread.pages = 3;
+    thread.pictures[3] = {{"three.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    forum.Server().ClearRequests();
+    config.m_bDwImage = true;
+    RecordingHost update;
+    Run(update, {forum.PageUrl("5120", 1)});
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 3)), 1);
+    EXPECT_EQ(forum.RequestCount("/img/two.jpg"), 0);
+    EXPECT_EQ(forum.RequestCount("/img/three.jpg"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "image"));
+    const auto records = Records(dir.path());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records.begin()->second.find("\"pictures\": false"), std::string::npos)
+        << records.begin()->second;
+}
+
+TEST_F(GrabThreadTest, APageFileTheUserDeletedIsSavedAgainByTheNextUpdate)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    forum.AddThread(thread);
+    config.m_bContinueSaved = true;
+    Run({forum.PageUrl("5120", 1)});
+    const std::string page2 = ReadFileBytes(Disk(title + "_2.html"));
+    ASSERT_FALSE(page2.empty());
+    std::filesystem::remove(Disk(title + "_2.html"));
+
+    // Twice: the first update saves it again, the second finds all in place.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        forum.Server().ClearRequests();
+        RecordingHost update;
+        Run(update, {forum.PageUrl("5120", 1)});
+        const std::vector<std::string> events = update.Events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 0)
+            << Utf8Lines(update.StatusLines());
+        EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 1)), 0);
+        EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), round == 1 ? 1 : 0);
+        EXPECT_EQ(ReadFileBytes(Disk(title + "_2.html")), page2);
+        EXPECT_NE(update.Summary().find("帖子保存 1 个、失败 0 个"), std::string::npos)
+            << codepage::AnsiToUtf8(update.Summary());
+    }
+}
+
+TEST_F(GrabThreadTest, PicturesSavedBeforeAStopAreCounted)
+{
+    // The stalled picture is told first, so the saved one waits untold
+    // until the stop.
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}, {"done.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    config.m_nConnections = 4;
+    platform::SetHtmlEngineStallSeconds(30);
+    ::setenv("SKARROW_STALL_SECONDS", "30", 1);
+    const std::filesystem::path saved = dir / "image" / "done.jpg";
+    const std::size_t size = FixtureForum::PictureBytes("done.jpg").size();
+    std::thread stopper([&] {
+        // A bound for a broken crawl, not a measurement.
+        for (int i = 0; i < 3000; ++i) {
+            std::error_code ec;
+            if (std::filesystem::file_size(saved, ec) == size && !ec)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        g_stopGrab = true;
+    });
+    Run({forum.PageUrl("5120", 1)});
+    stopper.join();
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(
+        host.Summary().rfind("抓取被停止：帖子保存 1 个、失败 0 个，写入 1 页，图片保存 1 张", 0),
+        0u)
         << codepage::AnsiToUtf8(host.Summary());
 }
 

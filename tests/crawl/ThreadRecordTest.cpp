@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -157,6 +159,136 @@ TEST(ThreadRecord, FoundInTheFolderAndItsThreadFolders)
     std::string error;
     EXPECT_FALSE(threadrecord::Save(dir.ansi() + "\\nofolder\\.skarrow\\r.json", record, &error));
     EXPECT_FALSE(error.empty());
+}
+
+ThreadRecordPage Page(int number, const std::string& thread)
+{
+    return {number,
+            "http://h/" + thread + "-" + std::to_string(number),
+            thread + "_" + std::to_string(number) + ".html",
+            {},
+            "",
+            false};
+}
+
+// Another run's writes in between are kept; a page that only claims to be
+// of the thread is refused; a record saved with other settings is replaced.
+TEST(ThreadRecord, UpdatedOverWhatIsOnDisk)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> onDisk;  // pages of thread "b" on disk
+        bool textOnDisk;          // the settings the disk record was saved with
+        std::vector<int> mine;    // pages this run saved (of thread "b" unless naming is "a")
+        std::set<int> changed;    // pages this run saved or dropped
+        int namingNumber;         // the page that named the thread; 0: none
+        std::string namingThread; // whose page that really is
+        threadrecord::UpdateResult result;
+        std::vector<int> written; // pages of the record afterwards
+    };
+    using R = threadrecord::UpdateResult;
+    const Case cases[] = {
+        {"pages of another run kept", {1, 2, 3}, false, {4}, {4}, 0, "b", R::Written, {1, 2, 3, 4}},
+        {"own page replaces", {1, 2}, false, {2}, {2}, 2, "b", R::Written, {1, 2}},
+        {"dropped page stays dropped", {1, 2, 3}, false, {}, {2}, 0, "b", R::Written, {1, 3}},
+        {"another thread's page refused",
+         {1, 2, 3},
+         false,
+         {2, 3},
+         {2, 3},
+         2,
+         "a",
+         R::OtherThread,
+         {1, 2, 3}},
+        {"other settings replaced", {1, 2, 3}, true, {4}, {4}, 4, "b", R::Written, {4}},
+        {"nothing on disk", {}, false, {2}, {2}, 2, "a", R::Written, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string first = "http://h/b-1";
+        const std::string path = threadrecord::RecordPath(dir.ansi(), first);
+        if (!c.onDisk.empty()) {
+            ThreadRecord disk;
+            disk.firstPageUrl = first;
+            disk.text = c.textOnDisk;
+            for (int n : c.onDisk)
+                disk.SetPage(Page(n, "b"));
+            ASSERT_TRUE(threadrecord::Save(path, disk));
+        }
+        const std::string before =
+            ReadFileBytes(dir / ".skarrow" / path.substr(path.rfind('\\') + 1));
+
+        ThreadRecord mine;
+        mine.firstPageUrl = first;
+        for (int n : c.mine)
+            mine.SetPage(Page(n, n == c.namingNumber ? c.namingThread : "b"));
+        const std::string naming =
+            c.namingNumber > 0 ? Page(c.namingNumber, c.namingThread).address : std::string();
+        std::string error;
+        EXPECT_EQ(threadrecord::Update(path, mine, c.changed, c.namingNumber, naming, &error),
+                  c.result)
+            << error;
+        ThreadRecord read;
+        ASSERT_TRUE(threadrecord::Load(path, read, &error)) << error;
+        std::vector<int> numbers;
+        for (const ThreadRecordPage& p : read.pages)
+            numbers.push_back(p.number);
+        EXPECT_EQ(numbers, c.written);
+        if (c.result == R::OtherThread) {
+            EXPECT_EQ(ReadFileBytes(dir / ".skarrow" / path.substr(path.rfind('\\') + 1)), before);
+        }
+    }
+}
+
+// Only the folders named are searched; a record that cannot be read is
+// named with the reason.
+TEST(ThreadRecord, UpdateTasksSearchOnlyTheFoldersNamedAndNameUnusableRecords)
+{
+    TempDir save;
+    TempDir named;
+    ThreadRecord record = SampleRecord();
+    ASSERT_TRUE(
+        threadrecord::Save(threadrecord::RecordPath(named.ansi(), record.firstPageUrl), record));
+    ASSERT_TRUE(
+        threadrecord::Save(threadrecord::RecordPath(save.ansi(), record.firstPageUrl), record));
+    WriteFileBytes(named / ".skarrow" / "thread-damaged.json", "{\"format\": 1, \"firs");
+    WriteFileBytes(named / ".skarrow" / "thread-later.json",
+                   R"({"format": 9, "firstPage": "http://h/x"})");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> tasks;
+        std::vector<std::string> folders;
+        std::size_t problems;
+    };
+    const Case cases[] = {
+        {"a folder", {named.ansi()}, {record.firstPageUrl}, {named.ansi()}, 2},
+        {"an address", {"http://h/other"}, {"http://h/other"}, {save.ansi()}, 0},
+        {"a folder and an address",
+         {named.ansi(), "http://h/other"},
+         {record.firstPageUrl, "http://h/other"},
+         {named.ansi(), save.ansi()},
+         2},
+        {"nothing: the save folder", {}, {record.firstPageUrl}, {save.ansi()}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> tasks, folders, problems;
+        std::string error;
+        EXPECT_TRUE(threadrecord::UpdateTasks(save.ansi(), c.args, tasks, folders, problems, error))
+            << error;
+        EXPECT_EQ(tasks, c.tasks);
+        EXPECT_EQ(folders, c.folders);
+        ASSERT_EQ(problems.size(), c.problems);
+        if (c.problems == 2) {
+            EXPECT_NE(problems[0].find("thread-damaged.json"), std::string::npos) << problems[0];
+            EXPECT_NE(problems[0].find("已损坏"), std::string::npos) << problems[0];
+            EXPECT_NE(problems[1].find("thread-later.json"), std::string::npos) << problems[1];
+            EXPECT_NE(problems[1].find("格式"), std::string::npos) << problems[1];
+        }
+    }
 }
 
 } // namespace
