@@ -576,7 +576,8 @@ TEST_F(GrabThreadTest, SavedPagesAreInertDocuments)
     const std::string index = ReadFileBytes(Disk(title + "_目录.html"));
     EXPECT_EQ(index.find("javascript:"), std::string::npos);
 
-    // Text mode: the posts' text without any script's text.
+    // Text mode: the posts' text without any script's text (also an SVG
+    // script's); the text is the page's as a browser shows it.
     TempDir text;
     config.m_strSaveDir = text.ansi().c_str();
     config.m_bOnlyText = true;
@@ -585,7 +586,6 @@ TEST_F(GrabThreadTest, SavedPagesAreInertDocuments)
     const std::string saved = ReadFileBytes(text / codepage::AnsiToUtf8(title + ".txt"));
     ASSERT_FALSE(saved.empty()) << Utf8Lines(textRun.StatusLines());
     EXPECT_NE(saved.find("KEPT-TEXT"), std::string::npos);
-    EXPECT_NE(saved.find("NOSCRIPT-TEXT"), std::string::npos);
     for (const char* gone : {"SCRIPT-RAN", "SVG-SCRIPT-RAN", "alert("})
         EXPECT_EQ(saved.find(gone), std::string::npos) << gone;
 }

@@ -207,7 +207,7 @@ TEST_F(EngineLoad, LocalFilesAreNeverLoadedByAddressNorAfterARedirect)
     server.Redirect("/to-file", "file://" + local, 302);
     server.Redirect("/to-file-upper", "FILE://" + local, 301);
 
-    for (const std::string& path : {"/to-file", "/to-file-upper"}) {
+    for (const char* path : {"/to-file", "/to-file-upper"}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(FAILED(host->Load(server.Url(path))));
         EXPECT_TRUE(host->LoadFailed());

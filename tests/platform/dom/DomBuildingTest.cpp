@@ -129,9 +129,9 @@ TEST(DomInertMarkup, ScriptsHandlersFramesRefreshAndBaseAreLeftOut)
         {u"<object data=\"o.swf\"><param name=a value=b>alt</object><embed src=\"e.swf\">y",
          u"<body>y</body>"},
         {u"<applet code=a>j</applet><frameset><frame src=f></frameset>z", u"<body>z</body>"},
-        {u"<meta http-equiv=\" REFRESH \" content=\"0;url=http://h.test/\">"
+        {u"m<meta http-equiv=\" REFRESH \" content=\"0;url=http://h.test/\">"
          u"<meta http-equiv=\"content-language\" content=\"zh\">",
-         u"<body><meta http-equiv=\"content-language\" content=\"zh\"></body>"},
+         u"<body>m<meta http-equiv=\"content-language\" content=\"zh\"></body>"},
         {u"<base href=\"http://h.test/\">w", u"<body>w</body>"},
         {u"<noscript><p>shown</p></noscript>", u"<body><p>shown</p></body>"},
         {u"<svg><script>x()</script><a xlink:href=\"javascript:x()\"><text>s</text></a>"
@@ -139,8 +139,8 @@ TEST(DomInertMarkup, ScriptsHandlersFramesRefreshAndBaseAreLeftOut)
          u"<animate values=\"#a;javascript:x()\"></animate></svg>",
          u"<body><svg><a><text>s</text></a><set attributeName=\"href\"></set>"
          u"<animate></animate></svg></body>"},
-        {u"<style>p{color:red}</style><link rel=stylesheet href=s.css><p style=\"x\">k</p>",
-         u"<body><style>p{color:red}</style><link rel=\"stylesheet\" href=\"s.css\">"
+        {u"s<style>p{color:red}</style><link rel=stylesheet href=s.css><p style=\"x\">k</p>",
+         u"<body>s<style>p{color:red}</style><link rel=\"stylesheet\" href=\"s.css\">"
          u"<p style=\"x\">k</p></body>"},
     };
     for (const Case& c : cases) {
@@ -160,10 +160,12 @@ TEST(DomInertMarkup, ALeftOutNodeGivesNothingAndTheOrdinaryMarkupKeepsAll)
     std::vector<DomNode*> all;
     document->CollectElements(all);
     for (DomNode* e : all) {
-        if (e->Is(u"script") || e->Is(u"meta"))
+        if (e->Is(u"script") || e->Is(u"meta")) {
             EXPECT_EQ(DomSerializer::InertOuterHtml(*e), u"");
-        if (e->Is(u"head"))
+        }
+        if (e->Is(u"head")) {
             EXPECT_EQ(DomSerializer::InertOuterHtml(*e), u"<head><title>t</title></head>");
+        }
         if (e->Is(u"body")) {
             EXPECT_EQ(DomSerializer::InertOuterHtml(*e), u"<body>b</body>");
             EXPECT_EQ(DomSerializer::OuterHtml(*e), u"<body onload=\"x()\">b</body>");
