@@ -4,6 +4,7 @@
 #include "book/PageNavBar.h"
 #include "book/SavedPageReader.h"
 #include "book/XmlText.h"
+#include "platform/net/Url.h"
 #include "platform/text/CodePage.h"
 
 #include <filesystem>
@@ -36,7 +37,9 @@ std::string ThreadIndex::Render(const SavedThread& thread)
     if (!thread.starter.empty())
         out += Utf8(u8"楼主：") + Html(thread.starter) + " &nbsp; ";
     out += Utf8(u8"已保存 ") + std::to_string(thread.pages.size()) + Utf8(u8" 页");
-    if (!thread.address.empty())
+    // The address comes from the thread's record, which anyone can edit:
+    // only a web address is linked, never a javascript: or local one.
+    if (platform::Url::IsWebAddress(codepage::Utf8ToWide(thread.address)))
         out += " &nbsp; <a href=\"" + Html(thread.address) + "\">" + Utf8(u8"原帖") + "</a>";
     if (std::filesystem::exists(thread.PathOf(thread.BookFile())))
         out += " &nbsp; <a href=\"" + PageNavBar::Href(thread.BookFile()) + "\">" +

@@ -5,6 +5,8 @@
 #include "parse/COmbrelParse.h"
 #include "platform/mshtml/HtmlEngine.h"
 #include "platform/net/InternetSession.h"
+#include "platform/net/Url.h"
+#include "platform/text/CodePage.h"
 
 #include <string>
 
@@ -32,6 +34,14 @@ CPageWalk::Load CPageWalk::LoadPage()
     m_parser.m_nStarterPosts = 0;
     // The processor's detour flag before the load says what this load is.
     m_detourPage = m_parser.m_bDetour != FALSE;
+    // Every page of the walk - the task's, a next link the server gave, the
+    // first page of a detour, a record's last address - is loaded from the
+    // web only: anything else (a file: address, a local path, an unknown
+    // scheme) would read a local file and save it as a thread page.
+    if (!platform::Url::IsWebAddress(codepage::AnsiToWide(m_address.str()))) {
+        m_failureReason = platform::FailureReason(ERROR_INTERNET_UNRECOGNIZED_SCHEME, 0).c_str();
+        return Load::NotProcessed;
+    }
     const HtmlLoadRequest request{m_factory, m_address.GetString(), m_firstLoad ? "1" : "0"};
     m_holding = true;
     const HRESULT created = m_factory != nullptr ? m_parser.CreateDocument(request) : E_FAIL;
@@ -78,10 +88,6 @@ CString CPageWalk::ReadFailureReason(HRESULT ran) const
         const LONG error = EngineProperty(m_parser.m_document, DISPID_ENGINE_LOADERROR);
         const LONG status = EngineProperty(m_parser.m_document, DISPID_ENGINE_LOADSTATUS);
         reason = platform::FailureReason(static_cast<DWORD>(error), status);
-    } else if (m_parser.m_urlScheme != INTERNET_SCHEME_HTTP &&
-               m_parser.m_urlScheme != INTERNET_SCHEME_HTTPS) {
-        // Refused before any transfer: only web addresses are loaded.
-        reason = platform::FailureReason(ERROR_INTERNET_UNRECOGNIZED_SCHEME, 0);
     } else if (ran == CHtmlParse::E_RUN_TIMEOUT) {
         // The engine went silent for longer than the host waits.
         reason = platform::FailureReason(ERROR_INTERNET_TIMEOUT, 0);

@@ -55,7 +55,9 @@ public:
     // Loads address next instead (a harness that replays one page).
     void SetAddress(const CString& address) { m_address = address; }
 
-    // Loads Address() and runs the processor on it. The document is held
+    // Loads Address() and runs the processor on it; an address that is no
+    // http or https address is refused without a load (NotProcessed, "不是
+    // http/https 地址"). The document is held
     // until Advance or ReleaseDocument; a load that failed gives it back at
     // once. Every member of the processor that the load did not reach keeps
     // what the previous page set.

@@ -381,12 +381,15 @@ HRESULT CHtmlParse::CreateDocument(const HtmlLoadRequest& request)
 HRESULT CHtmlParse::Run()
 {
     HRESULT loaded;
+    // A known scheme goes to the engine (which fetches http and https only);
+    // only an address without any scheme is a local path. An unknown scheme
+    // ("x-foo:...") is no path and is not loaded at all.
     if (m_urlScheme >= 1 && m_urlScheme <= 5)
         loaded = LoadFromUrl();
-    else if (m_urlScheme >= 6 && m_urlScheme <= 8)
-        return E_FAIL;
-    else
+    else if (m_urlScheme == -1)
         loaded = LoadFromFile();
+    else
+        return E_FAIL;
     if (FAILED(loaded) && loaded != E_PENDING)
         return loaded;
 

@@ -3,6 +3,7 @@
 // whole into UTF-8 (text files with LF line ends, no byte-order mark) once
 // the page is complete.
 #include "parse/COmbrelParse.h"
+#include "parse/DomRead.h"
 
 #include "platform/com/ComRef.h"
 #include "platform/text/Bstr.h"
@@ -77,7 +78,7 @@ int COmbrelParse::WriteElement(BOOL checkLength, IHTMLElement* element)
         }
     }
     platform::CBstr html;
-    HRESULT hr = element->get_outerHTML(&html);
+    HRESULT hr = GetSavedHtml(element, &html);
     if (FAILED(hr))
         return hr;
     return AppendBstr(html);

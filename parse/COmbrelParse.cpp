@@ -115,12 +115,12 @@ BOOL COmbrelParse::AppendText(const char* text, int length)
     return TRUE;
 }
 
-void COmbrelParse::AppendOuterHtml(IHTMLElement* element)
+void COmbrelParse::AppendSavedHtml(IHTMLElement* element)
 {
     if (element == nullptr)
         return;
     platform::CBstr html;
-    if (SUCCEEDED(element->get_outerHTML(&html)))
+    if (SUCCEEDED(GetSavedHtml(element, &html)))
         AppendBstr(html);
 }
 

@@ -37,8 +37,9 @@ public:
     BOOL AppendBstr(BSTR text);
     // length bytes of ANSI text; FALSE (nothing written) for NULL or 0.
     BOOL AppendText(const char* text, int length);
-    // The element's outerHTML; nothing for NULL or an unreadable outerHTML.
-    void AppendOuterHtml(IHTMLElement* element);
+    // The element's markup as a saved page carries it (GetSavedHtml);
+    // nothing for NULL or unreadable markup.
+    void AppendSavedHtml(IHTMLElement* element);
     // First element of items whose tag name (FIND_BY_TAG) or class name
     // (FIND_BY_CLASS) equals text (ANSI), as a new reference; NULL otherwise.
     IHTMLElement* FindChild(IHTMLElementCollection* items, int kind, const char* text);

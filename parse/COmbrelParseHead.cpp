@@ -74,7 +74,7 @@ HRESULT COmbrelParse::WriteHead()
     }
 
     platform::CBstr html;
-    if (FAILED(head->get_outerHTML(&html)))
+    if (FAILED(GetSavedHtml(head.Get(), &html)))
         return 0;
     return AppendBstr(html) ? 0 : 1;
 }
@@ -96,7 +96,7 @@ HRESULT COmbrelParse::WriteContentGuide()
     HRESULT hr = FindContentGuide(guide.Out());
     if (FAILED(hr))
         return hr;
-    AppendOuterHtml(guide.Get());
+    AppendSavedHtml(guide.Get());
     return S_OK;
 }
 
@@ -124,13 +124,13 @@ HRESULT COmbrelParse::WriteTitleBlock()
             return hr;
         platform::CBstr tag;
         if (SUCCEEDED(child->get_tagName(&tag)) && BstrCompare(tag, "H1") == 0)
-            AppendOuterHtml(child.Get());
+            AppendSavedHtml(child.Get());
         platform::CBstr cls;
         hr = child->get_className(&cls);
         if (FAILED(hr))
             return hr;
         if (BstrCompare(cls, "function") == 0) {
-            AppendOuterHtml(child.Get());
+            AppendSavedHtml(child.Get());
             return S_OK;
         }
     }

@@ -55,3 +55,25 @@ HRESULT ItemAt(IHTMLElementCollection* items, LONG index, IHTMLElement** out)
     *out = element.Detach();
     return hr;
 }
+
+HRESULT GetSavedHtml(IHTMLElement* element, BSTR* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    if (element == nullptr)
+        return E_INVALIDARG;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT hr = element->Invoke(DISPID_ENGINE_SAVEDHTML, IID_NULL, LOCALE_SYSTEM_DEFAULT,
+                                       DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+    if (FAILED(hr))
+        return hr;
+    if (value.vt != VT_BSTR) {
+        VariantClear(&value);
+        return E_UNEXPECTED;
+    }
+    *out = value.bstrVal; // handed over with the variant's ownership
+    return S_OK;
+}

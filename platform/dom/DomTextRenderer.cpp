@@ -20,6 +20,9 @@ bool IsOneOf(const DomNode& e, std::initializer_list<std::u16string_view> names)
 
 bool IsNotRendered(const DomNode& e)
 {
+    // A script's text is never shown, an SVG one's neither.
+    if (e.name() == u"script" || e.name() == u"style")
+        return true;
     if (IsOneOf(e,
                 {u"head",   u"title",    u"script",   u"style",  u"template", u"meta",  u"link",
                  u"base",   u"noscript", u"noframes", u"iframe", u"object",   u"embed", u"textarea",

@@ -20,8 +20,11 @@ DomTree::DomTree(std::unique_ptr<DomNode> document, std::u16string address,
 {
     std::vector<DomNode*> elements;
     m_document->CollectElements(elements);
+    // Only the page's own <base>, in its head, moves its addresses: one in
+    // the body (a post's) would send the next page link and the pictures to
+    // another host.
     for (DomNode* e : elements) {
-        if (e->Is(u"base")) {
+        if (e->Is(u"base") && e->parent() != nullptr && e->parent()->Is(u"head")) {
             if (const std::u16string* href = e->Attribute(u"href")) {
                 if (auto resolved = platform::Url::Resolve(m_address, *href, m_query))
                     m_base = *resolved;

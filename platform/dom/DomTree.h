@@ -19,7 +19,7 @@ public:
     // Address of the page (after redirects), UTF-16.
     const std::u16string& address() const { return m_address; }
     // An href or src value resolved against the page's base address (the
-    // first <base href>, else the page's address); the value as written when
+    // first <base href> of the head, else the page's address); the value as written when
     // it cannot be resolved.
     std::u16string Resolve(std::u16string_view reference) const;
 

@@ -34,8 +34,7 @@ void PrefetchHtmlPage(const char* ansiAddress)
         return;
     // The address as a document's load turns it into the one it fetches.
     const std::u16string wide = codepage::AnsiToWide(ansiAddress);
-    const std::u16string scheme = Url::Scheme(wide);
-    if (scheme != u"http" && scheme != u"https")
+    if (!Url::IsWebAddress(wide))
         return;
     const auto url = Url::Resolve(u"", wide);
     if (!url)

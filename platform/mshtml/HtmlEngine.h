@@ -1,6 +1,7 @@
 // Settings and entry points of our HTML document engine (the object behind
 // CLSID_HTMLDocument). The engine fetches only the page itself (libcurl for
-// http, https and file addresses; a worker thread per load), decodes it,
+// http and https addresses, a local file when loaded as a file; a worker
+// thread per load), decodes it,
 // parses it with gumbo into a DOM of its own and reports readyState changes
 // on the thread that started the load, through that thread's message queue.
 // It never runs scripts and never fetches pictures, stylesheets or frames.

@@ -256,8 +256,10 @@ HRESULT HtmlEngineDocument::Load(BOOL, IMoniker* moniker, IBindCtx*, DWORD)
     if (moniker == nullptr || moniker->DisplayName() == nullptr)
         return E_INVALIDARG;
     std::u16string_view address = moniker->DisplayName();
-    std::u16string scheme = platform::Url::Scheme(address);
-    if (scheme != u"http" && scheme != u"https" && scheme != u"file")
+    // Only web pages are fetched by address: a file: address (or any other
+    // scheme) never reads a local file. Local files come through
+    // IPersistFile, which the crawl never uses.
+    if (!platform::Url::IsWebAddress(address))
         return INET_E_UNKNOWN_PROTOCOL;
     auto url = platform::Url::Resolve(u"", address);
     if (!url)

@@ -52,7 +52,7 @@ public:
     HRESULT GetClientSite(IOleClientSite** site) override;
     HRESULT OnAmbientPropertyChange(DISPID id) override;
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
-    // http, https and file addresses; other schemes fail at once.
+    // http and https addresses; file: and other schemes fail at once.
     HRESULT Load(BOOL fullyAvailable, IMoniker* moniker, IBindCtx* context, DWORD mode) override;
     HRESULT Load(LPCOLESTR fileName, DWORD mode) override;
 

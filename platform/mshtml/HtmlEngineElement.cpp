@@ -106,10 +106,21 @@ HRESULT HtmlEngineElement::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
     return E_NOTIMPL;
 }
 
-HRESULT HtmlEngineElement::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                  UINT*)
+HRESULT HtmlEngineElement::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
+                                  EXCEPINFO*, UINT*)
 {
-    return DISP_E_MEMBERNOTFOUND;
+    if (id != DISPID_ENGINE_SAVEDHTML || (flags & DISPATCH_PROPERTYGET) == 0)
+        return DISP_E_MEMBERNOTFOUND;
+    if (result == nullptr)
+        return E_POINTER;
+    VariantInit(result);
+    BSTR html = nullptr;
+    const HRESULT hr = ReturnText(DomSerializer::InertOuterHtml(*m_node), &html);
+    if (FAILED(hr))
+        return hr;
+    result->vt = VT_BSTR;
+    result->bstrVal = html;
+    return S_OK;
 }
 
 HRESULT HtmlEngineElement::ReturnText(const std::u16string& text, BSTR* out)

@@ -44,6 +44,11 @@ constexpr DISPID DISPID_ENGINE_LOADFAILED = 0x7FFF0101;
 // load starts.
 constexpr DISPID DISPID_ENGINE_LOADERROR = 0x7FFF0102;
 constexpr DISPID DISPID_ENGINE_LOADSTATUS = 0x7FFF0103;
+// Our engine's own read-only property of an element (IDispatch::Invoke,
+// DISPATCH_PROPERTYGET, VT_BSTR): its outerHTML as a saved page carries it,
+// an inert document - no script, frame, plug-in, refresh or base element,
+// no handler attribute, no javascript: address (DomSerializer.h).
+constexpr DISPID DISPID_ENGINE_SAVEDHTML = 0x7FFF0104;
 constexpr DISPID DISPID_HTMLWINDOWEVENTS2_ONLOAD = 1003;
 constexpr DISPID DISPID_AMBIENT_BACKCOLOR = -701;
 constexpr DISPID DISPID_AMBIENT_DISPLAYNAME = -702;

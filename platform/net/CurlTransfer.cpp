@@ -1,6 +1,8 @@
 #include "platform/net/CurlTransfer.h"
 
 #include "platform/net/InternetSession.h"
+#include "platform/net/Url.h"
+#include "platform/text/CodePage.h"
 
 #include <mutex>
 
@@ -118,7 +120,22 @@ DWORD CurlTransfer::ErrorCode(CURLcode code) const
         return ERROR_HTTP_REPLY_TOO_LARGE;
     if (m_stopped || code == CURLE_ABORTED_BY_CALLBACK)
         return ERROR_INTERNET_OPERATION_CANCELLED;
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && RedirectRefused())
+        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     return ErrorFromCurl(code);
+}
+
+bool CurlTransfer::RedirectRefused() const
+{
+    CURL* c = m_easy.get();
+    if (c == nullptr)
+        return false;
+    char* last = nullptr;
+    // A hop to a scheme the transfer does not allow ends it where the hop
+    // would have gone: the address curl was at then is no web address.
+    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &last) != CURLE_OK || last == nullptr)
+        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &last);
+    return last != nullptr && !Url::IsWebAddress(codepage::Utf8ToWide(last));
 }
 
 std::string CurlTransfer::ErrorText(CURLcode code) const

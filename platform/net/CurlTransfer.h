@@ -80,11 +80,15 @@ public:
     bool StopRequested() const;
 
     // How the finished transfer ended, as a network error code (0: it did
-    // not fail) and as a short ASCII text for traces.
+    // not fail; a redirect to another scheme is one the program does not
+    // fetch) and as a short ASCII text for traces.
     DWORD ErrorCode(CURLcode code) const;
     std::string ErrorText(CURLcode code) const;
 
 private:
+    // True when a redirect pointed at an address that is no http or https
+    // address (curl refused to follow it).
+    bool RedirectRefused() const;
     static int OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t);
 
     CurlEasy m_easy;

@@ -193,7 +193,9 @@ void HtmlPageFetcher::RunUrl(std::string url, std::string userAgent, int stallSe
         transfer.curl.Prepare(bounds, std::chrono::steady_clock::now() + bounds.totalTime,
                               &m_cancel, std::move(onProgress));
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        // Web pages only, also after a redirect: a file: address never
+        // reads a local file here.
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(c, CURLOPT_MAXREDIRS, 20L);

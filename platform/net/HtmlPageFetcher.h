@@ -1,7 +1,7 @@
-// Fetches one page off the loading thread: an http, https or file address
-// through libcurl (redirects followed, compressed replies decoded), or a
-// local file. Only the page itself is fetched. Callbacks run on the worker
-// thread; the engine turns them into messages for the loading thread.
+// Fetches one page off the loading thread: an http or https address
+// through libcurl (redirects followed to http and https only, compressed
+// replies decoded), or a local file named as a path. Only the page itself is fetched. Callbacks run
+// on the worker thread; the engine turns them into messages for the loading thread.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
@@ -36,7 +36,7 @@ public:
     // Cancels a running fetch and waits for the worker (at most about a second).
     ~HtmlPageFetcher();
 
-    // url: absolute http, https or file address (UTF-8). A fetch that makes
+    // url: absolute http or https address (UTF-8); any other scheme fails. A fetch that makes
     // no progress for stallSeconds (connecting or reading) fails, and so does
     // one that outlasts platform::DownloadTimeBound() or is stopped through
     // the program's stop flag (platform::SetTransferStopFlag). onProgress

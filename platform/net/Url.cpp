@@ -546,16 +546,31 @@ std::u16string Url::Scheme(std::u16string_view address)
     std::size_t i = 0;
     while (i < address.size() && address[i] <= 0x20)
         ++i;
-    std::size_t start = i;
+    // Tabs and line breaks inside an address are dropped before it is read.
+    auto skipBreaks = [&address](std::size_t& at) {
+        while (at < address.size() &&
+               (address[at] == u'\t' || address[at] == u'\n' || address[at] == u'\r'))
+            ++at;
+    };
     if (i >= address.size() || !IsAlpha(address[i]))
         return {};
-    ++i;
-    while (i < address.size() && (IsAlpha(address[i]) || IsDigit(address[i]) ||
-                                  address[i] == u'+' || address[i] == u'-' || address[i] == u'.'))
-        ++i;
+    std::u16string scheme;
+    scheme += Lower(address[i++]);
+    for (skipBreaks(i);
+         i < address.size() && (IsAlpha(address[i]) || IsDigit(address[i]) || address[i] == u'+' ||
+                                address[i] == u'-' || address[i] == u'.');
+         skipBreaks(i))
+        scheme += Lower(address[i++]);
     if (i >= address.size() || address[i] != u':')
         return {};
-    return LowerAscii(address.substr(start, i - start));
+    return scheme;
+}
+
+bool Url::IsWebAddress(std::u16string_view address)
+{
+    std::optional<Parsed> parsed = Parse(address, nullptr);
+    return parsed && (parsed->scheme == u"http" || parsed->scheme == u"https") &&
+           !parsed->host.empty();
 }
 
 std::optional<std::string> Url::TaskAddress(std::string_view typed)
@@ -612,9 +627,7 @@ std::optional<std::string> Url::TaskAddress(std::string_view typed)
         address = "http://" + address;
         wide = u"http://" + wide;
     }
-    std::optional<Parsed> parsed = Parse(wide, nullptr);
-    if (!parsed || (parsed->scheme != u"http" && parsed->scheme != u"https") ||
-        parsed->host.empty())
+    if (!IsWebAddress(wide))
         return std::nullopt;
     return address;
 }

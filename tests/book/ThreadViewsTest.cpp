@@ -123,6 +123,33 @@ TEST(ThreadViews, IndexListsEveryPageWithDateAndAuthors)
     EXPECT_EQ(Links(index).size(), 3u + 3u) << "three stylesheets, three pages";
 }
 
+// The thread's address comes from its record: the index links it only when
+// it is a web address.
+TEST(ThreadViews, IndexLinksTheThreadOnlyByAWebAddress)
+{
+    BookFixture fixture("html");
+    const struct {
+        const char* address;
+        bool linked;
+    } cases[] = {
+        {"http://bbs.test/thread/5120.shtml", true},
+        {"https://bbs.test/thread/5120.shtml", true},
+        {"javascript:alert(1)", false},
+        {" JavaScript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        fixture.thread.address = c.address;
+        const std::string index = book::ThreadIndex::Render(fixture.thread);
+        const std::string link = U8(u8"\">原帖</a>");
+        EXPECT_EQ(index.find(link) != std::string::npos, c.linked) << index;
+        EXPECT_EQ(index.find("script:"), std::string::npos);
+        EXPECT_EQ(index.find("file:"), std::string::npos);
+    }
+}
+
 TEST(ThreadViews, WholeTextHoldsThePagesInOrderUnderHeadings)
 {
     BookFixture fixture("text");

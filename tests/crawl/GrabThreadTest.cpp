@@ -411,6 +411,186 @@ TEST_F(GrabThreadTest, TaskAddressesThatAreNoWebAddressesAreRefused)
     EXPECT_TRUE(std::filesystem::exists(Disk(title + ".html")));
 }
 
+// Next links the server gives that lead anywhere but to a web page: each is
+// refused before any load, the task fails with the reason, and the local file
+// (a real thread page here, which a load would have saved) is not saved.
+TEST_F(GrabThreadTest, NextLinksThatAreNoWebAddressesAreNeverLoaded)
+{
+    TempDir elsewhere;
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    const std::string localPage = (elsewhere / "copy.shtml").string();
+    WriteFileBytes(localPage, FixtureForum::PageHtml(thread, 2, forum.Url("")));
+    forum.Server().Redirect("/thread/to-file.shtml", "file://" + localPage);
+    struct Case {
+        std::string href;     // as the page writes it
+        std::string resolved; // the address the walk is given
+    };
+    const Case cases[] = {
+        {"file://" + localPage, "file://" + localPage},
+        {"FILE://" + localPage, "file://" + localPage},
+        {"x-skarrow:" + localPage, "x-skarrow:" + localPage},
+        {"ftp://127.0.0.1/thread/5120-2.shtml", "ftp://127.0.0.1/thread/5120-2.shtml"},
+        // A web address whose reply redirects to the local file.
+        {"to-file.shtml", forum.Url("/thread/to-file.shtml")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.href);
+        std::string html = FixtureForum::PageHtml(thread, 1, forum.Url(""));
+        const std::string next = "<A href=\"5120-2.shtml\">下一页</A>";
+        ASSERT_NE(html.find(next), std::string::npos);
+        html.replace(html.find(next), next.size(), "<A href=\"" + c.href + "\">下一页</A>");
+        const std::string path = "/thread/hostile-" + std::to_string(++n) + ".shtml";
+        forum.Server().Serve(path, html, "text/html");
+
+        TempDir save;
+        config.m_strSaveDir = save.ansi().c_str();
+        RecordingHost front;
+        Run(front, {forum.Url(path)});
+        const std::vector<std::string> lines = front.StatusLines();
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(),
+                      "无法打开帖子页面：" + c.resolved + "，抓取失败（不是 http/https 地址）"),
+            lines.end())
+            << Utf8Lines(lines);
+        const std::vector<std::string> events = front.Events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 1);
+        EXPECT_TRUE(std::filesystem::exists(save / codepage::AnsiToUtf8(title + ".html")));
+        EXPECT_FALSE(std::filesystem::exists(save / codepage::AnsiToUtf8(title + "_2.html")));
+    }
+}
+
+// A thread's record names the page a continued task starts at. A record whose
+// last address is a local file (edited by hand or crafted) loads nothing.
+TEST_F(GrabThreadTest, ARecordWhoseLastAddressIsALocalFileLoadsNothing)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    forum.AddThread(thread);
+    config.m_bContinueSaved = true;
+    Run({forum.PageUrl("5120", 1)});
+    ASSERT_TRUE(std::filesystem::exists(Disk(title + "_2.html")));
+
+    TempDir elsewhere;
+    const std::string localPage = (elsewhere / "copy.shtml").string();
+    thread.pages = 3;
+    WriteFileBytes(localPage, FixtureForum::PageHtml(thread, 2, forum.Url("")));
+    int edited = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (entry.path().extension() != ".json" ||
+            entry.path().parent_path().filename() != ".skarrow")
+            continue;
+        std::string record = ReadFileBytes(entry.path());
+        const std::string second = "\"" + forum.PageUrl("5120", 2) + "\"";
+        const std::size_t at = record.find(second);
+        ASSERT_NE(at, std::string::npos) << record;
+        record.replace(at, second.size(), "\"file://" + localPage + "\"");
+        WriteFileBytes(entry.path(), record);
+        ++edited;
+    }
+    ASSERT_EQ(edited, 1);
+    forum.AddThread(thread);
+    forum.Server().ClearRequests();
+    RecordingHost update;
+    Run(update, {forum.PageUrl("5120", 1)});
+    const std::vector<std::string> lines = update.StatusLines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "无法打开帖子页面：file://" + localPage + "，抓取失败（不是 http/https 地址）"),
+        lines.end())
+        << Utf8Lines(lines);
+    const std::vector<std::string> events = update.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 1);
+    EXPECT_FALSE(std::filesystem::exists(Disk(title + "_3.html")));
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 3)), 0);
+}
+
+// A post full of what would run or redirect when the saved page is opened in
+// a browser. The saved page keeps the post's text, look and pictures and
+// none of the active parts; the navigation bar and the pictures stay local.
+TEST_F(GrabThreadTest, SavedPagesAreInertDocuments)
+{
+    struct Piece {
+        std::string markup;            // added to the starter's post (ASCII)
+        std::vector<std::string> gone; // never in the saved page (lower case)
+        std::vector<std::string> kept; // in the saved page
+    };
+    const std::vector<Piece> pieces = {
+        {"<script>document.title='SCRIPT-RAN'</script>", {"<script", "script-ran"}, {}},
+        {"<img src=\"" + forum.PictureUrl("hostile.jpg") + "\" onerror=\"alert('ONERROR-RAN')\">",
+         {"onerror", "onerror-ran"},
+         {"image/hostile.jpg"}},
+        {"<a href=\"javascript:alert('JS-LINK-RAN')\" title=\"t\">JS-LINK-TEXT</a>",
+         {"javascript:", "js-link-ran"},
+         {">JS-LINK-TEXT</a>", "title=\"t\""}},
+        {"<a href=\" JaVa&#09;ScRiPt:alert('TAB-LINK-RAN')\">TAB-LINK-TEXT</a>",
+         {"tab-link-ran"},
+         {"TAB-LINK-TEXT"}},
+        {"<iframe src=\"http://evil.invalid/frame\">IFRAME-FALLBACK</iframe>",
+         {"<iframe", "iframe-fallback"},
+         {}},
+        {"<meta http-equiv=\"Refresh\" content=\"0;url=http://evil.invalid/\">",
+         {"refresh", "evil.invalid/\""},
+         {}},
+        {"<base href=\"http://evil.invalid/\">", {"<base", "\"http://evil.invalid/\""}, {}},
+        {"<object data=\"http://evil.invalid/o.swf\"><embed src=\"http://evil.invalid/e.swf\">"
+         "</object>",
+         {"<object", "<embed", "o.swf", "e.swf"},
+         {}},
+        {"<div onclick=\"alert('ONCLICK-RAN')\" style=\"color:red\">KEPT-TEXT</div>",
+         {"onclick"},
+         {"<div style=\"color:red\">KEPT-TEXT</div>"}},
+        {"<svg><script>alert('SVG-SCRIPT-RAN')</script><circle r=\"1\"></circle></svg>",
+         {"svg-script-ran"},
+         {"<circle"}},
+        {"<noscript><b>NOSCRIPT-TEXT</b></noscript>", {"<noscript"}, {"<b>NOSCRIPT-TEXT</b>"}},
+    };
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    for (const Piece& piece : pieces)
+        thread.starterText += piece.markup;
+    forum.Server().Serve("/img/hostile.jpg", FixtureForum::PictureBytes("hostile.jpg"),
+                         "image/jpeg");
+    forum.AddThread(thread);
+    Run({forum.PageUrl("5120", 1)});
+    const std::string page = ReadFileBytes(Disk(title + ".html"));
+    ASSERT_FALSE(page.empty()) << Utf8Lines(host.StatusLines());
+    std::string lower = page;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.markup);
+        for (const std::string& gone : piece.gone)
+            EXPECT_EQ(lower.find(gone), std::string::npos) << gone;
+        for (const std::string& kept : piece.kept)
+            EXPECT_NE(page.find(kept), std::string::npos) << kept;
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "image" / "hostile.jpg"),
+              FixtureForum::PictureBytes("hostile.jpg"));
+    // The forum's own text and the links of the navigation bar stay.
+    EXPECT_NE(page.find(FixtureForum::StarterMarker(1)), std::string::npos);
+    const std::vector<std::string> links = support::RelativeLinkTargets(page);
+    EXPECT_NE(std::find(links.begin(), links.end(), codepage::AnsiToUtf8(title + "_2.html")),
+              links.end());
+    // The index page links no script either.
+    const std::string index = ReadFileBytes(Disk(title + "_目录.html"));
+    EXPECT_EQ(index.find("javascript:"), std::string::npos);
+
+    // Text mode: the posts' text without any script's text (also an SVG
+    // script's); the text is the page's as a browser shows it.
+    TempDir text;
+    config.m_strSaveDir = text.ansi().c_str();
+    config.m_bOnlyText = true;
+    RecordingHost textRun;
+    Run(textRun, {forum.PageUrl("5120", 1)});
+    const std::string saved = ReadFileBytes(text / codepage::AnsiToUtf8(title + ".txt"));
+    ASSERT_FALSE(saved.empty()) << Utf8Lines(textRun.StatusLines());
+    EXPECT_NE(saved.find("KEPT-TEXT"), std::string::npos);
+    for (const char* gone : {"SCRIPT-RAN", "SVG-SCRIPT-RAN", "alert("})
+        EXPECT_EQ(saved.find(gone), std::string::npos) << gone;
+}
+
 TEST_F(GrabThreadTest, PicturesAreSentWithThePageAsReferer)
 {
     FixtureForum::Thread thread;

@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kPagePath[] = "/thread/page.shtml";
+
 // The crawl thread's release of a processor at the end of a task.
 struct ParserOwner {
     COmbrelParse* p = new COmbrelParse;
@@ -52,7 +54,6 @@ PageFuzzer::PageFuzzer()
     // of it still lands inside the temporary folder, where CheckTree sees it.
     m_box = m_root / "box";
     m_save = m_box / "in" / "save";
-    m_page = m_root / "page.html";
     fs::create_directories(m_save);
     // The program's own folder with small stylesheets to copy.
     const fs::path prog = m_root / "prog";
@@ -76,12 +77,8 @@ PageFuzzer::~PageFuzzer()
 
 std::string PageFuzzer::Run(const std::uint8_t* data, std::size_t size)
 {
-    {
-        std::ofstream out(m_page, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out)
-            return "cannot write the page file";
-    }
+    // Served without a charset, so that the page's own bytes decide it.
+    m_server.Serve(kPagePath, std::string(reinterpret_cast<const char*>(data), size), "text/html");
     // Settings beyond the two filters come from the bytes, so that the
     // fuzzer reaches every combination.
     std::uint8_t control = 0;
@@ -118,9 +115,9 @@ std::string PageFuzzer::RunMode(bool text, std::uint8_t control)
     {
         ParserOwner parser;
         parser.p->m_pConfig = &config;
-        // The page path (ASCII) is the address: a local file, loaded through
-        // the engine's file loading.
-        const CString address = m_page.string().c_str();
+        // The page's address on the loopback server: the crawl loads web
+        // pages only.
+        const CString address = m_server.Url(kPagePath).c_str();
         CPageWalk walk(*parser.p, m_engine->Factory(), address, (control & 2) != 0);
         // Up to three loads of the crawl's walk, as a task that starts
         // beyond page 1 with only the starter's posts wanted makes them (the

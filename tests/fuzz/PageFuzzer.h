@@ -1,11 +1,13 @@
-// Runs arbitrary bytes as a thread page through the engine (a load from a
-// file, as for a local address), the page processor and the crawl's page
-// step, into a temporary save folder: once as HTML and once as
+// Runs arbitrary bytes as a thread page through the engine (served by a
+// loopback server, as the crawl loads only web pages), the page processor
+// and the crawl's page step, into a temporary save folder: once as HTML and once as
 // text, with the starter-only and length filters on and further settings
 // taken from the bytes. Afterwards it checks that every path the processor
 // named and every file that was made lies inside the save folder, and that
 // no engine object is left alive.
 #pragma once
+
+#include "support/LoopbackServer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,6 @@ private:
     std::filesystem::path m_root; // the temporary folder
     std::filesystem::path m_box;  // holds the save folder and nothing else
     std::filesystem::path m_save;
-    std::filesystem::path m_page; // the page under test
+    LoopbackServer m_server; // serves the page under test
     std::unique_ptr<CCrawlEngine> m_engine;
 };

@@ -263,6 +263,7 @@ TEST(InnerText, RenderedTextRules)
         {u"  a \n\t b  ", u"a b"},
         {u"<div>a<br></div><div>b</div>", u"a\r\nb"},
         {u"a<script>x()</script><style>p{}</style>b", u"ab"},
+        {u"a<svg><script>x()</script><style>p{}</style><text>t</text></svg>b", u"atb"},
         {u"<span hidden>x</span>y<span style='DISPLAY: none'>z</span>", u"y"},
         {u"<pre>a\n  b</pre>", u"a\r\n  b"},
         {u"<table><tr><td> a </td><td>b</td></tr><tr><td>c</td></tr></table>", u"a\tb\r\nc"},

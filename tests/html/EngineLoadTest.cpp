@@ -3,6 +3,7 @@
 #include "HtmlTestSupport.h"
 #include "html/BstrUtil.h"
 #include "platform/mshtml/HtmlEngine.h"
+#include "platform/net/Inet.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
 #include "support/TempDir.h"
@@ -193,6 +194,37 @@ TEST_F(EngineLoad, RedirectsAreFollowedAndTheFinalAddressIsTheBase)
     EXPECT_EQ(BstrToCString(v.bstrVal), server.Url("/thread/next.shtml").c_str());
     VariantClear(&v);
     link->Release();
+}
+
+// A web page that redirects to a local file, and a file: address given to
+// the engine by address: neither reads the file, and the engine's error says
+// that the address is no web address.
+TEST_F(EngineLoad, LocalFilesAreNeverLoadedByAddressNorAfterARedirect)
+{
+    TempDir dir;
+    const std::string local = (dir.path() / "secret.html").string();
+    WriteFileBytes(local, "<p id=s>secret</p>");
+    server.Redirect("/to-file", "file://" + local, 302);
+    server.Redirect("/to-file-upper", "FILE://" + local, 301);
+
+    for (const char* path : {"/to-file", "/to-file-upper"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(FAILED(host->Load(server.Url(path))));
+        EXPECT_TRUE(host->LoadFailed());
+        EXPECT_EQ(host->processed, 0);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT error;
+        VariantInit(&error);
+        ASSERT_EQ(host->m_document->Invoke(DISPID_ENGINE_LOADERROR, IID_NULL, 0,
+                                           DISPATCH_PROPERTYGET, &none, &error, nullptr, nullptr),
+                  S_OK);
+        EXPECT_EQ(error.lVal, static_cast<LONG>(ERROR_INTERNET_UNRECOGNIZED_SCHEME));
+        host->ReleaseDocument();
+    }
+    // By address, the engine refuses at once.
+    EXPECT_TRUE(FAILED(host->Load("file://" + local)));
+    EXPECT_EQ(host->processed, 0);
+    EXPECT_NE(ElementText(host, "s"), "secret");
 }
 
 struct FailureCase {

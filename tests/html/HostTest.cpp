@@ -97,9 +97,10 @@ TEST_F(HostTest, AddressOf259CharactersLoadsAnd260DoesNot)
 TEST_F(HostTest, SchemeChoosesTheLoader)
 {
     DebugCapture capture;
-    // mailto, news and socks: no load at all.
-    for (const char* url :
-         {"mailto:someone@example.test", "news:comp.lang.c++", "socks://127.0.0.1:1080/"}) {
+    // mailto, news, socks and schemes nobody knows: no load at all (an
+    // unknown scheme is no local path either).
+    for (const char* url : {"mailto:someone@example.test", "news:comp.lang.c++",
+                            "socks://127.0.0.1:1080/", "x-skarrow:/etc/passwd"}) {
         capture.Clear();
         EXPECT_EQ(host->Load(url), E_FAIL) << url;
         EXPECT_FALSE(capture.Contains("Loading ")) << url;

@@ -102,3 +102,75 @@ TEST(DomBuilding, DeepNestingIsCutAndKeepsEverythingInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The markup of a saved page: what runs, embeds or redirects is left out,
+// everything else is written as the DOM gives it back.
+TEST(DomInertMarkup, ScriptsHandlersFramesRefreshAndBaseAreLeftOut)
+{
+    struct Case {
+        const char16_t* html;  // the page's body
+        const char16_t* saved; // the body's inert markup
+    };
+    const Case cases[] = {
+        {u"a<script>x()</script>b", u"<body>ab</body>"},
+        {u"<p onclick=\"x()\" ONMOUSEOVER=y() class=c style=\"color:red\">t</p>",
+         u"<body><p class=\"c\" style=\"color:red\">t</p></body>"},
+        {u"<img src=\"p.jpg\" onerror=\"x()\" alt=\"javascript: is text\">",
+         u"<body><img src=\"p.jpg\" alt=\"javascript: is text\"></body>"},
+        {u"<a href=\"javascript:x()\">go</a><a href=\" JaVa&#9;Script:x()\">go2</a>",
+         u"<body><a>go</a><a>go2</a></body>"},
+        {u"<a href=\"vbscript:x\">v</a><a href=\"http://h.test/\">h</a><a href=\"#t\">t</a>",
+         u"<body><a>v</a><a href=\"http://h.test/\">h</a><a href=\"#t\">t</a></body>"},
+        {u"<form action=\"javascript:x()\"><button formaction=\"javascript:y()\">b</button></form>",
+         u"<body><form><button>b</button></form></body>"},
+        {u"<iframe src=\"f.html\">fallback</iframe>x", u"<body>x</body>"},
+        {u"<object data=\"o.swf\"><param name=a value=b>alt</object><embed src=\"e.swf\">y",
+         u"<body>y</body>"},
+        {u"<applet code=a>j</applet><frameset><frame src=f></frameset>z", u"<body>z</body>"},
+        {u"m<meta http-equiv=\" REFRESH \" content=\"0;url=http://h.test/\">"
+         u"<meta http-equiv=\"content-language\" content=\"zh\">",
+         u"<body>m<meta http-equiv=\"content-language\" content=\"zh\"></body>"},
+        {u"<base href=\"http://h.test/\">w", u"<body>w</body>"},
+        {u"<noscript><p>shown</p></noscript>", u"<body><p>shown</p></body>"},
+        {u"<svg><script>x()</script><a xlink:href=\"javascript:x()\"><text>s</text></a>"
+         u"<set attributeName=\"href\" to=\"javascript:x()\"></set>"
+         u"<animate values=\"#a;javascript:x()\"></animate></svg>",
+         u"<body><svg><a><text>s</text></a><set attributeName=\"href\"></set>"
+         u"<animate></animate></svg></body>"},
+        {u"s<style>p{color:red}</style><link rel=stylesheet href=s.css><p style=\"x\">k</p>",
+         u"<body>s<style>p{color:red}</style><link rel=\"stylesheet\" href=\"s.css\">"
+         u"<p style=\"x\">k</p></body>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.html, c.html + std::char_traits<char16_t>::length(c.html)));
+        std::unique_ptr<DomNode> document = DomBuilder::Parse(c.html);
+        DomNode* body = Body(*document);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(DomSerializer::InertOuterHtml(*body), c.saved);
+    }
+}
+
+TEST(DomInertMarkup, ALeftOutNodeGivesNothingAndTheOrdinaryMarkupKeepsAll)
+{
+    std::unique_ptr<DomNode> document =
+        DomBuilder::Parse(u"<head><script>x()</script><meta http-equiv=refresh content=0>"
+                          u"<title>t</title></head><body onload=\"x()\">b</body>");
+    std::vector<DomNode*> all;
+    document->CollectElements(all);
+    for (DomNode* e : all) {
+        if (e->Is(u"script") || e->Is(u"meta")) {
+            EXPECT_EQ(DomSerializer::InertOuterHtml(*e), u"");
+        }
+        if (e->Is(u"head")) {
+            EXPECT_EQ(DomSerializer::InertOuterHtml(*e), u"<head><title>t</title></head>");
+        }
+        if (e->Is(u"body")) {
+            EXPECT_EQ(DomSerializer::InertOuterHtml(*e), u"<body>b</body>");
+            EXPECT_EQ(DomSerializer::OuterHtml(*e), u"<body onload=\"x()\">b</body>");
+        }
+    }
+}
+
+} // namespace

@@ -231,3 +231,51 @@ TEST(Url, AnsiTrailBytesAreNoSeparators)
 }
 
 } // namespace
+
+TEST(Url, OnlyHttpAndHttpsAddressesWithAHostAreWebAddresses)
+{
+    const struct {
+        const char16_t* address;
+        bool web;
+    } cases[] = {
+        {u"http://bbs.test/t.shtml", true},
+        {u"HTTPS://BBS.test/x", true},
+        {u" \thttp://bbs.test/t \n", true},
+        {u"file:///etc/passwd", false},
+        {u"FILE://localhost/etc/passwd", false},
+        {u"/etc/passwd", false},
+        {u"C:\\saved\\page.html", false},
+        {u"page.html", false},
+        {u"x-skarrow:/etc/passwd", false},
+        {u"ftp://bbs.test/t", false},
+        {u"javascript:alert(1)", false},
+        {u"data:text/html,<p>x</p>", false},
+        {u"http://", false},
+        {u"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(codepage::WideToUtf8(c.address));
+        EXPECT_EQ(platform::Url::IsWebAddress(c.address), c.web);
+    }
+}
+
+TEST(Url, SchemeIsReadAsABrowserReadsIt)
+{
+    const struct {
+        const char16_t* address;
+        const char16_t* scheme;
+    } cases[] = {
+        {u"JavaScript:alert(1)", u"javascript"},
+        {u"  \x01java\tscr\nipt:alert(1)", u"javascript"},
+        {u"vbscript:msgbox", u"vbscript"},
+        {u"http://h.test/", u"http"},
+        {u"java script:x", u""},
+        {u"page.html", u""},
+        {u"/a:b", u""},
+        {u"C:\\x", u"c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(codepage::WideToUtf8(c.address));
+        EXPECT_EQ(platform::Url::Scheme(c.address), c.scheme);
+    }
+}
