@@ -216,23 +216,16 @@ std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
         found.changed.insert(number);
     }
     found.unsaved = !missing.empty();
-    // The record is a file anyone can edit: its address is checked like a
-    // typed one.
-    const std::optional<std::string> usable = platform::Url::TaskAddress(start.address);
-    if (!usable) {
-        line.Format("不是 http 或 https 网址，无法抓取：%s（帖子记录 %s）", start.address.c_str(),
-                    found.path.c_str());
-        host.AddError(line);
-        LogString(line + "\n");
-        return std::nullopt;
-    }
+    // The record is a file anyone can edit: its address is loaded only if
+    // it is a web address, which the page walk checks for every load.
     if (restart != nullptr)
         line.Format("该帖子保存过，第 %d 页的文件不见了，从这一页重新抓取：%s", start.number,
-                    usable->c_str());
+                    start.address.c_str());
     else
-        line.Format("该帖子保存过，从上次保存的第 %d 页继续：%s", start.number, usable->c_str());
+        line.Format("该帖子保存过，从上次保存的第 %d 页继续：%s", start.number,
+                    start.address.c_str());
     host.AddStatus(line);
-    return CString(usable->c_str());
+    return CString(start.address.c_str());
 }
 
 // Runs one task from its address to the thread's last page. Returns false
