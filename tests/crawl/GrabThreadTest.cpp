@@ -33,8 +33,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 using namespace std::string_literals;
 
 namespace {
@@ -1033,20 +1031,23 @@ void ServeTitled(FixtureForum& forum, const FixtureForum::Thread& thread,
     }
 }
 
-// The files of a folder and of its ".skarrow" (by name, UTF-8): which file
-// (inode) holds which bytes. A file written again has a new inode.
-std::map<std::string, std::pair<ino_t, std::string>> Snapshot(const fs::path& folder)
+// The files of a folder and of its ".skarrow" (by name, UTF-8) with their
+// time stamp and bytes. aged: every file's time stamp is first set a day
+// back, so that a file written again afterwards shows a later one.
+std::map<std::string, std::pair<fs::file_time_type, std::string>> Snapshot(const fs::path& folder,
+                                                                           bool aged = false)
 {
-    std::map<std::string, std::pair<ino_t, std::string>> files;
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::map<std::string, std::pair<fs::file_time_type, std::string>> files;
     for (const fs::path& dir : {folder, folder / ".skarrow"}) {
         for (const auto& entry : fs::directory_iterator(dir)) {
             if (!entry.is_regular_file())
                 continue;
-            struct stat info {};
-            EXPECT_EQ(::stat(entry.path().c_str(), &info), 0);
+            if (aged)
+                fs::last_write_time(entry.path(), dayAgo);
             const std::string name = dir == folder ? entry.path().filename().string()
                                                    : ".skarrow/" + entry.path().filename().string();
-            files[name] = {info.st_ino, ReadFileBytes(entry.path())};
+            files[name] = {fs::last_write_time(entry.path()), ReadFileBytes(entry.path())};
         }
     }
     return files;
@@ -1218,7 +1219,7 @@ TEST_F(GrabThreadTest, AnUpdateRewritesOnlyThePagesThatChangedAndTheSamePagesGiv
     config.m_bContinueSaved = true;
     const std::string task = forum.PageUrl("5120", 1);
     Run({task});
-    const auto saved = Snapshot(dir.path());
+    const auto saved = Snapshot(dir.path(), true);
     const std::string t = codepage::AnsiToUtf8(title);
     ASSERT_EQ(saved.count(t + ".epub"), 1u);
 
@@ -1226,7 +1227,12 @@ TEST_F(GrabThreadTest, AnUpdateRewritesOnlyThePagesThatChangedAndTheSamePagesGiv
     RecordingHost unchanged;
     Run(unchanged, {task});
     EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 4)), 2);
-    EXPECT_EQ(Snapshot(dir.path()), saved);
+    const auto again = Snapshot(dir.path());
+    ASSERT_EQ(again.size(), saved.size());
+    for (const auto& [name, file] : saved) {
+        EXPECT_TRUE(again.at(name).first == file.first) << name << ": written again";
+        EXPECT_TRUE(again.at(name).second == file.second) << name << ": changed";
+    }
 
     // One page more: the page before it gets its "next" link, the new page
     // is written, the others keep their files.
@@ -1236,9 +1242,8 @@ TEST_F(GrabThreadTest, AnUpdateRewritesOnlyThePagesThatChangedAndTheSamePagesGiv
     Run(grown, {task});
     const auto after = Snapshot(dir.path());
     for (const std::string& name : {t + ".html", t + "_2.html", t + "_3.html"})
-        EXPECT_EQ(after.at(name), saved.at(name)) << name;
-    EXPECT_NE(after.at(t + "_4.html").first, saved.at(t + "_4.html").first);
-    EXPECT_NE(after.at(t + "_4.html").second, saved.at(t + "_4.html").second);
+        EXPECT_TRUE(after.at(name) == saved.at(name)) << name << ": written again";
+    EXPECT_TRUE(after.at(t + "_4.html").second != saved.at(t + "_4.html").second);
     ASSERT_EQ(after.count(t + "_5.html"), 1u);
 
     // The same five pages saved at once elsewhere give the same book.
@@ -1246,7 +1251,7 @@ TEST_F(GrabThreadTest, AnUpdateRewritesOnlyThePagesThatChangedAndTheSamePagesGiv
     config.m_strSaveDir = other.ansi().c_str();
     RecordingHost fresh;
     Run(fresh, {task});
-    EXPECT_EQ(ReadFileBytes(other.path() / (t + ".epub")), after.at(t + ".epub").second);
+    EXPECT_TRUE(ReadFileBytes(other.path() / (t + ".epub")) == after.at(t + ".epub").second);
 }
 
 TEST(GrabThreadParam, NoParameterIsLoggedAndNothingIsPosted)
