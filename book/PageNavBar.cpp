@@ -73,6 +73,17 @@ std::string PageNavBar::AsciiHtml(std::u16string_view text)
     return out;
 }
 
+std::string PageNavBar::Find(std::string_view page)
+{
+    const std::size_t at = page.find(kStart);
+    if (at == std::string_view::npos)
+        return {};
+    const std::size_t end = page.find(kEnd, at);
+    if (end == std::string_view::npos)
+        return {};
+    return std::string(page.substr(at, end + kEnd.size() - at));
+}
+
 std::string PageNavBar::Render(const SavedThread& thread, std::size_t index)
 {
     const std::size_t last = thread.pages.empty() ? 0 : thread.pages.size() - 1;
@@ -85,7 +96,8 @@ std::string PageNavBar::Render(const SavedThread& thread, std::size_t index)
     bar += "<span class=\"skarrow-nav-here\">" + AsciiHtml(u"\u7b2c ") + std::to_string(number) +
            AsciiHtml(u" \u9875") + "</span>";                                           // 第 N 页
     bar += Link(thread, index < last ? index + 1 : none, u"\u4e0b\u4e00\u9875", false); // 下一页
-    bar += Link(thread, last, u"\u672b\u9875", index == last);                          // 末页
+    // No link to the last page: it moves with every page saved later, and
+    // would make an update rewrite every page. The index lists them all.
     bar += "<a href=\"" + Href(thread.IndexFile()) + "\">" + AsciiHtml(u"\u76ee\u5f55") +
            "</a>"; // 目录
     bar += "</div>";
@@ -138,12 +150,15 @@ bool PageNavBar::Relink(const SavedThread& thread, std::string& error)
     for (std::size_t i = 0; i < thread.pages.size(); ++i) {
         const std::string path = thread.PathOf(thread.pages[i].file);
         std::string page, why;
-        if (!ReadWholeFile(path, page, why) ||
-            !WriteWholeFile(path, Apply(page, Render(thread, i)), why)) {
-            if (ok)
-                error = why;
-            ok = false;
+        if (ReadWholeFile(path, page, why)) {
+            const std::string linked = Apply(page, Render(thread, i));
+            // A page already right is not even compared on disk again.
+            if (linked == page || WriteWholeFile(path, linked, why))
+                continue;
         }
+        if (ok)
+            error = why;
+        ok = false;
     }
     return ok;
 }

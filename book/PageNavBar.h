@@ -1,5 +1,8 @@
-// The navigation bar of a saved HTML page: first, previous, next and last
-// saved page of the thread and its index page, as relative links. It stands
+// The navigation bar of a saved HTML page: first, previous and next saved
+// page of the thread and its index page, as relative links. A bar depends
+// only on what a page saved later can change of it (its next page), so an
+// update rewrites only the pages whose neighbours changed; the index lists
+// every page. It stands
 // at the top of the page frame and again at its foot, between two markers,
 // so that it can be brought up to date when pages are added or removed.
 //
@@ -24,6 +27,8 @@ public:
     // The page with bar in place of the bars it has, or with the bar added
     // after the page frame's start (else the body's) and before </body>.
     static std::string Apply(std::string_view page, std::string_view bar);
+    // The first bar of a page, markers included; empty when it has none.
+    static std::string Find(std::string_view page);
     // Brings the bar of every HTML page of the thread up to date. Files
     // that are already right are not touched. False with a message naming
     // the file when one cannot be read or written (the others are still

@@ -10,7 +10,9 @@
 // platform::ToPosixPath.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace book {
@@ -36,13 +38,23 @@ struct SavedThread {
     // Stylesheets saved beside the pages, linked from the index page.
     std::vector<std::string> stylesheets;
     std::vector<SavedPage> pages; // in reading order
+    // Tells whether a file name is a page file another thread saved into the
+    // same folder: a view of this thread never takes one. Empty: none is.
+    std::function<bool(const std::string& name)> isOthersPage;
 
-    // "T_目录.html", "T_全文.txt", "T.epub" beside the pages.
+    // "T_目录.html", "T_全文.txt", "T.epub" beside the pages, shortened as
+    // page names are (the stem cut at a character, the tail kept whole).
+    // A name that is another thread's page becomes "T_目录 (2).html" (the
+    // first number free): a form no page and no view of a thread is ever
+    // named, so the name stays this thread's whatever is saved later.
     std::string IndexFile() const;
     std::string FullTextFile() const;
     std::string BookFile() const;
     // folder + "/" + name.
     std::string PathOf(const std::string& name) const;
+
+private:
+    std::string ViewFile(std::string_view tail) const;
 };
 
 } // namespace book

@@ -6,6 +6,8 @@
 #include "platform/text/CodePage.h"
 #include "platform/uuid/NameUuid.h"
 
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -87,10 +89,30 @@ private:
     std::map<std::string, std::u16string> m_names;
 };
 
-std::time_t ModifiedTime(const std::string& path)
+// The forum shows its times in China Standard Time (UTC+8).
+constexpr std::time_t kForumUtcOffset = 8 * 3600;
+// The book's date when no page shows one: fixed, so that the same pages
+// still give the same book.
+constexpr std::time_t kNoDate = 946684800; // 2000-01-01T00:00:00Z
+
+// A post's date as the forum shows it ("2010-11-05 08:01:00", seconds
+// optional) as a time; 0 when it is no such date.
+std::time_t PostTime(const std::string& date)
 {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(date.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &year, &month, &day, &hour, &minute,
+                    &second) < 5 ||
+        year < 1990 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 60)
+        return 0;
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    return timegm(&parts) - kForumUtcOffset;
 }
 
 } // namespace
@@ -130,8 +152,15 @@ bool ThreadBook::Build(const SavedThread& thread, EpubBook& book, std::string& e
         chapter.title = Utf8(u8"第 ") + std::to_string(number) + Utf8(u8" 页");
         chapter.body = codepage::WideToUtf8(reader.ChapterXhtml(converter));
         book.chapters.push_back(std::move(chapter));
-        book.modified = std::max(book.modified, ModifiedTime(path));
+        // Dated by what it holds, never by when its files were written: the
+        // latest first post of its pages.
+        const std::string date = !page.firstPostDate.empty()
+                                     ? page.firstPostDate
+                                     : codepage::WideToUtf8(reader.FirstDate());
+        book.modified = std::max(book.modified, PostTime(date));
     }
+    if (book.modified == 0)
+        book.modified = kNoDate;
     if (book.chapters.empty()) {
         error = thread.PathOf(thread.BookFile()) + Utf8(u8": 没有找到已保存的页面");
         return false;

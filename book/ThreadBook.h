@@ -1,8 +1,10 @@
 // The e-book of a saved thread ("T.epub" beside its pages): one chapter per
 // saved page with the page's kept posts and author lines, the pictures they
 // show that lie in the thread's folder, the starter as author, and an
-// identifier derived from the first page's address, so that every run over
-// the same thread makes the same book.
+// identifier derived from the first page's address and a date taken from
+// the posts (the latest first post of its pages), so that every run over
+// the same pages makes the same book, byte for byte, wherever the files were
+// copied to.
 #pragma once
 
 #include "book/EpubWriter.h"

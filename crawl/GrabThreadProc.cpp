@@ -6,6 +6,7 @@
 #include "crawl/CPageWalk.h"
 #include "crawl/GrabHost.h"
 #include "crawl/PictureDownloads.h"
+#include "crawl/ThreadNames.h"
 #include "crawl/ThreadRecord.h"
 #include "crawl/ThreadViews.h"
 #include "html/CHttpDownloader.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -95,6 +97,39 @@ void SaveRecord(CGrabHost& host, TaskRecord& task, CString& line)
     }
 }
 
+// The record file of the task's thread in outDir (ANSI): the one found or
+// made already, else the one its first page will make.
+std::string OwnRecordPath(const TaskRecord& task, const COmbrelParse& parser,
+                          const std::string& outDir)
+{
+    if (!task.path.empty())
+        return task.path;
+    const std::string& first = task.record.firstPageUrl.empty() ? parser.m_strFirstPageUrl.str()
+                                                                : task.record.firstPageUrl;
+    return threadrecord::RecordPath(outDir, first);
+}
+
+// Lets the page processor tell the names other threads in a folder own
+// (pages and views, per their records), read once per folder and task.
+void KeepClearOfOtherThreads(COmbrelParse& parser, const TaskRecord& task)
+{
+    struct Seen {
+        CString folder;
+        std::set<std::string> names;
+        bool read = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    parser.m_isOthersFile = [seen, &parser, &task](const CString& folder, const CString& name) {
+        if (!seen->read || seen->folder != folder) {
+            seen->folder = folder;
+            seen->names =
+                threadnames::OthersNames(folder.str(), OwnRecordPath(task, parser, folder.str()));
+            seen->read = true;
+        }
+        return seen->names.count(name.str()) != 0;
+    };
+}
+
 // Notes the page just handled in the task's record and writes the record
 // whole when it is due, so that a run stopped after this page can be
 // continued.
@@ -145,7 +180,7 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CSt
     }
 
     if (task.path.empty())
-        task.path = threadrecord::RecordPath(parser.m_strOutDir.str(), record.firstPageUrl);
+        task.path = OwnRecordPath(task, parser, parser.m_strOutDir.str());
     task.unsaved = true;
     // The first page makes the record at once; later ones within kRecordLag
     // of the last write wait for the next write or the task's end.
@@ -492,6 +527,7 @@ DWORD GrabThreadProc(void* param)
             wrote(!record.foundIn.empty() && !runConfig->m_recordFolders.empty()
                       ? record.foundIn
                       : runConfig->m_strSaveDir.str());
+            KeepClearOfOtherThreads(*parser, record);
             ok = start && RunTask(*host, task, *start, *parser, record, line);
             // However the task ended, the record holds every page it saved.
             SaveRecord(*host, record, line);
@@ -501,6 +537,7 @@ DWORD GrabThreadProc(void* param)
                  ok;
         }
         parser->m_pConfig = nullptr;
+        parser->m_isOthersFile = nullptr; // it refers to the task's record
         parser->Release();
         if (!ok) {
             ++host->m_tally.threadsFailed;

@@ -6,6 +6,7 @@
 #include "book/ThreadIndex.h"
 #include "config/CGrabConfig.h"
 #include "crawl/GrabHost.h"
+#include "crawl/ThreadNames.h"
 #include "crawl/ThreadRecord.h"
 #include "log/CLog.h"
 #include "output/OutputNames.h"
@@ -14,21 +15,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace {
-
-// Page 1 is STEM.ext, page N STEM_N.ext: the stem from the first page saved.
-std::string StemOf(const std::string& file, int number)
-{
-    std::string stem = file.substr(0, file.rfind('.'));
-    std::string suffix = "_"; // appended: see GCC bug 105651 (-Wrestrict at -O3)
-    suffix += std::to_string(number);
-    if (number > 1 && stem.size() > suffix.size() &&
-        stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
-        stem.resize(stem.size() - suffix.size());
-    return stem;
-}
 
 // The thread's own title (UTF-8) from the page title the forum gives,
 // "TITLE_BOARD_Ombrel社区": without the site and the board. A page title of
@@ -93,8 +83,7 @@ book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& o
         }
         thread.pages.push_back(std::move(page));
     }
-    if (!thread.pages.empty())
-        thread.stem = StemOf(thread.pages.front().file, thread.pages.front().number);
+    thread.stem = threadnames::StemOf(record);
     if (!thread.text)
         thread.stylesheets = StylesheetsIn(thread.folder);
     return thread;
@@ -105,7 +94,13 @@ bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::st
 {
     if (record.pages.empty() || recordPath.empty())
         return true;
-    const book::SavedThread thread = SavedThreadOf(record, threadrecord::OutputDirOf(recordPath));
+    const std::string outDir = threadrecord::OutputDirOf(recordPath);
+    book::SavedThread thread = SavedThreadOf(record, outDir);
+    // The views keep clear of the pages other threads saved beside them.
+    std::set<std::string> others;
+    for (const std::string& name : threadnames::OthersPages(outDir, recordPath))
+        others.insert(codepage::AnsiToUtf8(name));
+    thread.isOthersPage = [&others](const std::string& name) { return others.count(name) != 0; };
     // The bars, the index and the whole text come with every saved thread
     // and are named only when they fail; the book was asked for and is named.
     bool ok = true;

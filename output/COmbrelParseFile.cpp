@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kMaxPageNameTries = 100000;
+
 bool Contains(const CStringArray& paths, const CString& path)
 {
     for (int i = 0; i < paths.GetSize(); ++i) {
@@ -54,25 +56,33 @@ BOOL COmbrelParse::OpenOutput()
 
     // Names depend only on the title and the page number: page 1 is T.ext
     // and page N is T_N.ext, whatever ran before, so a thread saved again
-    // replaces exactly its own files. A page without a number of its own
-    // is told apart from the files this task has written already.
+    // replaces exactly its own files. A name that is taken gets the next
+    // one of T_N.ext, T_N_2.ext, T_N_3.ext...: taken are the names other
+    // threads saved into this folder own, the files this run wrote (pages
+    // that claim one number) and, for a page without a number of its own,
+    // every file of this task.
     const char* extension = config.m_bOnlyText ? ".txt" : ".html";
+    auto taken = [&](const CString& fileName) {
+        const CString path = m_strOutDir + "/" + fileName;
+        if (Contains(m_bPageNumbered ? m_arrRunPaths : m_arrWrittenPaths, path))
+            return true;
+        return m_isOthersFile && m_isOthersFile(m_strOutDir, fileName);
+    };
     CString tail;
     if (m_bPageNumbered && m_nCurPage > 1)
         tail.Format("_%d%s", m_nCurPage, extension);
     else
         tail = extension;
-    m_strOutPath.Format("%s/%s", m_strOutDir.GetString(), FitFileName(name, tail).GetString());
-    if (!m_bPageNumbered) {
-        for (int n = 2; Contains(m_arrWrittenPaths, m_strOutPath); ++n) {
-            if (n == 2)
-                tail.Format("_%d%s", m_nCurPage, extension);
-            else
-                tail.Format("_%d_%d%s", m_nCurPage, n - 1, extension);
-            m_strOutPath.Format("%s/%s", m_strOutDir.GetString(),
-                                FitFileName(name, tail).GetString());
-        }
+    CString fileName = FitFileName(name, tail);
+    // Bounded: a folder never holds that many names of one page.
+    for (int n = 2; n <= kMaxPageNameTries && taken(fileName); ++n) {
+        if (n == 2)
+            tail.Format("_%d%s", m_nCurPage, extension);
+        else
+            tail.Format("_%d_%d%s", m_nCurPage, n - 1, extension);
+        fileName = FitFileName(name, tail);
     }
+    m_strOutPath.Format("%s/%s", m_strOutDir.GetString(), fileName.GetString());
 
     // A page saved again unchanged keeps its file and time stamp.
     m_file.SetKeepUnchanged(true);

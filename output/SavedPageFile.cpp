@@ -2,6 +2,9 @@
 
 #include "output/SavedText.h"
 
+#include "book/BookFiles.h"
+#include "book/PageNavBar.h"
+
 BOOL SavedPageFile::Open(const char* ansiPath, bool textFile)
 {
     m_ansi.clear();
@@ -19,7 +22,17 @@ BOOL SavedPageFile::Write(const void* data, std::size_t count)
 
 BOOL SavedPageFile::Commit()
 {
-    const std::string bytes = saved::PageFileBytes(m_ansi, m_textFile);
+    std::string bytes = saved::PageFileBytes(m_ansi, m_textFile);
+    if (!m_textFile) {
+        // The navigation bar an earlier run put into the page stays: the
+        // thread's views bring it up to date afterwards only when a
+        // neighbour changed, so a page saved again unchanged keeps its file.
+        std::string before, ignored;
+        if (book::ReadWholeFile(m_file.PosixPath(), before, ignored)) {
+            if (const std::string bar = book::PageNavBar::Find(before); !bar.empty())
+                bytes = book::PageNavBar::Apply(bytes, bar);
+        }
+    }
     m_ansi.clear();
     m_ansi.shrink_to_fit();
     // A failed write fails the commit, which then removes the temporary file.

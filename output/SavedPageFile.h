@@ -21,7 +21,8 @@ public:
     BOOL Open(const char* ansiPath, bool textFile);
     // Appends count bytes of ANSI text of the page.
     BOOL Write(const void* data, std::size_t count);
-    // Writes the page as UTF-8 and renames it over the final name; FALSE
+    // Writes the page as UTF-8 and renames it over the final name (an HTML
+    // page with the navigation bar the file there has); FALSE
     // (final name untouched) when that failed, Error() says why.
     BOOL Commit();
     // Drops the page; the final name is left as it was.

@@ -89,6 +89,7 @@ HRESULT COmbrelParse::ProcessDocument()
             m_bPageDeleted = TRUE;
         } else if (m_nResult == 0) {
             m_arrWrittenPaths.Add(m_strOutPath);
+            m_arrRunPaths.Add(m_strOutPath);
         }
     }
 

@@ -125,6 +125,12 @@ public:
     // of the same task that has no page number of its own does not replace
     // an earlier one.
     CStringArray m_arrWrittenPaths;
+    // Those this run of the task wrote: a page that claims a number met
+    // before in this run does not replace the earlier page either.
+    CStringArray m_arrRunPaths;
+    // Tells whether a file name (ANSI) in a folder belongs to another
+    // thread saved there; such a name is never written. Empty: none does.
+    std::function<bool(const CString& folder, const CString& name)> m_isOthersFile;
 
     // A stylesheet missing both beside the program and in the installation
     // is logged on the task's first page only.

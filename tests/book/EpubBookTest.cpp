@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
@@ -114,6 +115,28 @@ TEST(EpubBook, WholeThreadGivesOneChapterPerPageWithItsPostsAndPicture)
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IRGRP, 0u) << "the book is readable like any other saved file";
+}
+
+TEST(EpubBook, TheBookIsDatedByItsPostsNotByItsFiles)
+{
+    BookFixture fixture("html");
+    std::string error;
+    ASSERT_TRUE(book::ThreadBook::Write(fixture.thread, error)) << error;
+    const std::string path = fixture.thread.PathOf(fixture.thread.BookFile());
+    OpenBook book;
+    Open(path, book);
+    // The latest first post of the pages, 2010-11-05 10:00:00 as the forum
+    // shows it (China Standard Time).
+    EXPECT_NE(book.package.find("<meta property=\"dcterms:modified\">2010-11-05T02:00:00Z</meta>"),
+              std::string::npos)
+        << book.package;
+    // Pages copied elsewhere (new file times) give the same book.
+    const std::string first = ReadFileBytes(path);
+    const auto later = fs::file_time_type::clock::now() + std::chrono::hours(24);
+    for (const book::SavedPage& page : fixture.thread.pages)
+        fs::last_write_time(fixture.thread.PathOf(page.file), later);
+    ASSERT_TRUE(book::ThreadBook::Write(fixture.thread, error)) << error;
+    EXPECT_EQ(ReadFileBytes(path), first);
 }
 
 TEST(EpubBook, OnlyStarterThreadKeepsOnlyTheStartersPosts)

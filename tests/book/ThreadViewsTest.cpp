@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -36,7 +37,7 @@ std::string Bar(const std::string& page)
 
 } // namespace
 
-TEST(ThreadViews, EveryPageLinksItsNeighboursTheEndsAndTheIndex)
+TEST(ThreadViews, EveryPageLinksItsNeighboursTheFirstPageAndTheIndex)
 {
     BookFixture fixture("html");
     auto& pages = fixture.thread.pages;
@@ -44,10 +45,11 @@ TEST(ThreadViews, EveryPageLinksItsNeighboursTheEndsAndTheIndex)
     ASSERT_TRUE(book::PageNavBar::Relink(fixture.thread, error)) << error;
     ASSERT_TRUE(book::ThreadIndex::Write(fixture.thread, error)) << error;
     const std::string index = fixture.thread.IndexFile();
-    // first, previous, next, last, index for each page (empty: no link).
+    // first, previous, next, index for each page (empty: no link). No
+    // link to the last page: the index lists every page.
     const std::vector<std::vector<std::string>> expected = {
-        {pages[1].file, pages[2].file, index},
-        {pages[0].file, pages[0].file, pages[2].file, pages[2].file, index},
+        {pages[1].file, index},
+        {pages[0].file, pages[0].file, pages[2].file, index},
         {pages[0].file, pages[1].file, index},
     };
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -66,22 +68,56 @@ TEST(ThreadViews, EveryPageLinksItsNeighboursTheEndsAndTheIndex)
         EXPECT_NE(bar.find("&#31532; " + std::to_string(i + 1) + " &#39029;"), std::string::npos);
     }
 
-    // A page added later: the bars are brought up to date in place, once.
+    // A page added later: only the bar of the page before it changes, in
+    // place and once; the others keep their files.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& saved : pages)
+        fs::last_write_time(fixture.dir / saved.file, old);
     fs::copy_file(fixture.dir / pages[2].file, fixture.dir / "T_4.html");
     pages.push_back(pages[2]);
     pages.back().number = 4;
     pages.back().file = "T_4.html";
     ASSERT_TRUE(book::PageNavBar::Relink(fixture.thread, error)) << error;
     const std::string third = ReadFileBytes(fixture.dir / pages[2].file);
-    EXPECT_EQ(Links(Bar(third)), (std::vector<std::string>{pages[0].file, pages[1].file, "T_4.html",
-                                                           "T_4.html", index}));
+    EXPECT_EQ(Links(Bar(third)),
+              (std::vector<std::string>{pages[0].file, pages[1].file, "T_4.html", index}));
+    EXPECT_NE(fs::last_write_time(fixture.dir / pages[2].file), old);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(fs::last_write_time(fixture.dir / pages[i].file), old) << pages[i].file;
     const std::string first = ReadFileBytes(fixture.dir / pages[0].file);
-    EXPECT_EQ(Links(Bar(first)), (std::vector<std::string>{pages[1].file, "T_4.html", index}));
+    EXPECT_EQ(Links(Bar(first)), (std::vector<std::string>{pages[1].file, index}));
     int bars = 0;
     for (std::size_t at = first.find("<!--skarrow-nav-->"); at != std::string::npos;
          at = first.find("<!--skarrow-nav-->", at + 1))
         ++bars;
     EXPECT_EQ(bars, 2);
+}
+
+TEST(ThreadViews, ViewNamesAreShortenedAndKeepClearOfOtherThreadsPages)
+{
+    book::SavedThread thread;
+    for (int i = 0; i < 90; ++i)
+        thread.stem += U8(u8"长");
+    const std::pair<std::string, std::string> views[] = {
+        {thread.IndexFile(), U8(u8"_目录.html")},
+        {thread.FullTextFile(), U8(u8"_全文.txt")},
+        {thread.BookFile(), ".epub"},
+    };
+    for (const auto& [name, tail] : views) {
+        EXPECT_LE(name.size(), 255u) << name;
+        ASSERT_GT(name.size(), tail.size());
+        EXPECT_EQ(name.substr(name.size() - tail.size()), tail) << "the tail stays whole";
+        EXPECT_EQ(name.compare(0, 3, thread.stem, 0, 3), 0);
+    }
+
+    // Names that are pages of other threads in the folder are passed over.
+    thread.stem = "T";
+    const std::set<std::string> others = {U8(u8"T_目录.html"), U8(u8"T_目录 (2).html"),
+                                          U8(u8"T_全文.html"), "T_2.html"};
+    thread.isOthersPage = [&](const std::string& name) { return others.count(name) != 0; };
+    EXPECT_EQ(thread.IndexFile(), U8(u8"T_目录 (3).html"));
+    EXPECT_EQ(thread.FullTextFile(), U8(u8"T_全文.txt"));
+    EXPECT_EQ(thread.BookFile(), "T.epub");
 }
 
 TEST(ThreadViews, RelinkLeavesPagesThatAreRightUntouched)

@@ -1162,8 +1162,8 @@ TEST_F(GrabThreadTest, AContinuedThreadGetsItsViewsAndBookFromEveryPageSaved)
         EXPECT_NE(book.chapters[page - 1].find(FixtureForum::StarterMarker(page)),
                   std::string::npos);
     const std::string third = codepage::AnsiToUtf8(title + "_3.html");
-    const std::vector<std::string> first = LocalLinks(ReadFileBytes(disk(title + ".html")));
-    EXPECT_NE(std::find(first.begin(), first.end(), third), first.end()) << "last page link";
+    const std::vector<std::string> second = LocalLinks(ReadFileBytes(disk(title + "_2.html")));
+    EXPECT_NE(std::find(second.begin(), second.end(), third), second.end()) << "next page link";
     const std::vector<std::string> index = LocalLinks(ReadFileBytes(disk(title + "_目录.html")));
     EXPECT_NE(std::find(index.begin(), index.end(), third), index.end());
 }
@@ -1322,6 +1322,251 @@ TEST_F(GrabThreadTest, PicturesSavedBeforeAStopAreCounted)
         host.Summary().rfind("抓取被停止：帖子保存 1 个、失败 0 个，写入 1 页，图片保存 1 张", 0),
         0u)
         << codepage::AnsiToUtf8(host.Summary());
+}
+
+// ---- Names in a shared folder; updates that touch only what changed -------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Serves the thread's pages under a page title of its own (ANSI); edit, when
+// given, changes page p's HTML before it is served.
+void ServeTitled(FixtureForum& forum, const FixtureForum::Thread& thread,
+                 const std::string& pageTitle,
+                 const std::function<void(std::string&, int)>& edit = {})
+{
+    for (int page = 1; page <= thread.pages; ++page) {
+        std::string html = FixtureForum::PageHtml(thread, page, forum.Url(""));
+        const std::size_t from = html.find("<TITLE>") + 7;
+        html.replace(from, html.find("</TITLE>") - from, pageTitle);
+        if (edit)
+            edit(html, page);
+        forum.Server().Serve(FixtureForum::PagePath(thread.id, page), html, "text/html");
+    }
+}
+
+// The files of a folder and of its ".skarrow" (by name, UTF-8) with their
+// time stamp and bytes. aged: every file's time stamp is first set a day
+// back, so that a file written again afterwards shows a later one.
+std::map<std::string, std::pair<fs::file_time_type, std::string>> Snapshot(const fs::path& folder,
+                                                                           bool aged = false)
+{
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::map<std::string, std::pair<fs::file_time_type, std::string>> files;
+    for (const fs::path& dir : {folder, folder / ".skarrow"}) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (!entry.is_regular_file())
+                continue;
+            if (aged)
+                fs::last_write_time(entry.path(), dayAgo);
+            const std::string name = dir == folder ? entry.path().filename().string()
+                                                   : ".skarrow/" + entry.path().filename().string();
+            files[name] = {fs::last_write_time(entry.path()), ReadFileBytes(entry.path())};
+        }
+    }
+    return files;
+}
+
+// The names of the files in folder (UTF-8) whose bytes hold every one of
+// texts.
+std::vector<std::string> FilesHolding(const fs::path& folder, const std::vector<std::string>& texts)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string bytes = ReadFileBytes(entry.path());
+        if (std::all_of(texts.begin(), texts.end(),
+                        [&](const std::string& t) { return bytes.find(t) != std::string::npos; }))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(GrabThreadTest, ThreadsNamedLikeAnotherThreadsFilesNeverTakeThem)
+{
+    // T's page 2 is "T_2.html" and its index "T_目录.html": the page 1 of
+    // threads titled "T_2" and "T_目录" in the same folder.
+    struct Named {
+        FixtureForum::Thread thread;
+        std::string pageTitle;
+        std::string marker;
+    };
+    std::vector<Named> threads(3);
+    threads[0].thread.pages = 2;
+    threads[0].pageTitle = title;
+    threads[1].thread.id = "6200";
+    threads[1].thread.pages = 2;
+    threads[1].pageTitle = title + "_2";
+    threads[2].thread.id = "6300";
+    threads[2].pageTitle = title + "_目录";
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+        threads[i].marker = "[[thread " + std::to_string(i) + "]]";
+        threads[i].thread.starterText = threads[i].marker;
+        ServeTitled(forum, threads[i].thread, threads[i].pageTitle);
+    }
+    for (const std::vector<std::size_t>& order :
+         {std::vector<std::size_t>{0, 1, 2}, std::vector<std::size_t>{1, 2, 0}}) {
+        SCOPED_TRACE("T saved " + std::string(order[0] == 0 ? "first" : "last"));
+        TempDir out;
+        config.m_strSaveDir = out.ansi().c_str();
+        RecordingHost front;
+        std::vector<std::string> tasks;
+        for (std::size_t i : order)
+            tasks.push_back(forum.PageUrl(threads[i].thread.id, 1));
+        Run(front, tasks);
+        EXPECT_EQ(Count(Utf8Lines(front.Events()), "failed"), 0) << Utf8Lines(front.Events());
+
+        // Every page of every thread is in a file of its own.
+        for (const Named& named : threads) {
+            for (int page = 1; page <= named.thread.pages; ++page)
+                EXPECT_EQ(
+                    FilesHolding(out.path(), {named.marker, FixtureForum::StarterMarker(page)})
+                        .size(),
+                    1u)
+                    << named.marker << " page " << page;
+        }
+        // Every thread has its index, which links its own pages only.
+        const std::vector<std::string> indexes = FilesHolding(out.path(), {"skarrow-index"});
+        ASSERT_EQ(indexes.size(), threads.size());
+        std::set<std::string> indexed;
+        for (const std::string& index : indexes) {
+            std::set<std::string> markers;
+            int pages = 0;
+            for (const std::string& target : LocalLinks(ReadFileBytes(out.path() / index))) {
+                const std::string linked = ReadFileBytes(out.path() / target);
+                for (const Named& named : threads) {
+                    if (linked.find(named.marker) != std::string::npos) {
+                        markers.insert(named.marker);
+                        ++pages;
+                    }
+                }
+            }
+            ASSERT_EQ(markers.size(), 1u) << index;
+            indexed.insert(*markers.begin());
+            for (const Named& named : threads) {
+                if (named.marker == *markers.begin()) {
+                    EXPECT_EQ(pages, named.thread.pages) << index;
+                }
+            }
+        }
+        EXPECT_EQ(indexed.size(), threads.size());
+
+        // Saved first, T keeps the names it always had.
+        if (order[0] == 0) {
+            const std::string t = codepage::AnsiToUtf8(title);
+            EXPECT_EQ(FilesHolding(out.path(), {threads[0].marker, FixtureForum::StarterMarker(1)}),
+                      std::vector<std::string>{t + ".html"});
+            EXPECT_EQ(FilesHolding(out.path(), {threads[0].marker, FixtureForum::StarterMarker(2)}),
+                      std::vector<std::string>{t + "_2.html"});
+            EXPECT_NE(ReadFileBytes(out.path() / codepage::AnsiToUtf8(title + "_目录.html"))
+                          .find("skarrow-index"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(GrabThreadTest, PagesThatClaimOneNumberKeepAFileEach)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 4;
+    ServeTitled(forum, thread, title, [](std::string& html, int page) {
+        const std::string current = "<EM class=current>" + std::to_string(page) + "</EM>";
+        const std::string one = "<EM class=current>1</EM>";
+        for (std::size_t at = html.find(current); at != std::string::npos;
+             at = html.find(current, at + one.size()))
+            html.replace(at, current.size(), one);
+    });
+    Run({forum.PageUrl("5120", 1)});
+    EXPECT_EQ(Count(Utf8Lines(host.Events()), "failed"), 0) << Utf8Lines(host.Events());
+    const std::string t = codepage::AnsiToUtf8(title);
+    const std::string names[] = {t + ".html", t + "_1.html", t + "_1_2.html", t + "_1_3.html"};
+    for (int page = 1; page <= 4; ++page)
+        EXPECT_EQ(FilesHolding(dir.path(), {FixtureForum::StarterMarker(page)}),
+                  std::vector<std::string>{names[page - 1]})
+            << page;
+}
+
+TEST_F(GrabThreadTest, ALongTitleGetsItsIndexWholeTextAndBook)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    thread.title.clear();
+    for (int i = 0; i < 9; ++i)
+        thread.title += "一二三四五六七八九十"; // 90 characters: 270 bytes of UTF-8
+    forum.AddThread(thread);
+    config.m_bEpub = true;
+    for (const bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "html");
+        config.m_bOnlyText = text;
+        TempDir out;
+        config.m_strSaveDir = out.ansi().c_str();
+        RecordingHost front;
+        Run(front, {forum.PageUrl("5120", 1)});
+        EXPECT_EQ(Count(Utf8Lines(front.Events()), "failed"), 0) << Utf8Lines(front.Events());
+        EXPECT_NE(front.Summary().find("失败 0 个"), std::string::npos)
+            << codepage::AnsiToUtf8(front.Summary());
+        std::set<std::string> kinds;
+        for (const auto& entry : fs::directory_iterator(out.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_LE(name.size(), 255u) << name;
+            for (const char* kind : {"_目录.html", "_全文.txt", ".epub"}) {
+                const std::string tail = codepage::AnsiToUtf8(kind);
+                if (name.size() > tail.size() &&
+                    name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+                    kinds.insert(kind);
+            }
+        }
+        EXPECT_EQ(kinds, (std::set<std::string>{text ? "_全文.txt" : "_目录.html", ".epub"}));
+    }
+}
+
+TEST_F(GrabThreadTest, AnUpdateRewritesOnlyThePagesThatChangedAndTheSamePagesGiveTheSameBook)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 4;
+    forum.AddThread(thread);
+    config.m_bEpub = true;
+    config.m_bContinueSaved = true;
+    const std::string task = forum.PageUrl("5120", 1);
+    Run({task});
+    const auto saved = Snapshot(dir.path(), true);
+    const std::string t = codepage::AnsiToUtf8(title);
+    ASSERT_EQ(saved.count(t + ".epub"), 1u);
+
+    // Nothing new: not one file is written again.
+    RecordingHost unchanged;
+    Run(unchanged, {task});
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 4)), 2);
+    const auto again = Snapshot(dir.path());
+    ASSERT_EQ(again.size(), saved.size());
+    for (const auto& [name, file] : saved) {
+        EXPECT_TRUE(again.at(name).first == file.first) << name << ": written again";
+        EXPECT_TRUE(again.at(name).second == file.second) << name << ": changed";
+    }
+
+    // One page more: the page before it gets its "next" link, the new page
+    // is written, the others keep their files.
+    thread.pages = 5;
+    forum.AddThread(thread);
+    RecordingHost grown;
+    Run(grown, {task});
+    const auto after = Snapshot(dir.path());
+    for (const std::string& name : {t + ".html", t + "_2.html", t + "_3.html"})
+        EXPECT_TRUE(after.at(name) == saved.at(name)) << name << ": written again";
+    EXPECT_TRUE(after.at(t + "_4.html").second != saved.at(t + "_4.html").second);
+    ASSERT_EQ(after.count(t + "_5.html"), 1u);
+
+    // The same five pages saved at once elsewhere give the same book.
+    TempDir other;
+    config.m_strSaveDir = other.ansi().c_str();
+    RecordingHost fresh;
+    Run(fresh, {task});
+    EXPECT_TRUE(ReadFileBytes(other.path() / (t + ".epub")) == after.at(t + ".epub").second);
 }
 
 TEST(GrabThreadParam, NoParameterIsLoggedAndNothingIsPosted)
