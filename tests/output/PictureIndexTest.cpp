@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -303,26 +304,32 @@ TEST(PictureIndex, TwoProcessesNamingInOneFolderNeverShareANameNorLoseALine)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(named);
 
-    PictureIndex index;
-    index.Use(folder);
-    std::set<std::string> names;
-    for (const char* side : {"qa", "qb"}) {
-        for (int i = 0; i < kPictures; ++i) {
-            const std::string base = std::to_string(i) + ".jpg";
-            const std::string address = "http://a.example/"s + side + "/" + base;
-            // Known from the index (a name is given from it, not made anew:
-            // a new one would not be on disk yet).
-            const std::string given = index.NameFor(address.c_str(), base.c_str()).str();
-            names.insert(given);
-        }
-    }
-    EXPECT_EQ(names.size(), 2u * kPictures);
+    // The index as it lies on disk: every address once, each with a name of
+    // its own, and nothing else.
     const std::string text = ReadFileBytes(dir / kIndex);
-    EXPECT_EQ(LinesStarting(text, "#"), 1) << text;
+    std::map<std::string, std::string> nameOf;
+    std::set<std::string> names;
     int lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    EXPECT_EQ(lines, 1 + 2 * kPictures) << text;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = text.find('\n', pos);
+        const std::string line = text.substr(pos, end - pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        ++lines;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        EXPECT_TRUE(nameOf.emplace(line.substr(tab + 1), line.substr(0, tab)).second) << line;
+        EXPECT_TRUE(names.insert(line.substr(0, tab)).second) << line;
+    }
+    EXPECT_EQ(lines, 2 * kPictures) << text;
+    for (const char* side : {"qa", "qb"}) {
+        for (int i = 0; i < kPictures; ++i)
+            EXPECT_EQ(nameOf.count("http://a.example/"s + side + "/" + std::to_string(i) + ".jpg"),
+                      1u)
+                << side << i;
+    }
+    EXPECT_EQ(LinesStarting(text, "#"), 1) << text;
 }
 
 } // namespace
