@@ -9,7 +9,6 @@
 #include "crawl/ThreadNames.h"
 #include "crawl/ThreadRecord.h"
 #include "crawl/ThreadViews.h"
-#include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 #include "output/ResultCodes.h"
 #include "parse/COmbrelParse.h"
@@ -295,22 +294,30 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             tally.picturesFailed += queue.Failed();
         }
     } countQueue{host.m_tally, queue};
-    const PictureDownloads::StatusSink toHost = [&host](const CString& text) {
-        host.AddStatus(text);
-    };
-    // A status line of the page whose pictures may still be queued: it
-    // follows them.
-    const auto pageLine = [&](const CString& text) {
-        if (queue.Pending())
-            queue.AddLine(text);
+    const StatusSink toHost = [&host](const CString& text, bool failure) {
+        if (failure)
+            host.AddError(text);
         else
             host.AddStatus(text);
     };
+    // A status line of the page whose pictures may still be queued: it
+    // follows them.
+    const auto pageLine = [&](const CString& text, bool failure = false) {
+        if (queue.Pending())
+            queue.AddLine(text, failure);
+        else
+            toHost(text, failure);
+    };
+    // A picture saved whole: its size goes into the folder's index.
+    const SavedSink saved = [&parser](const CString& address, std::uint64_t size) {
+        parser.RecordPicture(address, size);
+    };
+    // One rule for every picture, whether fetched one by one here or queued.
     const CPageWalk::PictureFetch download = [&](const CString& address, const CString& localPath) {
         // The same file once more: only after the earlier download has
         // ended and been told, as when they are fetched one by one.
         if (connections > 1 && queue.Writes(localPath))
-            queue.Tell(toHost);
+            queue.Tell(toHost, saved);
         // Saved whole before (this run or an earlier one): not requested again.
         if (parser.HasPicture(address)) {
             ++host.m_tally.picturesSkipped;
@@ -318,26 +325,31 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             pageLine(line);
             return;
         }
+        if (localPath.IsEmpty()) {
+            pageLine(PictureStartLine(address));
+            // No name to save it under: the address has none, or the
+            // folder could not say which names are free.
+            PictureResult result;
+            result.reason = platform::DescribeFileError(parser.PictureNameError(address));
+            if (parser.PictureNameError(address) == 0) {
+                ++host.m_tally.picturesSkipped;
+                pageLine("-->图片地址没有文件名，跳过");
+            } else {
+                ++host.m_tally.picturesFailed;
+                TellPictureEnd(result, pageLine);
+            }
+            return;
+        }
         if (connections > 1) {
             queue.AddPicture(address, localPath, parser.m_strPageUrl);
             return;
         }
-        CHttpDownloader downloader;
-        downloader.SetRequest(address, localPath, parser.m_strPageUrl);
-        line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());
-        host.AddStatus(line);
-        if (localPath.IsEmpty()) {
-            ++host.m_tally.picturesSkipped;
-            host.AddStatus("-->图片地址没有文件名，跳过");
-            return;
-        }
-        if (downloader.Download()) {
-            ++host.m_tally.picturesSaved;
-            host.AddStatus("-->图片抓取完毕");
-        } else {
-            ++host.m_tally.picturesFailed;
-            host.AddError("-->图片抓取失败");
-        }
+        host.AddStatus(PictureStartLine(address));
+        const PictureResult result = FetchPicture(address, localPath, parser.m_strPageUrl);
+        ++(result.saved ? host.m_tally.picturesSaved : host.m_tally.picturesFailed);
+        TellPictureEnd(result, toHost);
+        if (result.saved)
+            saved(address, result.size);
     };
 
     line.Format("正在尝试抓取帖子：%s", taskAddress.GetString());
@@ -353,7 +365,7 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
     do {
         const CPageWalk::Load load = walk.LoadPage();
         // The previous page's pictures are told before anything of this one.
-        queue.Tell(toHost);
+        queue.Tell(toHost, saved);
         switch (load) {
         case CPageWalk::Load::EngineFailed:
             host.AddError("抓取引擎初始化失败,可能需要重新启动程序");
@@ -429,7 +441,7 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             NotePage(host, parser, record, line);
         }
     } while (walk.Advance());
-    queue.Tell(toHost);
+    queue.Tell(toHost, saved);
 
     if (singlePage && !g_stopGrab) {
         if (parser.m_strOutPath.IsEmpty()) {

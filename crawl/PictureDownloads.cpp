@@ -4,6 +4,41 @@
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 
+PictureResult FetchPicture(const CString& address, const CString& localPath, const CString& referer)
+{
+    CHttpDownloader downloader;
+    downloader.SetRequest(address, localPath, referer);
+    downloader.m_bLogLater = TRUE;
+    PictureResult result;
+    result.saved = downloader.Download() != FALSE;
+    result.reason = downloader.m_reason;
+    result.logLine = downloader.m_message;
+    result.size = downloader.m_size;
+    return result;
+}
+
+CString PictureStartLine(const CString& address)
+{
+    CString line;
+    line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());
+    return line;
+}
+
+void TellPictureEnd(const PictureResult& result, const StatusSink& status)
+{
+    if (!result.logLine.IsEmpty())
+        LogString(result.logLine);
+    if (result.saved) {
+        status("-->图片抓取完毕", false);
+        return;
+    }
+    // The reason in full-width parentheses, as a page's failure gives it.
+    CString line = "-->图片抓取失败";
+    if (!result.reason.IsEmpty())
+        line += "（" + result.reason + "）";
+    status(line, true);
+}
+
 PictureDownloads::PictureDownloads(int connections)
     : m_connections(connections < 1 ? 1 : connections)
 {
@@ -39,11 +74,12 @@ void PictureDownloads::AddPicture(const CString& address, const CString& localPa
     m_changed.notify_all();
 }
 
-void PictureDownloads::AddLine(const CString& line)
+void PictureDownloads::AddLine(const CString& line, bool failure)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Entry& entry = m_entries.emplace_back();
     entry.address = line;
+    entry.failure = failure;
     entry.state = State::Fetched;
 }
 
@@ -73,23 +109,22 @@ void PictureDownloads::Work()
             continue;
         }
         entry.state = State::Running;
-        CHttpDownloader downloader;
-        downloader.SetRequest(entry.address, entry.localPath, entry.referer);
-        downloader.m_bLogLater = TRUE;
+        const CString address = entry.address;
+        const CString localPath = entry.localPath;
+        const CString referer = entry.referer;
         lock.unlock();
-        const BOOL fetched = downloader.Download();
+        PictureResult result = FetchPicture(address, localPath, referer);
         lock.lock();
-        entry.logLine = downloader.m_message;
-        entry.state = fetched ? State::Fetched : State::Failed;
+        entry.state = result.saved ? State::Fetched : State::Failed;
+        entry.result = std::move(result);
         m_changed.notify_all();
     }
 }
 
-void PictureDownloads::Tell(const StatusSink& status)
+void PictureDownloads::Tell(const StatusSink& status, const SavedSink& saved)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     bool telling = true;
-    CString line;
     for (Entry& entry : m_entries) {
         m_changed.wait(lock, [&entry] {
             return entry.state != State::Queued && entry.state != State::Running;
@@ -100,21 +135,28 @@ void PictureDownloads::Tell(const StatusSink& status)
         if (telling && (entry.state == State::Dropped || g_stopGrab))
             telling = false;
         if (!telling) {
-            if (entry.picture && entry.state == State::Fetched)
+            // Counted and recorded whole, so that the next run need not
+            // fetch it again.
+            if (entry.picture && entry.state == State::Fetched) {
                 ++m_fetched;
+                if (saved) {
+                    lock.unlock();
+                    saved(entry.address, entry.result.size);
+                    lock.lock();
+                }
+            }
             continue; // else waited for only, so that no worker still holds it
         }
         // The lines go out without the lock: the workers go on meanwhile.
         lock.unlock();
         if (!entry.picture) {
-            status(entry.address);
+            status(entry.address, entry.failure);
         } else {
-            line.Format("-->正在抓取该分页包含的图片: %s", entry.address.GetString());
-            status(line);
-            if (!entry.logLine.IsEmpty())
-                LogString(entry.logLine);
-            ++(entry.state == State::Fetched ? m_fetched : m_failed);
-            status(entry.state == State::Fetched ? "-->图片抓取完毕" : "-->图片抓取失败");
+            status(PictureStartLine(entry.address), false);
+            TellPictureEnd(entry.result, status);
+            ++(entry.result.saved ? m_fetched : m_failed);
+            if (entry.result.saved && saved)
+                saved(entry.address, entry.result.size);
         }
         lock.lock();
     }

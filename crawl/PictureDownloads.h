@@ -16,6 +16,10 @@
 // Stop (the crawl's stop flag) ends the downloads in flight; entries not yet
 // started are then dropped, and Tell() reports nothing more.
 //
+// The rule of one picture's fetch and of the lines that tell it
+// (FetchPicture, PictureStartLine, TellPictureEnd) is the same for the
+// queue and for a crawl that fetches pictures one by one itself.
+//
 // Addresses, paths and status lines are ANSI. Threads: every member but the
 // workers' own is called on the crawl thread.
 #pragma once
@@ -23,16 +27,40 @@
 #include "platform/text/CString.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+// One status line, in order; failure: it reports a failure (shown even
+// where ordinary status lines are not).
+using StatusSink = std::function<void(const CString& line, bool failure)>;
+// A picture now lies whole in its file, of size bytes.
+using SavedSink = std::function<void(const CString& address, std::uint64_t size)>;
+
+// How one picture's fetch ended.
+struct PictureResult {
+    bool saved = false;
+    CString reason;  // why it failed, for the status line
+    CString logLine; // the download's log line; empty when none
+    std::uint64_t size = 0;
+};
+
+// Downloads address to localPath with referer (any thread); the log line
+// is kept in the result, for the teller to write in order.
+PictureResult FetchPicture(const CString& address, const CString& localPath,
+                           const CString& referer);
+// "-->正在抓取该分页包含的图片: address", told before the fetch.
+CString PictureStartLine(const CString& address);
+// Writes the result's log line, then tells "-->图片抓取完毕" or
+// "-->图片抓取失败（reason）".
+void TellPictureEnd(const PictureResult& result, const StatusSink& status);
+
 class PictureDownloads {
 public:
-    // One status line, in order.
-    using StatusSink = std::function<void(const CString& line)>;
+    using StatusSink = ::StatusSink;
 
     explicit PictureDownloads(int connections);
     PictureDownloads(const PictureDownloads&) = delete;
@@ -44,7 +72,7 @@ public:
     // Queues the download of address to localPath with referer.
     void AddPicture(const CString& address, const CString& localPath, const CString& referer);
     // Queues a status line that follows the entries queued so far.
-    void AddLine(const CString& line);
+    void AddLine(const CString& line, bool failure = false);
     // True when entries are queued that Tell() has not reported yet.
     bool Pending() const { return !m_entries.empty(); }
     // True when an entry not yet reported writes localPath.
@@ -52,10 +80,10 @@ public:
 
     // Waits for every queued entry in order and reports it through status
     // (a picture: its start line and its end line; its log line, if any, goes
-    // to the log between them). Once the user asks to stop, the entries
-    // still queued are dropped, the running ones end, and nothing more is
-    // told.
-    void Tell(const StatusSink& status);
+    // to the log between them) and, for a picture saved, through saved. Once
+    // the user asks to stop, the entries still queued are dropped, the
+    // running ones end, and nothing more is told.
+    void Tell(const StatusSink& status, const SavedSink& saved = nullptr);
     // Pictures saved and told as failed so far (the run's summary); a
     // picture saved whole before a stop counts though it is not told.
     int Fetched() const { return m_fetched; }
@@ -65,10 +93,11 @@ private:
     enum class State { Queued, Running, Fetched, Failed, Dropped };
     struct Entry {
         bool picture = false;
-        CString address; // or the status line
+        bool failure = false; // a line that reports a failure
+        CString address;      // or the status line
         CString localPath;
         CString referer;
-        CString logLine;
+        PictureResult result;
         State state = State::Queued;
     };
 

@@ -1,9 +1,11 @@
 #include "html/CHttpDownloader.h"
 
 #include "log/CLog.h"
-#include "platform/files/CFile.h"
+#include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/net/InternetSession.h"
+
+#include <cstdint>
 
 namespace {
 // A picture is copied in reads of this size: one write for most pictures.
@@ -27,8 +29,12 @@ void CHttpDownloader::Log()
 BOOL CHttpDownloader::Download()
 {
     m_message.Empty();
-    if (m_localPath.IsEmpty() || m_url.IsEmpty())
+    m_reason.Empty();
+    m_size = 0;
+    if (m_localPath.IsEmpty() || m_url.IsEmpty()) {
+        m_reason = "没有地址或文件名";
         return FALSE;
+    }
 
     CInternetSession session(nullptr, 1, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
 
@@ -38,6 +44,7 @@ BOOL CHttpDownloader::Download()
     int second = first < 0 ? -1 : m_url.Find('/', first + 1);
     int third = second < 0 ? -1 : m_url.Find('/', second + 1);
     if (third < 0) {
+        m_reason = "地址不完整";
         session.Close();
         return FALSE;
     }
@@ -64,12 +71,14 @@ BOOL CHttpDownloader::Download()
         error.GetErrorMessage(description, kErrorTextSize);
         m_message.Format("无法下载 %s, 错误码：%d, 错误描述：%s\n", m_url.GetString(),
                          static_cast<int>(error.m_dwError), description);
+        m_reason = description;
         Log();
         session.Close();
         return FALSE;
     }
     if (!reply) {
         m_message.Format("无法下载 %s\n", m_url.GetString());
+        m_reason = "没有回应";
         Log();
         session.Close();
         return FALSE;
@@ -82,16 +91,23 @@ BOOL CHttpDownloader::Download()
                           nullptr) ||
         status < 200 || status > 299) {
         m_message.Format("下载%s出错 %d\n", m_url.GetString(), static_cast<int>(status));
+        m_reason.Format("HTTP %d", static_cast<int>(status));
         Log();
     } else {
-        CFile file;
-        if (!file.Open(m_localPath, CFile::modeCreate | CFile::modeWrite)) {
+        // Written like a page: to a temporary file beside the final name,
+        // renamed over it only once every byte is on the disk. A stop, a
+        // kill or a full disk midway leaves the final name as it was.
+        CWholeFile file;
+        file.SetKeepUnchanged(true);
+        if (!file.Open(m_localPath.GetString())) {
             m_message.Format("无法创建图片 %s\n", m_localPath.GetString());
+            m_reason = platform::DescribeFileError(file.Error());
             Log();
         } else {
             // Copied read by read; nothing is held in memory.
             char buffer[kChunk];
             bool written = true;
+            std::uint64_t size = 0;
             for (;;) {
                 UINT count = reply->Read(buffer, kChunk);
                 if (count == 0)
@@ -100,23 +116,28 @@ BOOL CHttpDownloader::Download()
                     written = false;
                     break;
                 }
+                size += count;
             }
-            file.Close();
             DWORD readError = reply->GetReadError();
+            if (written && readError == 0 && !file.Commit())
+                written = false;
             if (!written || readError != 0) {
-                // A half picture is worse than none: the page then shows the
-                // missing picture, and the next run fetches it again.
-                DeleteFileA(m_localPath);
+                // A half picture is worse than none: the temporary file goes,
+                // and the next run fetches the picture again.
+                file.Abort();
                 if (!written) {
                     m_message.Format("无法写入图片 %s\n", m_localPath.GetString());
+                    m_reason = platform::DescribeFileError(file.Error());
                 } else {
                     char description[kErrorTextSize] = "";
                     CInternetException(readError).GetErrorMessage(description, kErrorTextSize);
                     m_message.Format("下载%s中断, 错误码：%d, 错误描述：%s\n", m_url.GetString(),
                                      static_cast<int>(readError), description);
+                    m_reason = description;
                 }
                 Log();
             } else {
+                m_size = size;
                 result = TRUE;
             }
         }

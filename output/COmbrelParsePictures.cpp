@@ -126,7 +126,8 @@ CString GetPictureLocalPath(COmbrelParse* parse, const CString& url, BOOL fullPa
     }
     if (!fullPath)
         return "image/" + EscapeForSrc(name);
-    if (parse == nullptr)
+    // No name, no file: the picture is not fetched.
+    if (parse == nullptr || name.IsEmpty())
         return CString();
     return parse->m_strOutDir + "/image/" + name;
 }
@@ -146,6 +147,18 @@ BOOL COmbrelParse::HasPicture(const CString& address)
 {
     m_pictureIndex.Use(m_strOutDir + "/image");
     return m_pictureIndex.HasFile(address) ? TRUE : FALSE;
+}
+
+int COmbrelParse::PictureNameError(const CString& address)
+{
+    m_pictureIndex.Use(m_strOutDir + "/image");
+    return m_pictureIndex.NameError(address);
+}
+
+BOOL COmbrelParse::RecordPicture(const CString& address, std::uint64_t size)
+{
+    m_pictureIndex.Use(m_strOutDir + "/image");
+    return m_pictureIndex.RecordSaved(address, size);
 }
 
 BOOL COmbrelParse::SaveStylesheets()

@@ -18,6 +18,7 @@
 #include "platform/mshtml/Mshtml.h"
 #include "platform/text/CString.h"
 
+#include <cstdint>
 #include <functional>
 
 // Kinds of FindChild.
@@ -79,6 +80,12 @@ public:
     // TRUE when the picture of address already lies complete in the page's
     // picture folder (it is then not fetched again).
     BOOL HasPicture(const CString& address);
+    // Why address's picture has no file name (an errno), 0 when it has one
+    // or its address names none.
+    int PictureNameError(const CString& address);
+    // Notes in the picture folder's index that address's picture now lies
+    // whole, size bytes.
+    BOOL RecordPicture(const CString& address, std::uint64_t size);
     BOOL SaveStylesheets();
 
     // ---- Per-page and per-task state (read and written by the crawl thread
@@ -149,5 +156,6 @@ protected:
 // TRUE, the download target). N is the file the picture folder's index gives
 // the address: the address after its last "/", made safe so it always names
 // a file inside the "image" folder, and made distinct when another address
-// already holds that name. Empty text when the address has no "/".
+// already holds that name. Empty text when the address has no "/", and, with
+// fullPath TRUE, when no name can be had (see PictureNameError).
 CString GetPictureLocalPath(COmbrelParse* parse, const CString& url, BOOL fullPath);

@@ -243,7 +243,7 @@ TEST_F(CommandLineTest, SinglePageWithPictures)
         "-->正在抓取该分页包含的图片: " + forum.PictureUrl("bridge.jpg"),
         "-->图片抓取完毕",
         "-->正在抓取该分页包含的图片: " + forum.PictureUrl("gone.jpg"),
-        "-->图片抓取失败",
+        "-->图片抓取失败（HTTP 404）",
         "-->正在抓取该分页包含的图片: " + forum.PictureUrl("teahouse.jpg"),
         "-->图片抓取完毕",
         // The same picture again: already saved, not requested.
@@ -422,7 +422,7 @@ TEST_F(CommandLineTest, StalledPictureDoesNotHoldTheCrawl)
     const std::vector<std::string> pictures(r.texts.begin() + 3, r.texts.end() - 2);
     const std::vector<std::string> expected = {
         "-->正在抓取该分页包含的图片: " + forum.PictureUrl("stuck.jpg"),
-        "-->图片抓取失败",
+        "-->图片抓取失败（操作超时）",
         "-->正在抓取该分页包含的图片: " + forum.PictureUrl("after.jpg"),
         "-->图片抓取完毕",
     };
@@ -477,7 +477,7 @@ TEST_F(CommandLineTest, InterruptDuringPicturesStopsLikeTheStopButton)
             "正在分析和获取帖子分页等相关数据...",
             "-->正在抓取该分页包含的图片: " + forum.PictureUrl("stuck.jpg"),
             "用户停止抓取，正在停止...",
-            "-->图片抓取失败",
+            "-->图片抓取失败（操作已取消）",
             "抓取线程停止",
         };
         EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;

@@ -5,6 +5,7 @@
 #include "crawl/GrabHost.h"
 #include "crawl/GrabThreadProc.h"
 #include "log/CLog.h"
+#include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/kernel/DebugOutput.h"
 #include "platform/kernel/Threads.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +32,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,7 +315,7 @@ TEST_F(GrabThreadTest, SinglePageWithPictures)
         "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("bridge.jpg"),
         "status: -->图片抓取完毕",
         "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("gone.jpg"),
-        "status: -->图片抓取失败",
+        "status: -->图片抓取失败（HTTP 404）",
         "status: -->正在抓取该分页包含的图片: " + forum.PictureUrl("moved.jpg"),
         "status: -->图片抓取完毕",
         // The second time the picture is already there.
@@ -353,9 +356,13 @@ TEST_F(GrabThreadTest, PicturesOfOneNameNeverOverwriteEachOtherAndARerunFetchesN
     std::map<std::string, std::string> fileOf;
     std::ifstream index(dir.path() / "image" / ".skarrow-index.tsv");
     for (std::string line; std::getline(index, line);) {
+        // "name<TAB>address", later with "<TAB>size" once the file is whole.
         std::size_t tab = line.find('\t');
-        if (!line.empty() && line[0] != '#' && tab != std::string::npos)
-            fileOf[line.substr(tab + 1)] = line.substr(0, tab);
+        if (!line.empty() && line[0] != '#' && tab != std::string::npos) {
+            const std::size_t end = line.find('\t', tab + 1);
+            fileOf[line.substr(tab + 1, end == std::string::npos ? end : end - tab - 1)] =
+                line.substr(0, tab);
+        }
     }
     ASSERT_EQ(fileOf.size(), 3u);
     const std::string a = fileOf[forum.PictureUrl("a/1.jpg")];
@@ -853,9 +860,22 @@ TEST_F(GrabThreadTest, OneAndFourConnectionsLeaveTheSameRun)
             pos = end == std::string::npos ? log.size() : end + 1;
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
-            if (entry.is_regular_file())
-                r.files[std::filesystem::relative(entry.path(), folder.path()).string()] =
-                    ReadFileBytes(entry.path());
+            if (!entry.is_regular_file())
+                continue;
+            std::string bytes = ReadFileBytes(entry.path());
+            // The picture index holds the same lines, in the order names were
+            // chosen and pictures finished, which the connections interleave.
+            if (entry.path().filename() == ".skarrow-index.tsv") {
+                std::vector<std::string> lines;
+                std::istringstream in(bytes);
+                for (std::string line; std::getline(in, line);)
+                    lines.push_back(line);
+                std::sort(lines.begin(), lines.end());
+                bytes.clear();
+                for (const std::string& line : lines)
+                    bytes += line + "\n";
+            }
+            r.files[std::filesystem::relative(entry.path(), folder.path()).string()] = bytes;
         }
         for (const LoopbackServer::Request& request : forum.Server().Requests())
             ++r.requests[request.path];
@@ -877,6 +897,107 @@ TEST_F(GrabThreadTest, OneAndFourConnectionsLeaveTheSameRun)
     // The run did fetch pictures and fail some: the comparison is not empty.
     EXPECT_TRUE(one.files.count("image/f.jpg") == 1) << one.files.size();
     EXPECT_NE(one.log.find("gone.jpg"), std::string::npos);
+}
+
+TEST_F(GrabThreadTest, PictureLinesSayWhyTheSameWithOneAndFourConnections)
+{
+    const std::string longName = std::string(296, 'x') + ".jpg";
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"gone.jpg", Kind::Missing},
+                          {"stalled.jpg", Kind::Stalled},
+                          {"", Kind::Missing}, // the address ends with "/"
+                          {longName, Kind::Ok},
+                          {"a.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    const std::string shortened = std::string(251, 'x') + ".jpg";
+    struct Case {
+        const char* label;
+        bool imageIsAFile; // the save folder's "image" is a file
+        std::vector<std::string> lines;
+    };
+    auto start = [&](const std::string& name) {
+        return "-->正在抓取该分页包含的图片: " + forum.PictureUrl(name);
+    };
+    const std::string noFolder = "-->图片抓取失败（"s + platform::DescribeFileError(ENOTDIR) + "）";
+    const Case cases[] = {
+        {"reasons",
+         false,
+         {start("gone.jpg"), "-->图片抓取失败（HTTP 404）", start("stalled.jpg"),
+          "-->图片抓取失败（操作超时）", start(""), "-->图片地址没有文件名，跳过", start(longName),
+          "-->图片抓取完毕", start("a.jpg"), "-->图片抓取完毕"}},
+        {"no picture folder",
+         true,
+         {start("gone.jpg"), noFolder, start("stalled.jpg"), noFolder, start(""),
+          "-->图片地址没有文件名，跳过", start(longName), noFolder, start("a.jpg"), noFolder}},
+    };
+    for (const Case& c : cases) {
+        for (int connections : {1, 4}) {
+            SCOPED_TRACE(std::string(c.label) + ", -j " + std::to_string(connections));
+            TempDir folder;
+            RecordingHost front;
+            config.m_strSaveDir = folder.ansi().c_str();
+            config.m_nConnections = connections;
+            if (c.imageIsAFile)
+                WriteFileBytes(folder / "image", "a file");
+            Run(front, {forum.PageUrl("5120", 1)});
+            std::vector<std::string> lines;
+            for (const std::string& l : front.StatusLines()) {
+                if (l.rfind("-->", 0) == 0)
+                    lines.push_back(l);
+            }
+            EXPECT_EQ(lines, c.lines) << Utf8Lines(lines);
+            EXPECT_EQ(front.Events().back(), "done");
+            if (!c.imageIsAFile) {
+                // The long name is shortened to fit, and holds the picture.
+                EXPECT_EQ(ReadFileBytes(folder / "image" / shortened),
+                          FixtureForum::PictureBytes(longName));
+            }
+        }
+    }
+}
+
+TEST_F(GrabThreadTest, APictureCutShortIsFetchedAgainAndAWholeOneIsNot)
+{
+    FixtureForum::Thread thread;
+    thread.pictures[1] = {{"a.jpg", Kind::Ok}, {"b.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    for (int connections : {1, 4}) {
+        SCOPED_TRACE(connections);
+        TempDir folder;
+        config.m_strSaveDir = folder.ansi().c_str();
+        config.m_nConnections = connections;
+        forum.Server().ClearRequests();
+        RecordingHost first;
+        Run(first, {forum.PageUrl("5120", 1)});
+        ASSERT_EQ(ReadFileBytes(folder / "image" / "a.jpg"), FixtureForum::PictureBytes("a.jpg"));
+        // As a crash of an older version left it: the first bytes only.
+        WriteFileBytes(folder / "image" / "a.jpg",
+                       FixtureForum::PictureBytes("a.jpg").substr(0, 5));
+        RecordingHost second;
+        Run(second, {forum.PageUrl("5120", 1)});
+        const std::vector<std::string> lines = second.StatusLines();
+        const std::vector<std::string> expected = {
+            "-->正在抓取该分页包含的图片: " + forum.PictureUrl("a.jpg"),
+            "-->图片抓取完毕",
+            "-->图片已保存过，不再抓取: " + forum.PictureUrl("b.jpg"),
+        };
+        std::vector<std::string> pictureLines;
+        for (const std::string& l : lines) {
+            if (l.rfind("-->", 0) == 0)
+                pictureLines.push_back(l);
+        }
+        EXPECT_EQ(pictureLines, expected) << Utf8Lines(lines);
+        EXPECT_EQ(ReadFileBytes(folder / "image" / "a.jpg"), FixtureForum::PictureBytes("a.jpg"));
+        EXPECT_EQ(forum.RequestCount("/img/a.jpg"), 2);
+        EXPECT_EQ(forum.RequestCount("/img/b.jpg"), 1);
+        // No temporary file is left beside the pictures.
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "image")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.rfind(".skarrow-", 0) != 0 || name == ".skarrow-index.tsv" ||
+                        name == ".skarrow-lock")
+                << name;
+        }
+    }
 }
 
 TEST_F(GrabThreadTest, StopWithPicturesInFlightLeavesNoPartFileAndTellsOnlyWhatHappened)
@@ -931,7 +1052,7 @@ TEST_F(GrabThreadTest, StopDuringPicturesEndsThatPictureAndTheRun)
         "正在分析和获取帖子分页等相关数据...",
         "-->正在抓取该分页包含的图片: " + forum.PictureUrl("p1.jpg"),
         // The picture in flight ends too, and leaves no part file.
-        "-->图片抓取失败",
+        "-->图片抓取失败（操作已取消）",
     };
     EXPECT_EQ(host.StatusLines(), expected) << Utf8Lines(host.StatusLines());
     EXPECT_EQ(host.Events().back(), "done");

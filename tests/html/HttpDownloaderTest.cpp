@@ -3,6 +3,7 @@
 // and in the log.
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
+#include "platform/files/CWholeFile.h"
 #include "platform/net/InternetSession.h"
 #include "support/DebugCapture.h"
 #include "support/LoopbackServer.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -202,6 +204,8 @@ TEST_F(HttpDownloaderTest, CompressedRepliesAreDecodedBeforeTheyAreWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding ? c.encoding : "(none)");
+        // A failed download leaves an earlier file as it was: none here.
+        std::filesystem::remove(dir / "z.gif");
         std::string head = "HTTP/1.1 200 OK\r\n";
         if (c.encoding)
             head += "Content-Encoding: "s + c.encoding + "\r\n";
@@ -314,14 +318,48 @@ TEST_F(HttpDownloaderTest, StalledServerFailsWithinTheBound)
     EXPECT_FALSE(std::filesystem::exists(dir / "headonly.jpg"));
 }
 
-TEST_F(HttpDownloaderTest, BodyCutShortRemovesThePartFile)
+TEST_F(HttpDownloaderTest, BodyCutShortLeavesNoPartFileAndTheEarlierFileAsItWas)
 {
     RawLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part");
-    WriteFileBytes(dir / "cut.jpg", "an earlier copy");
     EXPECT_FALSE(Fetch(server.Url("/cut.jpg"), "cut.jpg"));
     EXPECT_EQ(message, "下载" + server.Url("/cut.jpg") +
                            "中断, 错误码：12030, 错误描述：与服务器的连接意外终止\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "cut.jpg"));
+    // The body goes to a temporary file that replaces the final name only
+    // when complete: a file already there is left as it was.
+    WriteFileBytes(dir / "cut.jpg", "an earlier copy");
+    EXPECT_FALSE(Fetch(server.Url("/cut.jpg"), "cut.jpg"));
+    EXPECT_EQ(ReadFileBytes(dir / "cut.jpg"), "an earlier copy");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(HttpDownloaderTest, EveryFailureGivesAShortReasonForTheStatusLine)
+{
+    server.Serve("/ok.jpg", "ok", "image/jpeg");
+    server.SetStall("/never.jpg", LoopbackServer::Stall::NoAnswer);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/a.jpg";
+    struct Case {
+        std::string url;
+        std::string name;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {server.Url("/gone.jpg"), "gone.jpg", "HTTP 404"},
+        {server.Url("/never.jpg"), "never.jpg", "操作超时"},
+        {refused, "a.jpg", "无法与服务器建立连接"},
+        {server.Url("/ok.jpg"), "no-such-folder\\ok.jpg", platform::DescribeFileError(ENOENT)},
+        {server.Url("/ok.jpg"), "ok.jpg", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        CHttpDownloader downloader;
+        downloader.SetRequest(c.url.c_str(), Local(c.name).c_str(), "");
+        EXPECT_EQ(downloader.Download() != FALSE, c.reason.empty());
+        EXPECT_EQ(downloader.m_reason.str(), c.reason);
+        EXPECT_EQ(downloader.m_size, c.reason.empty() ? 2u : 0u);
+    }
 }
 
 TEST_F(HttpDownloaderTest, EveryDownloadEndsWithinItsBounds)

@@ -32,7 +32,8 @@ TEST(PictureLocalPath, NamesAFileInsideTheImageFolder)
     const LocalCase cases[] = {
         {"plain", "http://img.example/photo/bridge.jpg", "image/bridge.jpg", "/image/bridge.jpg"},
         {"no slash", "bridge.jpg", "", ""},
-        {"ends with a slash", "http://img.example/photo/", "image/", "/image/"},
+        // No name, no file to write: the picture is not fetched.
+        {"ends with a slash", "http://img.example/photo/", "image/", ""},
         {"query kept in the file, escaped in the page", "http://img.example/show.php?id=5",
          "image/show.php%3Fid=5", "/image/show.php?id=5"},
         {"escapes kept in the file, escaped in the page", "http://img.example/a%20b.jpg",

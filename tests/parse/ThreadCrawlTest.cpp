@@ -56,7 +56,7 @@ bool UpdateExpected()
     return v && *v && std::string(v) != "0";
 }
 
-// The picture folder's index is checked and left out; a distinct picture
+// The picture folder's index and lock are checked and left out; a distinct picture
 // name carries a hash of its address, which holds the loopback port, so it
 // is compared as "_HASH".
 std::map<std::string, std::string> WithStablePictureNames(std::map<std::string, std::string> files)
@@ -65,6 +65,8 @@ std::map<std::string, std::string> WithStablePictureNames(std::map<std::string, 
     for (const auto& [name, bytes] : files)
         pictures = pictures || name.rfind("image/", 0) == 0;
     EXPECT_EQ(files.erase("image/.skarrow-index.tsv"), pictures ? 1u : 0u);
+    // The folder's lock file, empty, stays beside the index.
+    EXPECT_EQ(files.erase("image/.skarrow-lock"), pictures ? 1u : 0u);
     const std::regex inName("^(image/.*)_[0-9a-f]{8}(\\.[a-z]+)$");
     const std::regex inPage("(image/[^\"]*)_[0-9a-f]{8}(\\.[a-z]+\")");
     std::map<std::string, std::string> out;
