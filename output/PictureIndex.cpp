@@ -2,6 +2,7 @@
 
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/StableHash.h"
 
@@ -50,9 +51,10 @@ void PictureIndex::Use(const CString& folder)
     m_addressOf.clear();
     m_unsaved.clear();
     m_appendable = false;
-    std::ifstream in(platform::ToPosixPath(FullPath(kFileName).c_str()), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad())
+    // The index itself only: no link, FIFO or device under its name.
+    std::string text;
+    if (!platform::ReadRegularFile(platform::ToPosixPath(FullPath(kFileName).c_str()), text) ||
+        text.empty())
         return;
     // A last line without its line end was cut short by a crash while it
     // was added: it is passed over, and the next Save writes the index
