@@ -8,6 +8,7 @@
 #include "crawl/GrabRun.h"
 #include "crawl/ThreadRecord.h"
 #include "log/CLog.h"
+#include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/kernel/Console.h"
 #include "platform/kernel/Threads.h"
@@ -482,7 +483,9 @@ int RunCommandLine(int argc, char** argv)
         std::error_code ec;
         const std::string folder = platform::ToPosixPath(option.value.c_str());
         if (!std::filesystem::create_directories(folder, ec) && ec) {
-            Print(stderr, ("skarrow: 无法创建目录 " + CString(option.value) + "\n").GetString());
+            Print(stderr, ("skarrow: 无法创建目录 " + CString(option.value) + "（" +
+                           platform::DescribeFileError(ec.value()) + "）\n")
+                              .GetString());
             return kExitTaskFailed;
         }
     }

@@ -1,12 +1,8 @@
 #include "book/BookFiles.h"
 
 #include "platform/files/CWholeFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/CodePage.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace book {
 
@@ -52,27 +48,25 @@ bool IsUtf8(std::string_view s)
     return true;
 }
 
-std::string Reason()
+// "path: reason" in UTF-8, the reason from the file layer's one table.
+std::string Failure(const std::string& path, int code)
 {
-    return std::strerror(errno);
+    return path + ": " + codepage::AnsiToUtf8(platform::DescribeFileError(code));
 }
 
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": " + Reason();
+    // A saved folder may hold anything under a page's name: a link to a
+    // private file, a FIFO, a device without end. Only the regular file
+    // itself is read, and only up to the bound of saved files.
+    int code = 0;
+    if (!platform::ReadRegularFile(path, bytes, platform::kMaxSavedFileBytes,
+                                   platform::Links::Refuse, &code)) {
+        error = Failure(path, code);
         return false;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": " + Reason();
-        return false;
-    }
-    bytes = std::move(content).str();
     return true;
 }
 
@@ -83,7 +77,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     // book with its pictures may be large.
     file.SetKeepUnchanged(true);
     if (!file.OpenPosix(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
-        error = path + ": " + std::strerror(file.Error());
+        error = Failure(path, file.Error());
         return false;
     }
     return true;

@@ -7,8 +7,9 @@
 
 namespace book {
 
-// The whole file; false with a message naming the file when it cannot be
-// read.
+// The whole regular file (no link, FIFO or device, at most
+// platform::kMaxSavedFileBytes); false with a message naming the file and
+// why (in Chinese) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
 // Writes bytes to a temporary file beside path and renames it over path,

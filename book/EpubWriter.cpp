@@ -141,10 +141,17 @@ bool EpubWriter::Write(const EpubBook& book, const std::string& path, std::strin
         const std::string body = "<h2>" + Escaped(chapter.title) + "</h2>\n" + chapter.body;
         ok = zip.AddBytes("EPUB/" + ChapterFile(i), Document(book, chapter.title, body), text);
     }
-    // Pictures are compressed already.
+    // Pictures are compressed already. Read like every file of a saved
+    // folder (the regular file itself, bounded), not by the archive
+    // library, which would follow a link or wait on a FIFO.
     for (std::size_t i = 0; ok && i < book.pictures.size(); ++i) {
-        ok = zip.AddFile("EPUB/" + book.pictures[i].name, book.pictures[i].path,
-                         ZipWriter::Method::Store);
+        std::string picture, why;
+        if (!ReadWholeFile(book.pictures[i].path, picture, why)) {
+            error = path + ": " + why;
+            return false;
+        }
+        ok = zip.AddBytes("EPUB/" + book.pictures[i].name, std::move(picture),
+                          ZipWriter::Method::Store);
     }
     std::string bytes;
     if (!ok || !zip.Finish(bytes)) {

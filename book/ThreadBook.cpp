@@ -3,6 +3,8 @@
 #include "book/SavedPageReader.h"
 #include "book/XhtmlConverter.h"
 #include "book/XmlText.h"
+#include "platform/files/RegularFile.h"
+#include "platform/kernel/UniqueFd.h"
 #include "platform/text/CodePage.h"
 #include "platform/uuid/NameUuid.h"
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace book {
 
@@ -64,14 +67,18 @@ public:
         if (auto known = m_names.find(path); known != m_names.end())
             return known->second;
         std::u16string& name = m_names[path];
-        struct stat info;
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        // Only a regular file in the folder, no link (to a private
+        // picture elsewhere), FIFO or device, and none the book could not
+        // hold.
+        platform::UniqueFd in(platform::OpenRegularFile(path));
+        struct stat info {};
+        if (in.get() < 0 || ::fstat(in.get(), &info) != 0 ||
+            static_cast<unsigned long long>(info.st_size) > platform::kMaxSavedFileBytes)
             return name;
         char head[16] = {};
-        std::ifstream in(path, std::ios::binary);
-        in.read(head, sizeof head);
-        const std::string type =
-            ThreadBook::PictureType(std::string_view(head, static_cast<std::size_t>(in.gcount())));
+        const ssize_t got = ::read(in.get(), head, sizeof head);
+        const std::string type = ThreadBook::PictureType(
+            std::string_view(head, got > 0 ? static_cast<std::size_t>(got) : 0));
         if (type.empty())
             return name;
         EpubPicture picture;

@@ -3,6 +3,7 @@
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/files/FolderLock.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/StableHash.h"
 
@@ -135,15 +136,16 @@ std::string OutputDirOf(const std::string& recordPath)
 
 bool Load(const std::string& recordPath, ThreadRecord& record, std::string* error)
 {
-    std::ifstream in(platform::ToPosixPath(recordPath.c_str()), std::ios::binary);
-    if (!in) {
+    // The record itself only: no link, FIFO or device under its name.
+    std::string bytes;
+    int code = 0;
+    if (!platform::ReadRegularFile(platform::ToPosixPath(recordPath.c_str()), bytes,
+                                   platform::kMaxSavedFileBytes, platform::Links::Refuse, &code)) {
         if (error != nullptr)
-            *error = "无法读取记录文件";
+            *error = std::string("无法读取记录文件（") + platform::DescribeFileError(code) + "）";
         return false;
     }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const json doc = json::parse(bytes.str(), nullptr, false);
+    const json doc = json::parse(bytes, nullptr, false);
     const char* refused = nullptr;
     if (doc.is_discarded() || !doc.is_object())
         refused = "记录文件已损坏：不是完整的 JSON 对象";
@@ -232,8 +234,15 @@ bool Save(const std::string& recordPath, const ThreadRecord& record, std::string
 
     const std::string posix = platform::ToPosixPath(recordPath.c_str());
     const fs::path folder = fs::path(posix).parent_path();
-    std::error_code ec;
-    fs::create_directory(folder, ec);
+    // A link in the hidden folder's place would move the record out of the
+    // save folder: refused.
+    int folderError = 0;
+    if (!platform::MakePlainFolder(folder.string(), &folderError)) {
+        if (error != nullptr)
+            *error = std::string(platform::DescribeFileError(folderError)) + "：" +
+                     platform::FromPosixPath(folder.string());
+        return false;
+    }
     CWholeFile file;
     // A record saved again after a page that changed nothing stays as it is.
     file.SetKeepUnchanged(true);

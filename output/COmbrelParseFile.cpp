@@ -4,6 +4,7 @@
 
 #include "output/OutputNames.h"
 #include "output/ResultCodes.h"
+#include "platform/files/Files.h"
 
 namespace {
 
@@ -46,8 +47,16 @@ BOOL COmbrelParse::OpenOutput()
         const CString folder = FitFileName(VisibleName(StripSiteSuffix(cleaned)), CString());
         // Joined with one '/' whatever the setting ends in.
         m_strOutDir = locations::CleanPath(config.m_strSaveDir + "/" + folder);
-        if (!CreateFolder(m_strOutDir)) {
+        // The save folder itself may be a link the user made; a thread's
+        // folder inside it must be a real one (CreateFolder).
+        int error = 0;
+        const BOOL made = folder.IsEmpty() ? CreateDirectoryA(m_strOutDir, nullptr) ||
+                                                 GetLastError() == ERROR_ALREADY_EXISTS
+                                           : CreateFolder(m_strOutDir, &error);
+        if (!made) {
             m_nResult = ERR_CREATE_DIR;
+            m_strFailedFile = m_strOutDir;
+            m_nFileError = error;
             return FALSE;
         }
     } else {

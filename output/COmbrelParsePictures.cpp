@@ -7,11 +7,13 @@
 #include "output/OutputNames.h"
 #include "parse/DomRead.h"
 #include "platform/com/ComRef.h"
+#include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/text/CodePage.h"
 
 #include <cctype>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,12 +131,25 @@ CString GetPictureLocalPath(COmbrelParse* parse, const CString& url, BOOL fullPa
     // No name, no file: the picture is not fetched.
     if (parse == nullptr || name.IsEmpty())
         return CString();
+    // A link in the picture folder's place would send the pictures out of
+    // the save folder: no file to write to, the picture fails.
+    struct stat folder {};
+    const std::string posixFolder = platform::ToPosixPath(parse->m_strOutDir + "/image");
+    if (::lstat(posixFolder.c_str(), &folder) == 0 && !S_ISDIR(folder.st_mode))
+        return CString();
     return parse->m_strOutDir + "/image/" + name;
 }
 
 BOOL COmbrelParse::CreatePictureFolder()
 {
-    BOOL created = CreateFolder(m_strOutDir + "/image/");
+    int error = 0;
+    BOOL created = CreateFolder(m_strOutDir + "/image/", &error);
+    if (!created) {
+        CString text;
+        text.Format("无法使用图片文件夹 %s/image（%s），本页图片不保存", m_strOutDir.GetString(),
+                    platform::DescribeFileError(error));
+        LogString(text);
+    }
     m_pictureIndex.Use(m_strOutDir + "/image");
     // An index that cannot be written costs only the stable names of a
     // later run; the pictures of this page are still named as recorded.

@@ -1,6 +1,7 @@
 #include "output/OutputNames.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/RegularFile.h"
 
 namespace {
 
@@ -15,11 +16,11 @@ bool IsDotName(const CString& name)
 
 } // namespace
 
-BOOL CreateFolder(CString path)
+BOOL CreateFolder(CString path, int* error)
 {
-    if (CreateDirectoryA(path, nullptr))
-        return TRUE;
-    return GetLastError() == ERROR_ALREADY_EXISTS ? TRUE : FALSE;
+    // A link in the folder's place is refused: the thread's folder and its
+    // "image" folder must not send the files to wherever the link points.
+    return platform::MakePlainFolder(platform::ToPosixPath(path), error) ? TRUE : FALSE;
 }
 
 CString StripSiteSuffix(CString title)

@@ -6,8 +6,10 @@
 #include "platform/text/CString.h"
 
 // Creates the last component of path (the parent must exist). TRUE when it
-// was created or the name already exists.
-BOOL CreateFolder(CString path);
+// was created or a real folder of that name exists; FALSE, *error set (an
+// errno or platform::kNotRegularFile for a link), when the name holds a
+// link or a file, or the folder cannot be made.
+BOOL CreateFolder(CString path, int* error = nullptr);
 
 // The folder name of a thread: the text before the last "_Ombrel社区" that
 // starts at byte 1 or later; empty when there is none (the pages then go to

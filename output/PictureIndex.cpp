@@ -4,6 +4,7 @@
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/files/FolderLock.h"
+#include "platform/files/RegularFile.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/StableHash.h"
@@ -241,9 +242,11 @@ void PictureIndex::Refresh()
         }
     }
 
-    platform::UniqueFd fd(::open(PosixPath(kFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // The index itself only: no link, FIFO or device under its name.
+    platform::UniqueFd fd(platform::OpenRegularFile(PosixPath(kFileName)));
     struct stat st {};
-    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= platform::kMaxSavedFileBytes) {
         const auto device = static_cast<std::uint64_t>(st.st_dev);
         const auto inode = static_cast<std::uint64_t>(st.st_ino);
         const auto size = static_cast<std::uint64_t>(st.st_size);

@@ -25,6 +25,10 @@ BOOL CFile::Open(const char* path, UINT flags, void*)
         oflags |= O_WRONLY;
     else
         oflags |= O_RDONLY;
+    // A file opened for writing is never reached through a link: a
+    // dangling link must not create its target elsewhere.
+    if (flags & (modeWrite | modeReadWrite))
+        oflags |= O_NOFOLLOW;
     if (flags & modeCreate) {
         oflags |= O_CREAT;
         if (!(flags & modeNoTruncate))

@@ -29,15 +29,17 @@ public:
 
     // Creates the temporary file beside path (any earlier one of this object
     // is aborted first). FALSE when the folder cannot take it; Error() says
-    // why.
+    // why. The first file of a process in a folder also removes the
+    // temporary files that killed runs left there (their process is gone).
     BOOL Open(const char* ansiPath);
     BOOL OpenPosix(const std::string& posixPath);
     // Appends count bytes (buffered). After the first failure every later
     // write fails at once and the file can no longer be committed.
     BOOL Write(const void* data, std::size_t count);
     // Writes out what is buffered, syncs the file to the disk and renames
-    // it over the final name. FALSE (temporary file removed, final name
-    // untouched) when any write, the sync or the rename failed.
+    // it over the final name (a link there is replaced, never written
+    // through), then syncs the folder so that the new name is durable too. FALSE (temporary file
+    // removed, final name untouched) when any write, the sync or the rename failed.
     BOOL Commit();
     // Drops the temporary file; the final name is left as it was.
     void Abort();
@@ -80,7 +82,10 @@ namespace platform {
 // written (part of the bytes may then be there).
 bool AppendDurably(const std::string& posixPath, std::string_view bytes, int* error = nullptr);
 
-// The reason of a failed file write as a short ANSI (GBK) text for status
-// lines ("磁盘空间不足", ...), from the errno CWholeFile::Error() gives.
+// The reason of a failed file read or write as a short ANSI (GBK) text for
+// status lines and messages ("磁盘空间不足", ...), from the errno
+// CWholeFile::Error() or a reader gives (or platform::kNotRegularFile). The
+// one table of such reasons: no message shows strerror's English text but
+// for a cause this table does not know.
 const char* DescribeFileError(int error);
 } // namespace platform

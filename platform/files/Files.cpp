@@ -1,6 +1,9 @@
 #include "platform/files/Files.h"
 
+#include "platform/files/CWholeFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/UniqueFd.h"
 #include "platform/text/CodePage.h"
 
 #include <cerrno>
@@ -165,6 +168,9 @@ HANDLE CreateFileA(const char* path, DWORD access, DWORD, void*, DWORD dispositi
     default:
         break;
     }
+    // A file opened for writing is never reached through a link.
+    if (write)
+        flags |= O_NOFOLLOW;
     std::string p = platform::ToPosixPath(path);
     struct stat st {};
     bool existed = ::stat(p.c_str(), &st) == 0;
@@ -341,7 +347,7 @@ constexpr DWORD kErrorSharingViolation = 32;
 // from fd (both of the same size, known beforehand).
 bool SameBytes(int fd, const std::string& path)
 {
-    int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int other = platform::OpenRegularFile(path);
     if (other < 0)
         return false;
     FileObject otherFile(other);
@@ -376,48 +382,62 @@ BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists)
 {
     std::string src = platform::ToPosixPath(source);
     std::string dst = platform::ToPosixPath(target);
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    // The source is the program's own file (a stylesheet an installation
+    // may link into place): a link is followed, a FIFO or a device is not
+    // read.
+    int code = 0;
+    platform::UniqueFd in(platform::OpenRegularFile(src, platform::Links::Follow, &code));
+    if (in.get() < 0) {
+        t_lastError =
+            code == platform::kNotRegularFile ? ERROR_ACCESS_DENIED : ErrorFromErrno(code);
+        return FALSE;
+    }
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) {
         SetErrorFromErrno();
         return FALSE;
     }
-    FileObject inFile(in);
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        t_lastError = ERROR_ACCESS_DENIED;
-        return FALSE;
-    }
+    // The name itself: a link there is replaced by the copy, never written
+    // through.
     struct stat existing {};
-    if (::stat(dst.c_str(), &existing) == 0) {
+    if (::lstat(dst.c_str(), &existing) == 0) {
+        if (failIfExists) {
+            t_lastError = ERROR_FILE_EXISTS;
+            return FALSE;
+        }
+        if (S_ISDIR(existing.st_mode)) {
+            t_lastError = ERROR_ACCESS_DENIED;
+            return FALSE;
+        }
         if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
             // A file copied onto itself (the save folder is the program's
-            // own, where the stylesheets lie): opening the target for
-            // writing would empty the source. The system refuses it too.
+            // own, where the stylesheets lie): nothing to do, and the
+            // system refuses it too.
             t_lastError = kErrorSharingViolation;
             return FALSE;
         }
-        if (!failIfExists && S_ISREG(existing.st_mode) && existing.st_size == st.st_size &&
-            SameBytes(in, dst)) {
+        if (S_ISREG(existing.st_mode) && existing.st_size == st.st_size &&
+            SameBytes(in.get(), dst)) {
             // The target already holds these bytes (a stylesheet copied
             // beside every page): rewriting it would change nothing but
-            // cost the file system a flush of the emptied file.
+            // cost the file system a new file.
             return TRUE;
         }
-        if (::lseek(in, 0, SEEK_SET) != 0) {
+        if (::lseek(in.get(), 0, SEEK_SET) != 0) {
             SetErrorFromErrno();
             return FALSE;
         }
     }
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-    int out = ::open(dst.c_str(), flags, 0644);
-    if (out < 0) {
-        t_lastError = errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno);
+    // Written whole beside the target and renamed over it: a stop midway
+    // leaves the earlier file, and a link under the name is replaced.
+    CWholeFile out;
+    if (!out.OpenPosix(dst)) {
+        t_lastError = ErrorFromErrno(out.Error());
         return FALSE;
     }
-    FileObject outFile(out);
     char buf[65536];
     while (true) {
-        ssize_t n = ::read(in, buf, sizeof buf);
+        ssize_t n = ::read(in.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -426,16 +446,14 @@ BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists)
         }
         if (n == 0)
             break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                SetErrorFromErrno();
-                return FALSE;
-            }
-            done += w;
+        if (!out.Write(buf, static_cast<std::size_t>(n))) {
+            t_lastError = ErrorFromErrno(out.Error());
+            return FALSE;
         }
+    }
+    if (!out.Commit()) {
+        t_lastError = ErrorFromErrno(out.Error());
+        return FALSE;
     }
     return TRUE;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/CodePage.h"
 
 #include <cctype>
@@ -47,19 +48,14 @@ std::vector<Line> ReadLines(const std::string& posixPath, bool* exists)
     std::vector<Line> lines;
     *exists = false;
     // Only a regular file is a settings file: anything else of that name (a
-    // folder, a device) reads as no file, so every key gets its default. A
-    // read error halfway gives what was read before it.
-    struct stat st {};
-    if (::stat(posixPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return lines;
-    std::ifstream in(posixPath, std::ios::binary);
-    *exists = static_cast<bool>(in);
-    if (!in)
-        return lines;
+    // folder, a FIFO, a device, a file beyond any settings file's size)
+    // reads as no file, so every key gets its default. A link the user made
+    // (settings kept with their other files) is followed.
     std::string data;
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        data.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (!platform::ReadRegularFile(posixPath, data, platform::kMaxSavedFileBytes,
+                                   platform::Links::Follow))
+        return lines;
+    *exists = true;
     if (codepage::IsValidUtf8(data))
         data = codepage::Utf8ToAnsi(data);
     std::size_t pos = 0;

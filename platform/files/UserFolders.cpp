@@ -1,6 +1,7 @@
 #include "platform/files/UserFolders.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/RegularFile.h"
 #include "platform/text/CodePage.h"
 
 #include <cerrno>
@@ -98,11 +99,7 @@ bool FolderIsWritable(const CString& path)
 
 bool ReadSmallFile(const CString& path, std::string& bytes)
 {
-    std::ifstream in(Posix(path), std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return ReadRegularFile(Posix(path), bytes, kMaxSavedFileBytes, Links::Follow);
 }
 
 } // namespace platform

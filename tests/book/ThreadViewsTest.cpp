@@ -16,6 +16,7 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -252,4 +253,56 @@ TEST(ThreadViews, AFailedWriteNamesTheFileAndLeavesWhatWasThere)
     EXPECT_FALSE(fs::exists(text.dir / text.thread.FullTextFile()));
     EXPECT_FALSE(fs::exists(html.dir / html.thread.BookFile()));
     EXPECT_EQ(ReadFileBytes(html.dir / html.thread.pages[0].file), firstPage);
+}
+
+TEST(ThreadViews, PagesAndPicturesThatAreNoRegularFilesAreNeitherReadNorWrittenThrough)
+{
+    // What a crafted folder may hold under a page's name: a link to a
+    // private file (its text must not be copied into the page), a device
+    // without end, a FIFO without writer (neither may hang the rewrite).
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& page, const fs::path& secret)> plant;
+    };
+    const Case cases[] = {
+        {"link to a private file",
+         [](const fs::path& page, const fs::path& secret) { fs::create_symlink(secret, page); }},
+        {"link to /dev/zero",
+         [](const fs::path& page, const fs::path&) { fs::create_symlink("/dev/zero", page); }},
+        {"FIFO",
+         [](const fs::path& page, const fs::path&) { ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookFixture fixture("html");
+        TempDir elsewhere;
+        const fs::path secret = elsewhere / "private.html";
+        WriteFileBytes(secret, "<body>secret</body>");
+        const fs::path page = fixture.dir / fixture.thread.pages[1].file;
+        fs::remove(page);
+        c.plant(page, secret);
+
+        std::string error;
+        EXPECT_FALSE(book::PageNavBar::Relink(fixture.thread, error));
+        EXPECT_NE(error.find(fixture.thread.pages[1].file), std::string::npos) << error;
+        EXPECT_NE(error.find(U8(u8"不是普通文件")), std::string::npos) << error;
+        // The other pages are relinked all the same; the planted name and the
+        // private file are as they were.
+        EXPECT_FALSE(Bar(ReadFileBytes(fixture.dir / fixture.thread.pages[0].file)).empty());
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(page)));
+        EXPECT_EQ(ReadFileBytes(secret), "<body>secret</body>");
+    }
+}
+
+TEST(ThreadViews, TheBookTakesNoPictureThroughALink)
+{
+    BookFixture fixture("html");
+    TempDir elsewhere;
+    fs::copy_file(fixture.dir / "image" / "bridge.png", elsewhere / "private.png");
+    fs::remove(fixture.dir / "image" / "bridge.png");
+    fs::create_symlink(elsewhere / "private.png", fixture.dir / "image" / "bridge.png");
+    book::EpubBook planned;
+    std::string error;
+    ASSERT_TRUE(book::ThreadBook::Build(fixture.thread, planned, error)) << error;
+    EXPECT_TRUE(planned.pictures.empty());
 }

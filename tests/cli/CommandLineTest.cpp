@@ -19,9 +19,11 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -1096,6 +1098,123 @@ TEST_F(CommandLineTest, HelpFollowsTheLocaleAndListsEveryOption)
                 EXPECT_NE(out.find(k.longOption), std::string::npos) << k.longOption;
             }
         EXPECT_NE(out.find("  3 "), std::string::npos) << "exit status 3 documented";
+    }
+}
+
+// ---- Crafted save folders -----------------------------------------------------------
+
+// Everything under a folder, by relative name: the file's bytes, "->target"
+// for a link, "/" for a folder.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> found;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
+        const fs::path& p = it->path();
+        const std::string name = fs::relative(p, folder).string();
+        const fs::file_status st = fs::symlink_status(p);
+        if (fs::is_symlink(st))
+            found[name] = "->" + fs::read_symlink(p).string();
+        else if (fs::is_directory(st))
+            found[name] = "/";
+        else if (fs::is_regular_file(st))
+            found[name] = ReadFileBytes(p);
+        else
+            found[name] = "special";
+    }
+    return found;
+}
+
+TEST_F(CommandLineTest, CraftedSaveFolderChangesNothingOutsideAndNeverHangs)
+{
+    // Links, a FIFO and a device planted where the crawl reads and writes;
+    // "elsewhere" stands for the rest of the user's files.
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    const std::string page1 = codepage::AnsiToUtf8(title + ".html");
+    const std::string page2 = codepage::AnsiToUtf8(title + "_2.html");
+    const fs::path elsewhere = root.path() / "elsewhere";
+    struct Case {
+        const char* name;
+        bool update; // planted after a first save, then --update
+        std::function<void(const fs::path& out)> plant;
+        const char* line; // a status line that says why (ANSI), or nullptr
+    };
+    const Case cases[] = {
+        {"stylesheet linked to a file elsewhere", false,
+         [&](const fs::path& out) {
+             fs::create_symlink(elsewhere / "mine.css", out / "page4.css");
+         },
+         nullptr},
+        {"page linked to a private file", false,
+         [&](const fs::path& out) { fs::create_symlink(elsewhere / "private.txt", out / page1); },
+         nullptr},
+        {"dangling picture link", false,
+         [&](const fs::path& out) {
+             fs::create_directory(out / "image");
+             fs::create_symlink(elsewhere / "new.jpg", out / "image" / "bridge.jpg");
+         },
+         nullptr},
+        {"picture folder linked elsewhere", false,
+         [&](const fs::path& out) {
+             fs::create_directory(elsewhere / "pictures");
+             fs::create_directory_symlink(elsewhere / "pictures", out / "image");
+         },
+         nullptr},
+        {"record folder linked elsewhere", false,
+         [&](const fs::path& out) {
+             fs::create_directory(elsewhere / "records");
+             fs::create_directory_symlink(elsewhere / "records", out / ".skarrow");
+         },
+         "无法保存帖子记录（是链接或特殊文件，不是普通文件："},
+        {"saved page replaced by a FIFO", true,
+         [&](const fs::path& out) {
+             fs::remove(out / page1);
+             ASSERT_EQ(::mkfifo((out / page1).c_str(), 0600), 0);
+         },
+         "无法生成页面导航："},
+        {"saved page replaced by a link to /dev/zero", true,
+         [&](const fs::path& out) {
+             fs::remove(out / page1);
+             fs::create_symlink("/dev/zero", out / page1);
+         },
+         "无法生成页面导航："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Out());
+        fs::remove_all(elsewhere);
+        fs::create_directories(Out());
+        fs::create_directories(elsewhere);
+        WriteFileBytes(elsewhere / "mine.css", "/* the user's own */");
+        WriteFileBytes(elsewhere / "private.txt", "secret");
+        if (c.update) {
+            RunResult first = Grab({forum.PageUrl("5120", 1)});
+            ASSERT_EQ(first.exitStatus, 0) << Readable(first.texts) << first.errors;
+        }
+        c.plant(Out());
+        const std::map<std::string, std::string> before = Contents(elsewhere);
+
+        auto child = Start(c.update ? std::vector<std::string>{"--update", Out().string()}
+                                    : std::vector<std::string>{"--grab", forum.PageUrl("5120", 1)});
+        RunResult r = Finish(*child);
+        EXPECT_LT(r.exitStatus, 128) << "ended by a signal";
+        EXPECT_EQ(Contents(elsewhere), before);
+        // The pages were saved in the folder, whatever was planted there.
+        EXPECT_NE(ReadFileBytes(Out() / page2).find("</html>"), std::string::npos);
+        if (!c.update) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Out() / page1)));
+        }
+        if (fs::is_regular_file(fs::symlink_status(Out() / page1))) {
+            EXPECT_EQ(ReadFileBytes(Out() / page1).find("secret"), std::string::npos);
+        }
+        if (c.line != nullptr) {
+            bool said = false;
+            for (const std::string& text : r.texts)
+                said = said || text.find(c.line) != std::string::npos;
+            EXPECT_TRUE(said) << Readable(r.texts);
+        }
     }
 }
 

@@ -680,7 +680,7 @@ TEST_F(GrabThreadTest, AFailedWriteNamesTheFileAndFailsTheTask)
     }
     const std::vector<std::string> expected = {
         "正在尝试抓取帖子：" + forum.PageUrl("5120", 1),
-        "无法写入文件：" + OutPath(title + ".html") + "（文件超过允许的大小）",
+        "无法写入文件：" + OutPath(title + ".html") + "（文件太大）",
         "分析帖子" + forum.PageUrl("5120", 1) +
             "时发生错误，抓取失败。错误码： 40，错误描述：无法写入文件",
     };
