@@ -157,12 +157,21 @@ void PictureIndex::Use(const CString& folder)
     m_unsaved.clear();
     m_device = m_inode = m_readBytes = 0;
     m_appendable = false;
-    Refresh();
+    if (FolderIsPlain())
+        Refresh();
 }
 
 std::string PictureIndex::PosixFolder() const
 {
     return platform::ToPosixPath(m_folder.GetString());
+}
+
+bool PictureIndex::FolderIsPlain() const
+{
+    struct stat st {};
+    if (::lstat(PosixFolder().c_str(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(st.st_mode);
 }
 
 std::string PictureIndex::PosixPath(const std::string& name) const
@@ -374,7 +383,7 @@ CString PictureIndex::NameFor(const CString& address, const CString& baseName)
     // Without the folder (not made yet) the name is written by Save, which
     // fits it to what others recorded by then.
     platform::FolderLock lock;
-    const bool locked = lock.Lock(PosixFolder());
+    const bool locked = FolderIsPlain() && lock.Lock(PosixFolder());
     if (locked) {
         Refresh();
         known = m_nameOf.find(key);
@@ -432,6 +441,8 @@ BOOL PictureIndex::Save()
 {
     if (m_unsaved.empty())
         return TRUE;
+    if (!FolderIsPlain())
+        return FALSE;
     // A folder that cannot be locked cannot be written either; the write
     // below then says so.
     platform::FolderLock lock;

@@ -81,6 +81,9 @@ private:
     };
 
     std::string PosixFolder() const;
+    // The picture folder is a real folder or not made yet; never a link: no
+    // index is read from or written to wherever a planted link points.
+    bool FolderIsPlain() const;
     std::string PosixPath(const std::string& name) const;
     // Reads what was added to the file on disk since the last read (all of
     // it when it was replaced), then fits the unwritten lines to it.

@@ -1173,13 +1173,13 @@ TEST_F(CommandLineTest, CraftedSaveFolderChangesNothingOutsideAndNeverHangs)
              fs::remove(out / page1);
              ASSERT_EQ(::mkfifo((out / page1).c_str(), 0600), 0);
          },
-         "无法生成页面导航："},
+         "第 1 页的文件不见了，从这一页重新抓取"},
         {"saved page replaced by a link to /dev/zero", true,
          [&](const fs::path& out) {
              fs::remove(out / page1);
              fs::create_symlink("/dev/zero", out / page1);
          },
-         "无法生成页面导航："},
+         "第 1 页的文件不见了，从这一页重新抓取"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1203,9 +1203,9 @@ TEST_F(CommandLineTest, CraftedSaveFolderChangesNothingOutsideAndNeverHangs)
         EXPECT_EQ(Contents(elsewhere), before);
         // The pages were saved in the folder, whatever was planted there.
         EXPECT_NE(ReadFileBytes(Out() / page2).find("</html>"), std::string::npos);
-        if (!c.update) {
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Out() / page1)));
-        }
+        // A special file where a page belongs counts as no page: it is
+        // replaced by the page (never written through).
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Out() / page1)));
         if (fs::is_regular_file(fs::symlink_status(Out() / page1))) {
             EXPECT_EQ(ReadFileBytes(Out() / page1).find("secret"), std::string::npos);
         }
