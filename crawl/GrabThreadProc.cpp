@@ -129,10 +129,24 @@ void KeepClearOfOtherThreads(COmbrelParse& parser, const TaskRecord& task)
     };
 }
 
+// Writes the record when its last write is kRecordLag old (or it was never
+// written) and pages were noted since.
+void SaveRecordWhenDue(CGrabHost& host, TaskRecord& task, CString& line)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (task.savedAt == std::chrono::steady_clock::time_point{} || now - task.savedAt >= kRecordLag)
+        SaveRecord(host, task, line);
+}
+
 // Notes the page just handled in the task's record and writes the record
 // whole when it is due, so that a run stopped after this page can be
-// continued.
-void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CString& line)
+// continued. While the page's pictures are still being fetched the record
+// is not written: a record on disk lists only pages whose pictures are
+// whole (or failed and said), so that a run killed meanwhile is continued
+// from before this page and fetches them again. The walk writes it once
+// they are told.
+void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, bool picturesPending,
+              CString& line)
 {
     if (parser.m_bDetour || parser.m_strOutPath.IsEmpty() || parser.m_pConfig == nullptr ||
         task.otherThread)
@@ -183,9 +197,8 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, CSt
     task.unsaved = true;
     // The first page makes the record at once; later ones within kRecordLag
     // of the last write wait for the next write or the task's end.
-    const auto now = std::chrono::steady_clock::now();
-    if (task.savedAt == std::chrono::steady_clock::time_point{} || now - task.savedAt >= kRecordLag)
-        SaveRecord(host, task, line);
+    if (!picturesPending)
+        SaveRecordWhenDue(host, task, line);
 }
 
 // Looks for the record of task's thread when the settings ask to continue
@@ -364,8 +377,10 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
 
     do {
         const CPageWalk::Load load = walk.LoadPage();
-        // The previous page's pictures are told before anything of this one.
+        // The previous page's pictures are told before anything of this one;
+        // then its record may be written.
         queue.Tell(toHost, saved);
+        SaveRecordWhenDue(host, record, line);
         switch (load) {
         case CPageWalk::Load::EngineFailed:
             host.AddError("抓取引擎初始化失败,可能需要重新启动程序");
@@ -438,7 +453,7 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             } else if (!parser.m_strOutPath.IsEmpty()) {
                 ++host.m_tally.pagesWritten;
             }
-            NotePage(host, parser, record, line);
+            NotePage(host, parser, record, queue.Pending(), line);
         }
     } while (walk.Advance());
     queue.Tell(toHost, saved);

@@ -44,7 +44,7 @@ mkdir -p "$work/clean" "$work/killed"
 
 killed=0
 for round in $(seq "$rounds"); do
-  (cd "$work/killed" && exec "$program" --grab -q -j 4 --update "$address" >/dev/null 2>&1) &
+  (cd "$work/killed" && exec "$program" --update -q -j 4 "$address" >/dev/null 2>&1) &
   pid=$!
   # 20 to 600 ms: before the first page, among the pictures, at the end.
   sleep "0.$(printf '%03d' $((20 + RANDOM % 580)))"
@@ -53,7 +53,7 @@ for round in $(seq "$rounds"); do
 done
 
 # Continued to the end: one run that is not killed.
-(cd "$work/killed" && "$program" --grab -q -j 4 --update "$address" >/dev/null)
+(cd "$work/killed" && "$program" --update -q -j 4 "$address" >/dev/null)
 
 status=0
 # Every file a reader sees (the hidden records and indexes differ in order
