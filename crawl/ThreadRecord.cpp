@@ -114,14 +114,14 @@ std::string RecordPath(const std::string& outDir, const std::string& firstPageUr
     char id[17];
     std::snprintf(id, sizeof id, "%016llx",
                   static_cast<unsigned long long>(platform::Fnv1a64(firstPageUrl)));
-    // The separator the folder already uses.
-    const char sep = outDir.find('\\') != std::string::npos || outDir.find('/') == std::string::npos
-                         ? '\\'
-                         : '/';
-    std::string dir = outDir;
-    while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
+    // Joined with '/'. An old "\\" separator is turned into '/' first, by
+    // the rule of the file layer that reads whole GBK characters: a byte 0x5C
+    // may be the second byte of a character (乗 is 81 5C) and is no separator
+    // there, so it is never stripped as one.
+    std::string dir = platform::FromPosixPath(platform::ToPosixPath(outDir.c_str()));
+    while (!dir.empty() && dir.back() == '/')
         dir.pop_back();
-    return dir + sep + kFolder + sep + "thread-" + id + ".json";
+    return dir + "/" + kFolder + "/thread-" + id + ".json";
 }
 
 std::string OutputDirOf(const std::string& recordPath)

@@ -87,7 +87,26 @@ TEST(ThreadRecord, NamedStablyPerThread)
     const std::string a = threadrecord::RecordPath("C:\\save", "http://h/thread/1.shtml");
     EXPECT_EQ(a, threadrecord::RecordPath("C:\\save\\", "http://h/thread/1.shtml"));
     EXPECT_NE(a, threadrecord::RecordPath("C:\\save", "http://h/thread/2.shtml"));
-    EXPECT_EQ(a.rfind("C:\\save\\.skarrow\\thread-", 0), 0u) << a;
+    EXPECT_EQ(a.rfind("C:/save/.skarrow/thread-", 0), 0u) << a;
+}
+
+TEST(ThreadRecord, PathKeepsAFolderNameWhoseLastByteLooksLikeABackslash)
+{
+    // GBK folder names (ANSI bytes, spelled out so that the case does not
+    // depend on the compiler's execution character set): 乗 is 81 5C, its
+    // second byte the code of '\'.
+    struct Case {
+        std::string folder;
+        std::string recordFolder; // the path before "/thread-…"
+    };
+    for (const Case& c : {Case{"/save/\x81\x5C", "/save/\x81\x5C/.skarrow"},
+                          Case{"/save/\x81\x5C/", "/save/\x81\x5C/.skarrow"},
+                          Case{"/save/", "/save/.skarrow"}, Case{"/", "/.skarrow"}}) {
+        const std::string path = threadrecord::RecordPath(c.folder, "http://h/thread/1.shtml");
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(path.rfind(c.recordFolder + "/thread-", 0), 0u) << path;
+        EXPECT_EQ(threadrecord::OutputDirOf(path) + "/.skarrow", c.recordFolder);
+    }
 }
 
 TEST(ThreadRecord, DamagedOrForeignRecordsAreRefusedOrReadSafely)
