@@ -24,7 +24,6 @@ BOOL CTolmApp::InitInstance()
 
     CWinApp::InitInstance();
     AfxEnableControlContainer();
-    SetRegistryKey("Local AppWizard-Generated Applications");
 
     CTolmDlg dlg;
     dlg.m_arrStartTasks = m_arrStartTasks;

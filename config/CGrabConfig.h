@@ -37,7 +37,7 @@ public:
     // task has ended.
     bool m_bEpub = false;
     // Folders searched for thread records besides the save folder (ANSI,
-    // backslashes); set for one run by the command line's update.
+    // '/'); set for one run by the command line's update.
     std::vector<std::string> m_recordFolders;
     // The front end of the crawl this record belongs to (the main dialog or
     // the command line); set only on the record handed to the crawl thread.
@@ -79,7 +79,7 @@ struct SettingKey {
 
 // Sets key's member of config as its command-line option asks: a flag away
 // from its default, a number from value (decimal, 0 or more), a folder from
-// value (ANSI, backslashes); and the flag of alsoSets. False, with config
+// value (ANSI; '\\' taken as '/'); and the flag of alsoSets. False, with config
 // unchanged, when value is no valid value for the key.
 bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* value);
 

@@ -38,7 +38,7 @@ public:
     };
 
     // One picture of the page: its address and the file to write it to
-    // (m_strOutDir + "\image\N"; empty when the address names no file).
+    // (m_strOutDir + "/image/N"; empty when the address names no file).
     using PictureFetch = std::function<void(const CString& address, const CString& localPath)>;
 
     // parser and factory are borrowed for the walk. The first load is the

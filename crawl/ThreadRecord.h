@@ -56,8 +56,11 @@ struct ThreadRecord {
 namespace threadrecord {
 
 // The record file of the thread whose first page is firstPageUrl, saved
-// into outDir (both ANSI, backslashes): outDir\.skarrow\<id>.json, where
-// <id> is stable for the address.
+// into outDir (both ANSI): outDir/.skarrow/thread-<id>.json, where <id> is
+// stable for the address. The parts are joined with the separator outDir
+// already uses: '/' for the folders the program makes today, '\\' for a
+// folder written with backslashes (or with no separator at all); the file
+// layer takes either.
 std::string RecordPath(const std::string& outDir, const std::string& firstPageUrl);
 // The output folder of a record file (the parent of its ".skarrow").
 std::string OutputDirOf(const std::string& recordPath);

@@ -1,5 +1,6 @@
-// Where a page is saved and under which name. Paths are ANSI (GBK) with
-// backslashes; the platform's file functions map them to the file system.
+// Where a page is saved and under which name. Paths are ANSI (GBK) with '/'
+// between their parts; the platform's file functions map them to the file
+// system.
 #include "parse/COmbrelParse.h"
 
 #include "output/OutputNames.h"

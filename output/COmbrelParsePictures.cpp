@@ -1,5 +1,5 @@
 // Pictures of the kept posts and the stylesheet copies beside the saved
-// pages. Addresses and paths are ANSI (GBK); paths use backslashes.
+// pages. Addresses and paths are ANSI (GBK); paths use '/'.
 #include "parse/COmbrelParse.h"
 
 #include "html/BstrUtil.h"

@@ -1,5 +1,5 @@
 // Names and folders of the saved pages. Every text is ANSI (GBK); paths
-// use backslashes.
+// join their parts with '/'.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"

@@ -4,8 +4,9 @@
 // document and calls ProcessDocument() once it is complete.
 //
 // Encoding: every CString here holds ANSI text (GBK); BSTRs from the engine
-// are UTF-16 and are turned into ANSI on arrival. Paths are ANSI with
-// backslashes; the platform's file functions map them to the file system.
+// are UTF-16 and are turned into ANSI on arrival. Paths are ANSI with '/'
+// between their parts; the platform's file functions map them to the file
+// system.
 //
 // Threads: created, used and released on the crawl thread only.
 #pragma once
@@ -151,8 +152,8 @@ protected:
     ~COmbrelParse() override;
 };
 
-// Local name of a picture: "image\N" relative to the page file (fullPath
-// FALSE, used for the rewritten src), or m_strOutDir + "\image\N" (fullPath
+// Local name of a picture: "image/N" relative to the page file (fullPath
+// FALSE, used for the rewritten src), or m_strOutDir + "/image/N" (fullPath
 // TRUE, the download target). N is the file the picture folder's index gives
 // the address: the address after its last "/", made safe so it always names
 // a file inside the "image" folder, and made distinct when another address

@@ -5,12 +5,13 @@
 # a generated thread of 50, 100 and 500 pages, without and with 20 ms per
 # request). Prints both tables. Arguments go to the crawl benchmark, e.g.
 #   scripts/bench.sh --runs 5 --pages 100 --delays 0,20
-# Build folder: build-bench (SKARROW_BENCH_BUILD overrides it).
+# Build folder: build-bench, the "bench" preset (SKARROW_BENCH_BUILD overrides
+# the folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build="${SKARROW_BENCH_BUILD:-build-bench}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSKARROW_BENCH=ON -DSKARROW_TESTS=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target skarrow skarrow_crawl_bench skarrow_page_bench
 
 echo "== Page processing (one 30-post page, against the parse alone) =="

@@ -4,15 +4,17 @@
 # configurations users and packagers build still compile cleanly.
 #   scripts/build-config.sh gcc|clang [BUILD_TYPE] [cmake options...]
 # BUILD_TYPE is Release, Debug, RelWithDebInfo, MinSizeRel, None or "" (none
-# given); default Release. Build folder: build-<compiler>-<type>.
+# given); default Release. Build folder: build-<compiler>-<type>. The options
+# are those of the "release" (g++) and "clang-release" presets, with the
+# build type and the folder given here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 compiler="${1:?usage: scripts/build-config.sh gcc|clang [BUILD_TYPE] [cmake options...]}"
 type="${2-Release}"
 shift $(($# < 2 ? $# : 2))
 case "$compiler" in
-  gcc) cc=gcc cxx=g++ ;;
-  clang) cc=clang cxx=clang++ ;;
+  gcc) preset=release ;;
+  clang) preset=clang-release ;;
   *) echo "unknown compiler: $compiler (gcc or clang)" >&2; exit 2 ;;
 esac
 scripts/setup.sh
@@ -22,8 +24,6 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 start=$(date +%s)
-cmake -S . -B "$build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_BUILD_TYPE="$type" -DSKARROW_WERROR=ON -DSKARROW_TESTS=ON -DSKARROW_BENCH=ON \
-  "${launcher[@]}" "$@" >/dev/null
+cmake --preset "$preset" -B "$build" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 echo "$compiler ${type:-(no build type)}: built in $(($(date +%s) - start)) s ($build)"

@@ -5,7 +5,7 @@
 # an input that takes more than 10 s, or a file made outside the save folder
 # fails the run; the input that did it is kept in <build>/fuzz-artifacts.
 #   SKARROW_FUZZ_SECONDS  length of the run (default 60)
-#   SKARROW_FUZZ_BUILD    build folder (default build-fuzz)
+#   SKARROW_FUZZ_BUILD    build folder (default build-fuzz, the "fuzz" preset)
 # The clang build keeps its narrow literals in UTF-8 (clang has no GBK
 # execution character set): Chinese texts the processor looks for match
 # pages whose decoded text gives those UTF-8 bytes, which the dictionary and
@@ -18,10 +18,7 @@ build="${SKARROW_FUZZ_BUILD:-build-fuzz}"
 seconds="${SKARROW_FUZZ_SECONDS:-60}"
 start=$(date +%s)
 
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
-  -DSKARROW_SANITIZE=ON -DSKARROW_FUZZ=ON -DSKARROW_TESTS=OFF -DSKARROW_WERROR=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target skarrow_page_fuzzer
 built=$(date +%s)
 

@@ -7,8 +7,8 @@
 #
 #   scripts/kill-loop.sh [ROUNDS] [PAGES]      (defaults: 25 rounds, 12 pages)
 #
-# Builds the program and the benchmark's forum server into build-bench (or
-# SKARROW_BENCH_BUILD) when they are missing; the server serves a generated
+# Builds the program and the benchmark's forum server into build-bench (the
+# "bench" preset, or SKARROW_BENCH_BUILD) when they are missing; the server serves a generated
 # thread with 512 KiB pictures, 5 ms per reply, on 127.0.0.1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +17,7 @@ pages="${2:-12}"
 build="${SKARROW_BENCH_BUILD:-build-bench}"
 if [ ! -x "$build/skarrow" ] || [ ! -x "$build/bench/skarrow_crawl_bench" ]; then
   scripts/setup.sh
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSKARROW_BENCH=ON -DSKARROW_TESTS=OFF >/dev/null
+  cmake --preset bench -B "$build" >/dev/null
   cmake --build "$build" -j "$(nproc)" --target skarrow skarrow_crawl_bench >/dev/null
 fi
 program="$(cd "$build" && pwd)/skarrow"

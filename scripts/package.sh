@@ -2,13 +2,13 @@
 # Builds the Debian package from a Release build and checks it: the desktop
 # entry with desktop-file-validate, the .deb with lintian (any error fails).
 # Install it with: apt install ./<build>/skarrow_*.deb
-# Build folder: build-package (SKARROW_PACKAGE_BUILD overrides it; CI hands
-# it the Release build it has already made).
+# Build folder: build-package, the "package" preset (SKARROW_PACKAGE_BUILD
+# overrides the folder; CI hands it the Release build it has already made).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build="${SKARROW_PACKAGE_BUILD:-build-package}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset package -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target skarrow
 rm -f "$build"/skarrow_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

@@ -1,21 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # (leak checks included) and runs the whole test suite under them. Any
-# report fails the run. Build folder: build-asan (SKARROW_SANITIZE_BUILD
-# overrides it).
+# report fails the run. Build folder: build-asan, the "sanitize" preset
+# (SKARROW_SANITIZE_BUILD overrides the folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build="${SKARROW_SANITIZE_BUILD:-build-asan}"
 start=$(date +%s)
 
-# -O1 keeps the instrumented tests quick without hiding the stack traces.
-# -Wno-maybe-uninitialized: with the sanitizers g++ 12 warns falsely inside
-# the standard library (std::regex, std::function); the ordinary build keeps
-# the warning.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS="-Wno-maybe-uninitialized" \
-  -DSKARROW_SANITIZE=ON -DSKARROW_TESTS=ON -DSKARROW_WERROR=ON >/dev/null
+# The preset builds at -O1, which keeps the instrumented tests quick without
+# hiding the stack traces, and with -Wno-maybe-uninitialized: with the
+# sanitizers g++ 12 warns falsely inside the standard library (std::regex,
+# std::function); the ordinary build keeps the warning.
+cmake --preset sanitize -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 built=$(date +%s)
 

@@ -6,8 +6,8 @@
 // Commit() and the destructor remove the temporary file.
 //
 // This is the one writer for every file the system saves whole (pages,
-// pictures, settings). Paths given to Open() are ANSI with backslashes like
-// every path of the layer; OpenPosix() takes a file-system (UTF-8) path for
+// pictures, settings). Paths given to Open() are ANSI with '/' like every
+// path of the layer; OpenPosix() takes a file-system (UTF-8) path for
 // callers inside the layer that already hold one.
 //
 // Owns one POSIX descriptor. Not shared between threads.

@@ -21,14 +21,11 @@ public:
 
     // Icon resource id of the program's resources, or null.
     HICON LoadIcon(UINT id) const;
-    // Kept for form; the program keeps no settings in a registry.
-    void SetRegistryKey(const char* key);
     // Help command: there is no help file, so nothing is shown.
     void OnHelp() {}
 
     CWnd* m_pMainWnd = nullptr;
     const char* m_pszAppName;
-    CString m_strRegistryKey;
 };
 
 CWinApp* AfxGetApp();

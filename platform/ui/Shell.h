@@ -33,8 +33,8 @@ constexpr UINT BIF_RETURNFSANCESTORS = 0x0008;
 
 // Lets the user choose a folder; null when the user cancelled.
 LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info);
-// The item's path (ANSI, '/', no trailing '/' except at the root) into a buffer of MAX_PATH bytes; FALSE and "" when there is none or
-// it does not fit.
+// The item's path (ANSI, '/', no trailing '/' except at the root) into a buffer of MAX_PATH bytes;
+// FALSE and "" when there is none or it does not fit.
 BOOL SHGetPathFromIDListA(LPITEMIDLIST item, char* path);
 void ILFree(LPITEMIDLIST item);
 
@@ -48,8 +48,8 @@ namespace platform::ui {
 // Tests answer the folder browser: the hook gets the title (ANSI) and the
 // folder it opens at (POSIX UTF-8, "" for none) and gives the chosen folder as
 // a POSIX UTF-8 path, or nothing for cancel.
-using FolderBrowserHook = std::function<std::optional<std::string>(const std::string& title,
-                                                                   const std::string& start)>;
+using FolderBrowserHook =
+    std::function<std::optional<std::string>(const std::string& title, const std::string& start)>;
 void SetFolderBrowserHook(FolderBrowserHook hook);
 // Tests see what would be opened (an absolute POSIX UTF-8 path); the hook's
 // result is whether it was opened.

@@ -1,7 +1,6 @@
 // Drives thread pages through the real HTML engine and a COmbrelParse with
 // the crawl's own page step, with pages served from a loopback server.
-// Page texts are GBK bytes; paths given to the parser are ANSI with
-// backslashes.
+// Page texts are GBK bytes; paths given to the parser are ANSI with '/'.
 #pragma once
 
 #include "config/CGrabConfig.h"
@@ -60,7 +59,7 @@ public:
     // The settings of a run saving into SaveDir() (stylesheets on, pictures
     // on, HTML).
     CGrabConfig& Config() { return m_config; }
-    // Save folder: <temp>/out, as ANSI with backslashes.
+    // Save folder: <temp>/out, as ANSI with '/'.
     std::string SaveDirAnsi() const;
     std::filesystem::path SaveDir() const { return m_temp.path() / "out"; }
     // The program's own folder (where the stylesheets lie), <temp>/prog.
@@ -98,5 +97,5 @@ std::string FramePage(const std::map<std::string, std::string>& parts);
 std::map<std::string, std::string> FilesUnder(const std::filesystem::path& dir);
 // A UTF-8 literal as a path piece (narrow literals are GBK).
 std::filesystem::path U8(const char8_t* utf8);
-// ANSI (GBK) path with backslashes -> file-system path.
+// ANSI (GBK) path ('/', or an old '\\') -> file-system path.
 std::filesystem::path FromAnsi(const std::string& ansi);

@@ -11,8 +11,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
     const std::filesystem::path& path() const { return m_path; }
-    // The folder as an ANSI path with backslashes, as the system's code
-    // takes paths (ending without a separator).
+    // The folder as an ANSI path with '/', as the system's code takes paths
+    // (ending without a separator).
     std::string ansi() const;
     std::filesystem::path operator/(const std::string& utf8Name) const { return m_path / utf8Name; }
 

@@ -39,11 +39,6 @@ HICON CWinApp::LoadIcon(UINT id) const
     return platform::ui::QtResources::Icon(static_cast<int>(id));
 }
 
-void CWinApp::SetRegistryKey(const char* key)
-{
-    m_strRegistryKey = key ? key : "";
-}
-
 CWinApp* AfxGetApp()
 {
     return g_app;
