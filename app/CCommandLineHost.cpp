@@ -5,8 +5,8 @@
 #include "platform/kernel/Console.h"
 
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
+#include <variant>
 
 CString CCommandLineHost::FormatStatusLine(const CString& stamp, const char* text)
 {
@@ -19,15 +19,6 @@ CString CCommandLineHost::FormatStatusLine(const CString& stamp, const char* tex
     return line;
 }
 
-namespace {
-
-bool StartsWith(const char* text, const char* prefix)
-{
-    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-} // namespace
-
 CCommandLineHost::CCommandLineHost(std::FILE* out, std::FILE* progress) : m_out(out)
 {
     m_front = locations::Front::Terminal;
@@ -37,16 +28,61 @@ CCommandLineHost::CCommandLineHost(std::FILE* out, std::FILE* progress) : m_out(
         m_progress = progress;
 }
 
+void CCommandLineHost::OnEvent(const crawl::CrawlEvent& event, const crawl::CrawlMessage& message)
+{
+    {
+        // Counts first, so that the progress line drawn below the event's
+        // line shows them.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::holds_alternative<crawl::TaskStarted>(event) ||
+            std::holds_alternative<crawl::TaskRefused>(event)) {
+            ++m_threadSeen;
+            m_firstPage = m_lastPage = 0;
+            m_progressPos = m_progressHigh = 0;
+            m_picturesSaved = m_picturesSkipped = m_picturesFailed = 0;
+        } else if (const auto* picture = std::get_if<crawl::PictureDone>(&event)) {
+            switch (picture->end) {
+            case crawl::PictureEnd::Saved:
+                ++m_picturesSaved;
+                break;
+            case crawl::PictureEnd::Failed:
+                ++m_picturesFailed;
+                break;
+            case crawl::PictureEnd::Unnamed:
+            case crawl::PictureEnd::SavedBefore:
+                ++m_picturesSkipped;
+                break;
+            }
+        } else if (const auto* done = std::get_if<crawl::TaskDone>(&event)) {
+            if (done->failed)
+                m_anyTaskFailed = true;
+        } else if (const auto* summary = std::get_if<crawl::RunSummary>(&event)) {
+            m_tally = summary->tally;
+        }
+    }
+    CGrabHost::OnEvent(event, message);
+    if (const auto* page = std::get_if<crawl::PageSaved>(&event)) {
+        // The thread's own page numbers, once the bar stands at the page:
+        // from here on the progress line counts the thread's pages rather
+        // than this run's.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int pos = m_progressPos - m_progressLow;
+        if (page->n > 0 && page->last >= page->n && page->n > pos) {
+            m_firstPage = page->n - pos;
+            m_lastPage = page->last;
+        }
+        DrawProgress();
+    }
+}
+
 void CCommandLineHost::AddStatus(const char* text)
 {
-    Note(text);
     if (!m_quiet)
         Write(text);
 }
 
 void CCommandLineHost::AddError(const char* text)
 {
-    Note(text);
     Write(text);
 }
 
@@ -58,28 +94,6 @@ void CCommandLineHost::AddSummary(const char* text)
         m_progressOver = true;
     }
     Write(text);
-}
-
-// The progress line follows the crawl through the status lines it sends
-// (ANSI, the crawl's own texts): a task begins, a picture ends. The host
-// interface the window shares carries texts and a progress bar only; the
-// terminal reads its counts from them rather than widen that interface for
-// one front end.
-void CCommandLineHost::Note(const char* text)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (StartsWith(text, "正在尝试抓取帖子：") || StartsWith(text, "不是 http 或 https 网址")) {
-        ++m_threadSeen;
-        m_firstPage = m_lastPage = 0;
-        m_progressPos = m_progressHigh = 0;
-        m_picturesSaved = m_picturesSkipped = m_picturesFailed = 0;
-    } else if (StartsWith(text, "-->图片已保存过") || StartsWith(text, "-->图片地址没有文件名")) {
-        ++m_picturesSkipped;
-    } else if (StartsWith(text, "-->图片抓取完毕")) {
-        ++m_picturesSaved;
-    } else if (StartsWith(text, "-->图片抓取失败")) {
-        ++m_picturesFailed;
-    }
 }
 
 void CCommandLineHost::Write(const char* text)
@@ -158,16 +172,6 @@ void CCommandLineHost::SetStatusText(const char* text)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_statusText = text;
-    // "该帖子总共 N 页，需要抓取 M 页，正在抓取第 P 页...": the thread's own
-    // page numbers for the progress line.
-    int last = 0, need = 0, page = 0;
-    if (text != nullptr &&
-        std::sscanf(text, "该帖子总共 %d 页，需要抓取 %d 页，正在抓取第 %d 页", &last, &need,
-                    &page) == 3 &&
-        page > 0 && last >= page && page > m_progressPos - m_progressLow) {
-        m_firstPage = page - (m_progressPos - m_progressLow);
-        m_lastPage = last;
-    }
     DrawProgress();
 }
 

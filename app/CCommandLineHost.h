@@ -7,8 +7,11 @@
 // line and drawn again below it, so the two never share a line. When
 // standard error is no terminal nothing at all is written there.
 //
-// Threads: the crawl thread calls the host directly; the main thread writes
-// its own lines (start, stop request, end) through the same AddStatus. Lines
+// The counts of the progress line and the exit status follow the crawl's
+// events (crawl/CrawlEvents.h), never the texts of its lines.
+//
+// Threads: the crawl thread calls the host directly; the main thread tells
+// its own moments (start, stop request, end) through the same Tell. Lines
 // never interleave.
 #pragma once
 
@@ -29,6 +32,7 @@ public:
     // terminal. Saves into the current folder when no save folder is set.
     explicit CCommandLineHost(std::FILE* out = stdout, std::FILE* progress = stderr);
 
+    void OnEvent(const crawl::CrawlEvent& event, const crawl::CrawlMessage& message) override;
     void AddStatus(const char* text) override;
     void AddError(const char* text) override;
     void AddSummary(const char* text) override;
@@ -38,7 +42,6 @@ public:
     void SetProgressRange(int low, int high) override;
     // Marks the run as finished and wakes the main thread.
     void PostGrabDone() override;
-    void OnTaskFailed() override { m_anyTaskFailed = true; }
 
     // Set before the run starts. Quiet drops every status line but errors
     // and the summary.
@@ -51,6 +54,9 @@ public:
 
     bool Done() const { return m_done; }
     bool AnyTaskFailed() const { return m_anyTaskFailed; }
+    // The run's tally as its summary told it; read once the crawl thread
+    // has ended (all zero when no summary came).
+    const crawl::CrawlTally& Tally() const { return m_tally; }
 
     // The status line as printed, before the terminal's conversion: time
     // stamp, four blanks, text (ANSI); line ends and other control
@@ -60,8 +66,6 @@ public:
 
 private:
     void Write(const char* text);
-    // Follows the crawl's status lines for the progress line.
-    void Note(const char* text);
     // The progress line as it reads now (ANSI); the lock is held.
     CString ProgressLine() const;
     // Draws the progress line anew, or wipes it; the lock is held.
@@ -87,6 +91,7 @@ private:
     int m_picturesSaved = 0;         // of the current thread
     int m_picturesSkipped = 0;
     int m_picturesFailed = 0;
+    crawl::CrawlTally m_tally;
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_anyTaskFailed{false};
 };

@@ -129,7 +129,7 @@ void CTolmDlg::OnStartStop()
             return;
         SetDlgItemText(IDOK, "正在停止");
         g_stopGrab = true;
-        AddStatusLine(this, "用户停止抓取，正在停止...");
+        Tell(crawl::StopAsked{});
         return;
     }
     // The window is closing: no new crawl.
@@ -152,13 +152,13 @@ void CTolmDlg::OnStartStop()
     SetDlgItemText(IDOK, "停止抓取");
     m_listStatus.ClearLines();
     EnableInput(FALSE);
-    AddStatusLine(this, "启动抓取线程");
+    Tell(crawl::RunStarting{});
 }
 
 LRESULT CTolmDlg::OnGrabDone(WPARAM, LPARAM)
 {
     // The crawl is finished once: a done message that arrives after closing
-    // the window has already finished it does nothing (one "抓取线程停止").
+    // the window has already finished it does nothing (one RunStopped line).
     if (m_hThread == nullptr)
         return 0;
     // The thread posts this as its last action; let it finish returning
@@ -177,7 +177,7 @@ LRESULT CTolmDlg::OnGrabDone(WPARAM, LPARAM)
     m_progress.ShowWindow(SW_HIDE);
     m_progress.SetPos(0);
     SetDlgItemText(IDC_STATUS_TEXT, kBanner);
-    AddStatusLine(this, "抓取线程停止");
+    Tell(crawl::RunStopped{});
     EnableInput(TRUE);
     g_stopGrab = false;
     return 0;
@@ -240,7 +240,7 @@ void CTolmDlg::OnCancel()
         if (!g_stopGrab) {
             SetDlgItemText(IDOK, "正在停止");
             g_stopGrab = true;
-            AddStatusLine(this, "用户停止抓取，正在停止...");
+            Tell(crawl::StopAsked{});
         }
         platform::ui::PumpMessagesUntil([this] {
             return m_hThread == nullptr || WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0;

@@ -1,8 +1,9 @@
 // The main window: task list, status list, status text, progress bar and the
 // buttons that add and clear tasks, open the save folder, open the options
 // dialog and start or stop a crawl. It is the crawl thread's front end: the
-// thread reports through the CGrabHost operations, each of which waits until
-// the user-interface thread has carried it out, and ends with PostGrabDone.
+// thread tells its events, which the one message table shows on the
+// CGrabHost window operations, each of which waits until the user-interface
+// thread has carried it out; the thread ends with PostGrabDone.
 #pragma once
 
 #include "crawl/CCrawlEngine.h"

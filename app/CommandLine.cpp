@@ -370,7 +370,7 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
             adjust(config);
     };
 
-    host.AddStatus("启动抓取线程");
+    host.Tell(crawl::RunStarting{});
     HANDLE thread = StartGrabRun(host);
     if (thread == nullptr) {
         Print(stderr, "skarrow: 无法启动抓取线程\n");
@@ -384,7 +384,7 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
             if (stopRequested)
                 ::_exit(kExitInterrupted); // the second Ctrl-C ends at once
             stopRequested = true;
-            host.AddStatus("用户停止抓取，正在停止...");
+            host.Tell(crawl::StopAsked{});
             g_stopGrab = true;
         } else if (event == platform::ConsoleEvent::Failed) {
             break; // nothing to wait on but the thread itself
@@ -393,9 +393,9 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
     WaitForSingleObject(thread, INFINITE);
     EndGrabRun(host, thread);
 
-    host.AddStatus("抓取线程停止");
+    host.Tell(crawl::RunStopped{});
     g_stopGrab = false;
-    const GrabTally& tally = host.m_tally;
+    const crawl::CrawlTally& tally = host.Tally();
     if (tally.threadsFailed > 0 || tally.stopped || host.AnyTaskFailed())
         return kExitTaskFailed;
     return tally.picturesFailed > 0 ? kExitPicturesFailed : kExitOk;

@@ -1,28 +1,19 @@
 // What the crawl thread reaches of the front end that started it: the main
-// dialog or the command line. Both run the one crawl (GrabThreadProc); only
-// the way status reaches the user differs.
+// dialog or the command line. Both run the one crawl (GrabThreadProc) and
+// are told its events (crawl/CrawlEvents.h); by default they show them
+// through the one message table (crawl/CrawlMessages.h) on their window
+// operations below, which differ only in how a line reaches the user.
 #pragma once
 
 #include "config/AppLocations.h"
+#include "crawl/CrawlEvents.h"
+#include "crawl/CrawlMessages.h"
 #include "platform/text/CString.h"
 
 #include <functional>
 
 class CGrabConfig;
 class IClassFactory;
-
-// What one run did, counted by the crawl thread as it goes. The front end
-// reads it once the run is over (after WM_GRAB_DONE / the thread's end).
-struct GrabTally {
-    int threadsSaved = 0;
-    int threadsFailed = 0;
-    int pagesWritten = 0;
-    int picturesSaved = 0;
-    int picturesSkipped = 0; // addresses that name no file
-    int picturesFailed = 0;
-    // The user stopped the run before every task had run to its end.
-    bool stopped = false;
-};
 
 class CGrabHost {
 public:
@@ -37,11 +28,20 @@ public:
     // This run's changes to the settings read from config.ini (the command
     // line's choices); StartGrabRun applies them. Empty: none.
     std::function<void(CGrabConfig&)> m_adjustSettings;
-    // Written by the crawl thread only, from its start to WM_GRAB_DONE.
-    GrabTally m_tally;
+    // Tells the front end an event: OnEvent, then the event's line to the
+    // log when the table says so. From the crawl thread, and from the front
+    // end's own thread for its own moments (RunStarting, StopAsked,
+    // RunStopped).
+    void Tell(const crawl::CrawlEvent& event);
+    // How the front end follows an event whose message is message; the
+    // default shows it on the window operations below.
+    virtual void OnEvent(const crawl::CrawlEvent& event, const crawl::CrawlMessage& message)
+    {
+        crawl::ShowEvent(event, message, *this);
+    }
 
-    // Window operations of the crawl thread. Each returns only after the
-    // front end has handled it. Texts are ANSI.
+    // Window operations the events are shown on. Each returns only after
+    // the front end has handled it. Texts are ANSI.
     virtual void AddStatus(const char* text) = 0; // one status line; the host adds the time stamp
     // A status line that reports a failure, and the run's closing summary:
     // shown even where ordinary status lines are not (the command line's
@@ -54,6 +54,6 @@ public:
     virtual void SetProgressRange(int low, int high) = 0;
     // Posted as the crawl thread's last action (WM_GRAB_DONE); does not wait.
     virtual void PostGrabDone() = 0;
-    // A task ended in failure (the command line's exit status uses it).
+    // A task ended in failure (TaskDone{failed}).
     virtual void OnTaskFailed() {}
 };

@@ -67,7 +67,7 @@ constexpr std::chrono::seconds kRecordLag{1};
 // Writes the task's record when it has pages not yet written; a record
 // that cannot be written costs the update, not the page: a status line
 // says so.
-void SaveRecord(CGrabHost& host, TaskRecord& task, CString& line)
+void SaveRecord(CGrabHost& host, TaskRecord& task)
 {
     if (!task.unsaved || task.path.empty())
         return;
@@ -80,18 +80,12 @@ void SaveRecord(CGrabHost& host, TaskRecord& task, CString& line)
         task.namingNumber = 0;
         break;
     case threadrecord::UpdateResult::OtherThread:
-        line.Format("第 %d 页的“首页”指向另一个已保存的帖子，不改动它的记录（%s）；"
-                    "这次保存的页没有记录，以后不能继续",
-                    task.namingNumber, task.path.c_str());
-        host.AddStatus(line);
-        LogString(line + "\n");
+        host.Tell(crawl::RecordOfOtherThread{task.namingNumber, task.path.c_str()});
         task.otherThread = true;
         task.path.clear();
         break;
     case threadrecord::UpdateResult::Failed:
-        line.Format("无法保存帖子记录（%s），以后不能从这一页继续", error.c_str());
-        host.AddStatus(line);
-        LogString(line + "\n");
+        host.Tell(crawl::RecordNotSaved{error.c_str()});
         break;
     }
 }
@@ -131,11 +125,11 @@ void KeepClearOfOtherThreads(COmbrelParse& parser, const TaskRecord& task)
 
 // Writes the record when its last write is kRecordLag old (or it was never
 // written) and pages were noted since.
-void SaveRecordWhenDue(CGrabHost& host, TaskRecord& task, CString& line)
+void SaveRecordWhenDue(CGrabHost& host, TaskRecord& task)
 {
     const auto now = std::chrono::steady_clock::now();
     if (task.savedAt == std::chrono::steady_clock::time_point{} || now - task.savedAt >= kRecordLag)
-        SaveRecord(host, task, line);
+        SaveRecord(host, task);
 }
 
 // Notes the page just handled in the task's record and writes the record
@@ -145,8 +139,7 @@ void SaveRecordWhenDue(CGrabHost& host, TaskRecord& task, CString& line)
 // whole (or failed and said), so that a run killed meanwhile is continued
 // from before this page and fetches them again. The walk writes it once
 // they are told.
-void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, bool picturesPending,
-              CString& line)
+void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, bool picturesPending)
 {
     if (parser.m_bDetour || parser.m_strOutPath.IsEmpty() || parser.m_pConfig == nullptr ||
         task.otherThread)
@@ -198,7 +191,7 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, boo
     // The first page makes the record at once; later ones within kRecordLag
     // of the last write wait for the next write or the task's end.
     if (!picturesPending)
-        SaveRecordWhenDue(host, task, line);
+        SaveRecordWhenDue(host, task);
 }
 
 // Looks for the record of task's thread when the settings ask to continue
@@ -211,7 +204,7 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, boo
 // the record's address is no web address (the task then fails, said).
 std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
                                        const CGrabConfig& base, CGrabConfig& taskConfig,
-                                       COmbrelParse& parser, TaskRecord& found, CString& line)
+                                       COmbrelParse& parser, TaskRecord& found)
 {
     if (!base.m_bContinueSaved)
         return task;
@@ -265,21 +258,14 @@ std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
     found.unsaved = !missing.empty();
     // The record is a file anyone can edit: its address is loaded only if
     // it is a web address, which the page walk checks for every load.
-    if (restart != nullptr)
-        line.Format("该帖子保存过，第 %d 页的文件不见了，从这一页重新抓取：%s", start.number,
-                    start.address.c_str());
-    else
-        line.Format("该帖子保存过，从上次保存的第 %d 页继续：%s", start.number,
-                    start.address.c_str());
-    host.AddStatus(line);
+    host.Tell(crawl::ThreadContinued{start.number, start.address.c_str(), restart != nullptr});
     return CString(start.address.c_str());
 }
 
-// Runs one task from its address to the thread's last page. Returns false
-// when the task ended in failure. Status lines go through `line`, the
-// thread's one text buffer.
-bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAddress,
-             COmbrelParse& parser, TaskRecord& record, CString& line)
+// Runs one task from its address to the thread's last page, counting into
+// tally. Returns false when the task ended in failure.
+bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddress,
+             const CString& startAddress, COmbrelParse& parser, TaskRecord& record)
 {
     CPageWalk walk(parser, host.m_pFactory, startAddress);
     bool firstPagePending = true;
@@ -299,27 +285,22 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
     walk.FetchAheadFromNavigation(connections > 1);
     // The queue's pictures join the run's count whichever way the task ends.
     struct CountQueue {
-        GrabTally& tally;
+        crawl::CrawlTally& tally;
         const PictureDownloads& queue;
         ~CountQueue()
         {
             tally.picturesSaved += queue.Fetched();
             tally.picturesFailed += queue.Failed();
         }
-    } countQueue{host.m_tally, queue};
-    const StatusSink toHost = [&host](const CString& text, bool failure) {
-        if (failure)
-            host.AddError(text);
-        else
-            host.AddStatus(text);
-    };
-    // A status line of the page whose pictures may still be queued: it
-    // follows them.
-    const auto pageLine = [&](const CString& text, bool failure = false) {
+    } countQueue{tally, queue};
+    const EventSink toHost = [&host](const crawl::CrawlEvent& event) { host.Tell(event); };
+    // An event of the page whose pictures may still be queued: it follows
+    // them.
+    const auto pageEvent = [&](crawl::CrawlEvent event) {
         if (queue.Pending())
-            queue.AddLine(text, failure);
+            queue.AddEvent(std::move(event));
         else
-            toHost(text, failure);
+            toHost(event);
     };
     // A picture saved whole: its size goes into the folder's index.
     const SavedSink saved = [&parser](const CString& address, std::uint64_t size) {
@@ -333,23 +314,22 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             queue.Tell(toHost, saved);
         // Saved whole before (this run or an earlier one): not requested again.
         if (parser.HasPicture(address)) {
-            ++host.m_tally.picturesSkipped;
-            line.Format("-->图片已保存过，不再抓取: %s", address.GetString());
-            pageLine(line);
+            ++tally.picturesSkipped;
+            pageEvent(crawl::PictureDone{crawl::PictureEnd::SavedBefore, address, {}});
             return;
         }
         if (localPath.IsEmpty()) {
-            pageLine(PictureStartLine(address));
+            pageEvent(crawl::PictureStarted{address});
             // No name to save it under: the address has none, or the
             // folder could not say which names are free.
             PictureResult result;
             result.reason = platform::DescribeFileError(parser.PictureNameError(address));
             if (parser.PictureNameError(address) == 0) {
-                ++host.m_tally.picturesSkipped;
-                pageLine("-->图片地址没有文件名，跳过");
+                ++tally.picturesSkipped;
+                pageEvent(crawl::PictureDone{crawl::PictureEnd::Unnamed, address, {}});
             } else {
-                ++host.m_tally.picturesFailed;
-                TellPictureEnd(result, pageLine);
+                ++tally.picturesFailed;
+                TellPictureEnd(result, pageEvent);
             }
             return;
         }
@@ -357,21 +337,20 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             queue.AddPicture(address, localPath, parser.m_strPageUrl);
             return;
         }
-        host.AddStatus(PictureStartLine(address));
+        host.Tell(crawl::PictureStarted{address});
         const PictureResult result = FetchPicture(address, localPath, parser.m_strPageUrl);
-        ++(result.saved ? host.m_tally.picturesSaved : host.m_tally.picturesFailed);
+        ++(result.saved ? tally.picturesSaved : tally.picturesFailed);
         TellPictureEnd(result, toHost);
         if (result.saved)
             saved(address, result.size);
     };
 
-    line.Format("正在尝试抓取帖子：%s", taskAddress.GetString());
-    host.AddStatus(line);
+    host.Tell(crawl::TaskStarted{taskAddress});
 
     // A missing save folder is made with its parents; one that cannot be
     // made or written fails the task, naming it.
-    if (!locations::PrepareSaveFolder(parser.m_pConfig->m_strSaveDir, line)) {
-        host.AddStatus(line);
+    if (CString problem; !locations::PrepareSaveFolder(parser.m_pConfig->m_strSaveDir, problem)) {
+        host.Tell(crawl::StatusLine{problem});
         return false;
     }
 
@@ -380,10 +359,10 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
         // The previous page's pictures are told before anything of this one;
         // then its record may be written.
         queue.Tell(toHost, saved);
-        SaveRecordWhenDue(host, record, line);
+        SaveRecordWhenDue(host, record);
         switch (load) {
         case CPageWalk::Load::EngineFailed:
-            host.AddError("抓取引擎初始化失败,可能需要重新启动程序");
+            host.Tell(crawl::EngineFailed{});
             return false;
         case CPageWalk::Load::NotProcessed:
             // A load ended by Stop is no failure of the task: the run stops.
@@ -391,51 +370,31 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
                 return true;
             // Every member of the processor is as the previous page set it;
             // the task ends here, once, naming the address that failed.
-            line.Format("无法打开帖子页面：%s，抓取失败", walk.Address().GetString());
-            if (!walk.FailureReason().IsEmpty())
-                line += "（" + walk.FailureReason() + "）";
-            host.AddError(line);
-            LogString(line + "\n");
+            host.Tell(crawl::PageNotOpened{walk.Address(), walk.FailureReason()});
             return false;
         case CPageWalk::Load::Processed:
             break;
         }
 
         if (const int result = walk.Result(); result != 0) {
-            if (!parser.m_strFailedFile.IsEmpty()) {
-                // Which file could not be written, and why.
-                line.Format("无法写入文件：%s（%s）", parser.m_strFailedFile.GetString(),
-                            platform::DescribeFileError(parser.m_nFileError));
-                host.AddStatus(line);
-                LogString(line + "\n");
-            }
-            CString description = GetErrorDescription(result);
-            line.Format("分析帖子%s时发生错误，抓取失败。错误码： %d，错误描述：%s",
-                        taskAddress.GetString(), result, description.GetString());
-            host.AddError(line);
+            // Which file could not be written, and why.
+            if (!parser.m_strFailedFile.IsEmpty())
+                host.Tell(crawl::FileNotWritten{parser.m_strFailedFile,
+                                                platform::DescribeFileError(parser.m_nFileError)});
+            host.Tell(crawl::PageNotRead{taskAddress, result, GetErrorDescription(result)});
             // The page's connections still hold the parser: give them back.
             walk.ReleaseDocument();
             return false;
         }
 
         if (firstPagePending) {
-            const char* analysing = "正在分析和获取帖子分页等相关数据...";
-            host.AddStatus(analysing);
-            host.SetStatusText(analysing);
-            host.ShowProgress(true);
-            host.SetProgressPos(0);
-            // The progress range is a 16-bit value.
-            host.SetProgressRange(0, static_cast<WORD>(parser.m_nLastPage - parser.m_nCurPage));
+            host.Tell(crawl::ThreadOpened{parser.m_nCurPage, parser.m_nLastPage});
             firstPagePending = false;
             singlePage = true;
             startPage = parser.m_nCurPage;
         } else if (!parser.m_strOutPath.IsEmpty()) {
-            host.SetProgressPos(parser.m_nCurPage - startPage);
-            line.Format("抓取第 %d 页: %s", parser.m_nCurPage, parser.m_strOutPath.GetString());
-            host.AddStatus(line);
-            line.Format("该帖子总共 %d 页，需要抓取 %d 页，正在抓取第 %d 页...", parser.m_nLastPage,
-                        parser.m_nLastPage - startPage + 1, parser.m_nCurPage);
-            host.SetStatusText(line);
+            host.Tell(crawl::PageSaved{parser.m_nCurPage, parser.m_nLastPage, startPage,
+                                       parser.m_strOutPath});
             singlePage = false;
         }
 
@@ -447,44 +406,23 @@ bool RunTask(CGrabHost& host, const CString& taskAddress, const CString& startAd
             walk.TakePictures(download);
             // Only a page whose file was really deleted says so (the
             // first-page detour writes nothing).
-            if (parser.m_bPageDeleted) {
-                line.Format("第 %d 页楼主没有发言，自动删除", parser.m_nCurPage);
-                pageLine(line);
-            } else if (!parser.m_strOutPath.IsEmpty()) {
-                ++host.m_tally.pagesWritten;
-            }
-            NotePage(host, parser, record, queue.Pending(), line);
+            if (parser.m_bPageDeleted)
+                pageEvent(crawl::PageDeleted{parser.m_nCurPage});
+            else if (!parser.m_strOutPath.IsEmpty())
+                ++tally.pagesWritten;
+            NotePage(host, parser, record, queue.Pending());
         }
     } while (walk.Advance());
     queue.Tell(toHost, saved);
 
     if (singlePage && !g_stopGrab) {
         if (parser.m_strOutPath.IsEmpty()) {
-            host.AddError("提供了一个无效的帖子地址，抓取失败");
+            host.Tell(crawl::NoThreadAtAddress{});
             return false;
         }
-        line.Format("仅一页需要抓取,第 %d 页抓取完毕：%s", parser.m_nCurPage,
-                    parser.m_strOutPath.GetString());
-        host.AddStatus(line);
+        host.Tell(crawl::SinglePageSaved{parser.m_nCurPage, parser.m_strOutPath});
     }
     return true;
-}
-
-// The run's one closing line (ANSI). saveDir: the folder(s) written.
-CString FormatSummary(const GrabTally& t, long long seconds, const CString& saveDir)
-{
-    CString taken;
-    if (seconds >= 60)
-        taken.Format("%lld 分 %lld 秒", seconds / 60, seconds % 60);
-    else
-        taken.Format("%lld 秒", seconds);
-    CString summary;
-    summary.Format("%s帖子保存 %d 个、失败 %d 个，写入 %d 页，图片保存 %d 张、跳过 %d 张、失败 %d "
-                   "张，用时 %s，保存目录：%s",
-                   t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed,
-                   t.pagesWritten, t.picturesSaved, t.picturesSkipped, t.picturesFailed,
-                   taken.GetString(), saveDir.GetString());
-    return summary;
 }
 
 } // namespace
@@ -507,9 +445,7 @@ DWORD GrabThreadProc(void* param)
     // walk between them.
     platform::SetTransferStopFlag(&g_stopGrab);
 
-    // The thread's one text buffer for every status line (ANSI).
-    CString line;
-    host->m_tally = GrabTally{};
+    crawl::CrawlTally tally;
     const auto started = std::chrono::steady_clock::now();
     // The folders the tasks wrote into (ANSI), in order, each once.
     std::vector<std::string> written;
@@ -520,7 +456,7 @@ DWORD GrabThreadProc(void* param)
     const int count = host->m_arrTasks.GetSize();
     for (int i = 0; i < count; ++i) {
         if (g_stopGrab) {
-            host->m_tally.stopped = true;
+            tally.stopped = true;
             break;
         }
         COmbrelParse* parser = new (std::nothrow) COmbrelParse;
@@ -537,27 +473,25 @@ DWORD GrabThreadProc(void* param)
         bool ok = false;
         // A task stopped before it wrote a page saved nothing: it counts
         // neither as a saved thread nor as a failed one.
-        const int pagesBefore = host->m_tally.pagesWritten;
+        const int pagesBefore = tally.pagesWritten;
         if (!usable) {
-            line.Format("不是 http 或 https 网址，无法抓取：%s", typed.GetString());
-            host->AddError(line);
-            LogString(line + "\n");
+            host->Tell(crawl::TaskRefused{typed});
         } else {
             const CString task(usable->c_str());
             // A continued thread runs with the settings it was saved with.
             CGrabConfig taskConfig;
             TaskRecord record;
             const std::optional<CString> start =
-                PrepareContinue(*host, task, *runConfig, taskConfig, *parser, record, line);
+                PrepareContinue(*host, task, *runConfig, taskConfig, *parser, record);
             // A thread continued from a folder the update named is written
             // there; any other into the save folder (or its thread folder).
             wrote(!record.foundIn.empty() && !runConfig->m_recordFolders.empty()
                       ? record.foundIn
                       : runConfig->m_strSaveDir.str());
             KeepClearOfOtherThreads(*parser, record);
-            ok = start && RunTask(*host, task, *start, *parser, record, line);
+            ok = start && RunTask(*host, tally, task, *start, *parser, record);
             // However the task ended, the record holds every page it saved.
-            SaveRecord(*host, record, line);
+            SaveRecord(*host, record);
             // The thread read as one, from every page its record knows.
             ok = WriteThreadViews(*host, record.record, record.path, *parser->m_pConfig,
                                   ok && !g_stopGrab) &&
@@ -566,14 +500,13 @@ DWORD GrabThreadProc(void* param)
         parser->m_pConfig = nullptr;
         parser->m_isOthersFile = nullptr; // it refers to the task's record
         parser->Release();
-        if (!ok) {
-            ++host->m_tally.threadsFailed;
-            host->OnTaskFailed();
-        } else if (!g_stopGrab || host->m_tally.pagesWritten > pagesBefore) {
-            ++host->m_tally.threadsSaved;
-        }
+        if (!ok)
+            ++tally.threadsFailed;
+        else if (!g_stopGrab || tally.pagesWritten > pagesBefore)
+            ++tally.threadsSaved;
+        host->Tell(crawl::TaskDone{!ok});
         if (g_stopGrab)
-            host->m_tally.stopped = true;
+            tally.stopped = true;
     }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
@@ -588,8 +521,7 @@ DWORD GrabThreadProc(void* param)
     std::string folders;
     for (const std::string& folder : written)
         folders += (folders.empty() ? "" : "、") + folder;
-    host->AddSummary(
-        FormatSummary(host->m_tally, static_cast<long long>(seconds), CString(folders.c_str())));
+    host->Tell(crawl::RunSummary{tally, static_cast<long long>(seconds), folders.c_str()});
 
     // Nothing is downloaded between runs: the kept connections go now.
     platform::CloseIdleConnections();

@@ -17,26 +17,15 @@ PictureResult FetchPicture(const CString& address, const CString& localPath, con
     return result;
 }
 
-CString PictureStartLine(const CString& address)
-{
-    CString line;
-    line.Format("-->正在抓取该分页包含的图片: %s", address.GetString());
-    return line;
-}
-
-void TellPictureEnd(const PictureResult& result, const StatusSink& status)
+void TellPictureEnd(const PictureResult& result, const EventSink& tell)
 {
     if (!result.logLine.IsEmpty())
         LogString(result.logLine);
-    if (result.saved) {
-        status("-->图片抓取完毕", false);
-        return;
-    }
-    // The reason in full-width parentheses, as a page's failure gives it.
-    CString line = "-->图片抓取失败";
-    if (!result.reason.IsEmpty())
-        line += "（" + result.reason + "）";
-    status(line, true);
+    crawl::PictureDone done;
+    done.end = result.saved ? crawl::PictureEnd::Saved : crawl::PictureEnd::Failed;
+    if (!result.saved)
+        done.reason = result.reason;
+    tell(done);
 }
 
 PictureDownloads::PictureDownloads(int connections)
@@ -74,12 +63,11 @@ void PictureDownloads::AddPicture(const CString& address, const CString& localPa
     m_changed.notify_all();
 }
 
-void PictureDownloads::AddLine(const CString& line, bool failure)
+void PictureDownloads::AddEvent(crawl::CrawlEvent event)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Entry& entry = m_entries.emplace_back();
-    entry.address = line;
-    entry.failure = failure;
+    entry.event = std::move(event);
     entry.state = State::Fetched;
 }
 
@@ -121,7 +109,7 @@ void PictureDownloads::Work()
     }
 }
 
-void PictureDownloads::Tell(const StatusSink& status, const SavedSink& saved)
+void PictureDownloads::Tell(const EventSink& tell, const SavedSink& saved)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     bool telling = true;
@@ -147,13 +135,13 @@ void PictureDownloads::Tell(const StatusSink& status, const SavedSink& saved)
             }
             continue; // else waited for only, so that no worker still holds it
         }
-        // The lines go out without the lock: the workers go on meanwhile.
+        // The events go out without the lock: the workers go on meanwhile.
         lock.unlock();
         if (!entry.picture) {
-            status(entry.address, entry.failure);
+            tell(entry.event);
         } else {
-            status(PictureStartLine(entry.address), false);
-            TellPictureEnd(entry.result, status);
+            tell(crawl::PictureStarted{entry.address});
+            TellPictureEnd(entry.result, tell);
             ++(entry.result.saved ? m_fetched : m_failed);
             if (entry.result.saved && saved)
                 saved(entry.address, entry.result.size);

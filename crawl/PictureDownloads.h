@@ -1,11 +1,11 @@
 // The pictures of a page downloaded beside the crawl thread, and the story of
 // them told in page order. The crawl thread queues each picture (and every
-// status line that belongs after one) while it walks on to the next page;
+// event that belongs after one) while it walks on to the next page;
 // at most `connections` downloads run at a time, on worker threads that the
 // queue owns; each worker writes its picture's file while the transfer
 // itself runs in the program's one multi handle (platform/net), beside the
 // others and on their connections. Tell() waits for the queue's entries in the order they were
-// queued and hands each one's status lines (and its log line) to the crawl
+// queued and hands each one's events (and its log line) to the crawl
 // thread, so the user sees the same lines, in the same order, as when the
 // pictures are fetched one by one.
 //
@@ -16,14 +16,15 @@
 // Stop (the crawl's stop flag) ends the downloads in flight; entries not yet
 // started are then dropped, and Tell() reports nothing more.
 //
-// The rule of one picture's fetch and of the lines that tell it
-// (FetchPicture, PictureStartLine, TellPictureEnd) is the same for the
-// queue and for a crawl that fetches pictures one by one itself.
+// The rule of one picture's fetch and of the events that tell it
+// (FetchPicture, TellPictureEnd) is the same for the queue and for a crawl
+// that fetches pictures one by one itself.
 //
-// Addresses, paths and status lines are ANSI. Threads: every member but the
+// Addresses, paths and event texts are ANSI. Threads: every member but the
 // workers' own is called on the crawl thread.
 #pragma once
 
+#include "crawl/CrawlEvents.h"
 #include "platform/text/CString.h"
 
 #include <condition_variable>
@@ -34,9 +35,8 @@
 #include <thread>
 #include <vector>
 
-// One status line, in order; failure: it reports a failure (shown even
-// where ordinary status lines are not).
-using StatusSink = std::function<void(const CString& line, bool failure)>;
+// One event for the front end, in order.
+using EventSink = std::function<void(const crawl::CrawlEvent& event)>;
 // A picture now lies whole in its file, of size bytes.
 using SavedSink = std::function<void(const CString& address, std::uint64_t size)>;
 
@@ -52,16 +52,12 @@ struct PictureResult {
 // is kept in the result, for the teller to write in order.
 PictureResult FetchPicture(const CString& address, const CString& localPath,
                            const CString& referer);
-// "-->正在抓取该分页包含的图片: address", told before the fetch.
-CString PictureStartLine(const CString& address);
-// Writes the result's log line, then tells "-->图片抓取完毕" or
-// "-->图片抓取失败（reason）".
-void TellPictureEnd(const PictureResult& result, const StatusSink& status);
+// Writes the result's log line, then tells PictureDone (saved or failed,
+// with the reason).
+void TellPictureEnd(const PictureResult& result, const EventSink& tell);
 
 class PictureDownloads {
 public:
-    using StatusSink = ::StatusSink;
-
     explicit PictureDownloads(int connections);
     PictureDownloads(const PictureDownloads&) = delete;
     PictureDownloads& operator=(const PictureDownloads&) = delete;
@@ -71,19 +67,19 @@ public:
 
     // Queues the download of address to localPath with referer.
     void AddPicture(const CString& address, const CString& localPath, const CString& referer);
-    // Queues a status line that follows the entries queued so far.
-    void AddLine(const CString& line, bool failure = false);
+    // Queues an event that follows the entries queued so far.
+    void AddEvent(crawl::CrawlEvent event);
     // True when entries are queued that Tell() has not reported yet.
     bool Pending() const { return !m_entries.empty(); }
     // True when an entry not yet reported writes localPath.
     bool Writes(const CString& localPath) const;
 
-    // Waits for every queued entry in order and reports it through status
-    // (a picture: its start line and its end line; its log line, if any, goes
+    // Waits for every queued entry in order and reports it through tell
+    // (a picture: PictureStarted and PictureDone; its log line, if any, goes
     // to the log between them) and, for a picture saved, through saved. Once
     // the user asks to stop, the entries still queued are dropped, the
     // running ones end, and nothing more is told.
-    void Tell(const StatusSink& status, const SavedSink& saved = nullptr);
+    void Tell(const EventSink& tell, const SavedSink& saved = nullptr);
     // Pictures saved and told as failed so far (the run's summary); a
     // picture saved whole before a stop counts though it is not told.
     int Fetched() const { return m_fetched; }
@@ -93,8 +89,8 @@ private:
     enum class State { Queued, Running, Fetched, Failed, Dropped };
     struct Entry {
         bool picture = false;
-        bool failure = false; // a line that reports a failure
-        CString address;      // or the status line
+        crawl::CrawlEvent event; // when no picture
+        CString address;
         CString localPath;
         CString referer;
         PictureResult result;

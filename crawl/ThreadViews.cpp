@@ -8,7 +8,6 @@
 #include "crawl/GrabHost.h"
 #include "crawl/ThreadNames.h"
 #include "crawl/ThreadRecord.h"
-#include "log/CLog.h"
 #include "output/OutputNames.h"
 #include "platform/files/Files.h"
 #include "platform/text/CodePage.h"
@@ -50,14 +49,10 @@ std::vector<std::string> StylesheetsIn(const std::string& folder)
     return sheets;
 }
 
-// The writer's message (UTF-8, naming the file) as a failure line (ANSI);
-// what names the view.
-bool Failed(CGrabHost& host, const char* what, const std::string& error)
+// Tells that view failed with the writer's message (UTF-8, naming the file).
+bool Failed(CGrabHost& host, crawl::View view, const std::string& error)
 {
-    CString line;
-    line.Format("无法生成%s：%s", what, codepage::Utf8ToAnsi(error).c_str());
-    host.AddError(line);
-    LogString(line + "\n");
+    host.Tell(crawl::ViewNotWritten{view, codepage::Utf8ToAnsi(error).c_str()});
     return false;
 }
 
@@ -107,19 +102,17 @@ bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::st
     std::string error;
     if (thread.text) {
         if (!book::ThreadFullText::Write(thread, error))
-            ok = Failed(host, "全文", error);
+            ok = Failed(host, crawl::View::FullText, error);
     } else if (!book::PageNavBar::Relink(thread, error)) {
-        ok = Failed(host, "页面导航", error);
+        ok = Failed(host, crawl::View::NavigationBars, error);
     }
     if (config.m_bEpub && whole) {
         error.clear();
         if (!book::ThreadBook::Write(thread, error)) {
-            ok = Failed(host, "电子书", error);
+            ok = Failed(host, crawl::View::Book, error);
         } else {
-            CString line;
-            line.Format("已生成电子书：%s",
-                        platform::FromPosixPath(thread.PathOf(thread.BookFile())).c_str());
-            host.AddStatus(line);
+            host.Tell(crawl::BookWritten{
+                platform::FromPosixPath(thread.PathOf(thread.BookFile())).c_str()});
         }
     }
     // Last: the index links the book when there is one, also the one just
@@ -127,7 +120,7 @@ bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::st
     if (!thread.text) {
         error.clear();
         if (!book::ThreadIndex::Write(thread, error))
-            ok = Failed(host, "目录", error);
+            ok = Failed(host, crawl::View::Index, error);
     }
     return ok;
 }

@@ -5,8 +5,8 @@
 // and the task ran to the thread's last page, the e-book.
 //
 // Encoding: the record's texts and paths are ANSI (GBK); they are converted
-// here once to UTF-8 and file-system paths for the book/ builders. Status
-// lines handed to the host are ANSI.
+// here once to UTF-8 and file-system paths for the book/ builders. The
+// events told to the host carry ANSI texts.
 #pragma once
 
 #include "book/SavedThread.h"
@@ -23,8 +23,8 @@ book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& o
 
 // Writes the views of the thread recorded in recordPath (nothing when the
 // record knows no page). whole: the task ran to the thread's last page
-// (the book is written only then). A view that fails is a status line
-// naming the file and the writer's reason; a written book is the line
-// "已生成电子书：<path>". False when a view failed.
+// (the book is written only then). A view that fails is told
+// (ViewNotWritten, naming the file and the writer's reason), and so is a
+// written book (BookWritten). False when a view failed.
 bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::string& recordPath,
                       const CGrabConfig& config, bool whole);
