@@ -342,9 +342,17 @@ std::string PictureIndex::ChooseName(const std::string& key, const std::string& 
     std::snprintf(hash, sizeof hash, "_%08x", static_cast<unsigned>(platform::Fnv1a32(key)));
     std::vector<std::string> candidates;
     candidates.push_back(platform::FitName(stem, extension));
-    for (int n = 1; n <= kNameTries; ++n)
-        candidates.push_back(platform::FitName(
-            stem, hash + (n > 1 ? "_" + std::to_string(n) : std::string()) + extension));
+    // Built by appending: g++ 12 at -O2 and above warns falsely (-Wrestrict,
+    // GCC bug 105651) on "literal" + std::string.
+    for (int n = 1; n <= kNameTries; ++n) {
+        std::string tail = hash;
+        if (n > 1) {
+            tail += '_';
+            tail += std::to_string(n);
+        }
+        tail += extension;
+        candidates.push_back(platform::FitName(stem, tail));
+    }
     // The last resort is the address's hash alone (a stem may be taken by
     // files the index does not know, or be no plain name at all).
     char whole[24];
