@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
