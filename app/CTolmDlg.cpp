@@ -92,10 +92,6 @@ BOOL CTolmDlg::OnInitDialog()
     if (CWnd* url = GetDlgItem(IDC_URL))
         url->SetFocus();
 
-    m_engine = std::make_unique<CCrawlEngine>();
-    m_pFactory = m_engine->Factory();
-    if (!m_engine->Ready())
-        MessageBox("初始化失败，请重启本程序", "错误", MB_ICONERROR);
     // The focus is in the address box already.
     return FALSE;
 }
@@ -219,8 +215,6 @@ void CTolmDlg::OnOpenFolder()
 void CTolmDlg::OnDestroy()
 {
     CDialog::OnDestroy();
-    m_pFactory = nullptr;
-    m_engine.reset();
 }
 
 void CTolmDlg::OnClearTasks()

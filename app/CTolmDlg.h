@@ -6,7 +6,6 @@
 // thread has carried it out; the thread ends with PostGrabDone.
 #pragma once
 
-#include "crawl/CCrawlEngine.h"
 #include "crawl/GrabHost.h"
 #include "log/CXListBox.h"
 #include "platform/kernel/Threads.h"
@@ -46,7 +45,7 @@ public:
     HANDLE m_hThread = nullptr; // the running crawl thread
     CProgressCtrl m_progress;
     CXListBox m_listTasks;
-    // m_arrTasks, m_pFactory and m_pConfig are CGrabHost's.
+    // m_arrTasks and m_pConfig are CGrabHost's.
 
     // The crawl thread's start routine; tests put a stand-in here.
     LPTHREAD_START_ROUTINE m_pfnGrabThread;
@@ -71,8 +70,5 @@ protected:
     void OnClearTasks();
 
 private:
-    // COM and the engine's factory, from OnInitDialog to OnDestroy;
-    // m_pFactory borrows its factory.
-    std::unique_ptr<CCrawlEngine> m_engine;
     bool m_bClosing = false;
 };

@@ -4,7 +4,6 @@
 #include "app/ProgramInfo.h"
 #include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
-#include "crawl/CCrawlEngine.h"
 #include "crawl/GrabRun.h"
 #include "crawl/ThreadRecord.h"
 #include "log/CLog.h"
@@ -350,16 +349,9 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
     }
     g_log.Open(locations::LogFile(), TRUE);
 
-    CCrawlEngine engine;
-    if (!engine.Ready()) {
-        Print(stderr, "skarrow: 初始化失败，请重启本程序\n");
-        return kExitTaskFailed;
-    }
-
     CCommandLineHost host;
     for (const std::string& address : request.addresses)
         host.m_arrTasks.Add(platform::ConsoleToAnsi(address));
-    host.m_pFactory = engine.Factory();
     host.m_quiet = request.quiet;
     // The command line's setting options, in their order, then the caller's.
     host.m_adjustSettings = [settings = request.settings,

@@ -1,17 +1,19 @@
 // Page-processing micro-benchmark: one thread page (bench/pages, GBK, 30
-// posts) loaded from its file through the engine (decoding, parse, DOM) and
-// processed by the page processor into a saved HTML file, and into a text
-// file, against the parse of the same bytes alone as the floor. Prints the
+// posts) taken from its bytes through the page pipeline (decoding, parse,
+// DOM, the forum reader, the page writer) into a saved HTML file, and into a
+// text file, against the parse of the same bytes alone as the floor. Prints the
 // ratio of each to the floor at the end; the goal is at most 2.
 //
 //   skarrow_page_bench [Google Benchmark flags]
 
 #include "config/CGrabConfig.h"
-#include "parse/COmbrelParse.h"
-#include "platform/com/Com.h"
+#include "core/forum/GbkRules.h"
+#include "core/forum/ReadPage.h"
+#include "output/PageWriter.h"
+#include "platform/codec/HtmlCharsetSniffer.h"
 #include "platform/dom/BenchSupport.h"
+#include "platform/dom/DomBuilder.h"
 #include "platform/files/Files.h"
-#include "platform/mshtml/Mshtml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +38,7 @@ std::string ReadBytes(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// What every case shares: the page, a save folder and the engine's factory.
+// What every case shares: the page and a save folder.
 class Bench {
 public:
     static Bench& Get()
@@ -46,14 +48,10 @@ public:
     }
 
     const std::string& bytes() const { return m_bytes; }
-    const std::string& pagePath() const { return m_pagePath; }
     const fs::path& saveDir() const { return m_saveDir; }
-    IClassFactory* factory() const { return m_factory; }
 
     ~Bench()
     {
-        if (m_factory != nullptr)
-            m_factory->Release();
         std::error_code ignored;
         fs::remove_all(m_root, ignored);
     }
@@ -68,21 +66,11 @@ private:
         m_saveDir = m_root / "out";
         fs::create_directories(m_saveDir);
         m_bytes = ReadBytes(fs::path(SKARROW_BENCH_PAGES) / "thread-page.html");
-        // The page is loaded from a copy in the temporary folder (ASCII path,
-        // so the same text in ANSI).
-        m_pagePath = (m_root / "thread-page.html").string();
-        std::ofstream(m_pagePath, std::ios::binary) << m_bytes;
-        HRESULT hr = CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
-                                      IID_IClassFactory, reinterpret_cast<void**>(&m_factory));
-        if (FAILED(hr) || m_factory == nullptr)
-            throw std::runtime_error("no HTML document factory");
     }
 
     fs::path m_root;
     fs::path m_saveDir;
     std::string m_bytes;
-    std::string m_pagePath;
-    IClassFactory* m_factory = nullptr;
 };
 
 CGrabConfig MakeConfig(bool text, bool filters)
@@ -100,31 +88,30 @@ CGrabConfig MakeConfig(bool text, bool filters)
     return config;
 }
 
-// One page through the engine and the page processor, as the crawl thread
-// drives it; a fresh processor each time, so every iteration writes the
-// same file name again.
+// One page through the pipeline as the walk drives it; a fresh writer each
+// time, so every iteration writes the same file name again.
 void ProcessOnce(CGrabConfig& config, benchmark::State& state)
 {
     Bench& bench = Bench::Get();
-    COmbrelParse* parser = new COmbrelParse;
-    parser->m_pConfig = &config;
+    std::string charset;
+    DomTree tree(DomBuilder::Parse(HtmlCharsetSniffer::Decode(bench.bytes(), "", &charset)),
+                 u"http://bbs.ombrel.example/thread/5120-2.shtml");
+    forum::ReadSettings settings;
+    settings.onlyStarter = config.m_bOnlyLz;
+    settings.minText = config.m_bWordsFilter ? config.m_nMinText : 0;
+    settings.text = config.m_bOnlyText;
+    settings.pictures = config.m_bDwImage;
     // The page is a later page of its thread. With only the starter's posts
-    // wanted, the task is taken as under way with the starter known (ANSI),
-    // so that the page is written rather than detoured from.
-    const bool underWay = config.m_bOnlyLz != FALSE;
-    if (underWay)
-        parser->m_strStarter = "听雨轩";
-    HtmlLoadRequest request{bench.factory(), bench.pagePath().c_str(), underWay ? "0" : "1"};
-    if (FAILED(parser->CreateDocument(request)))
-        state.SkipWithError("CreateDocument failed");
-    parser->Run();
-    if (!parser->DocumentProcessed() || parser->m_nResult != 0 || parser->m_strOutPath.IsEmpty())
-        state.SkipWithError("the page was not processed");
-    parser->ReleaseDocument();
-    parser->m_arrPictures.RemoveAll();
-    const std::string written = platform::ToPosixPath(parser->m_strOutPath.GetString());
-    parser->m_pConfig = nullptr;
-    parser->Release();
+    // wanted, the task is taken as under way with the starter known.
+    forum::ReadContext context;
+    if (config.m_bOnlyLz)
+        context.starter = forum::gbk::Bytes(u"听雨轩");
+    const forum::ForumPage page = forum::ReadPage(tree, settings, context);
+    PageWriter writer(config);
+    const SavedPage saved = writer.Write(page, page.nav.current.value_or(1), true);
+    if (saved.result != 0 || saved.path.empty())
+        state.SkipWithError("the page was not saved");
+    const std::string written = platform::ToPosixPath(saved.path.c_str());
     // A crawl writes new files: the next iteration must not truncate and
     // rewrite this one (the file system treats a rewrite differently).
     state.PauseTiming();
@@ -165,8 +152,8 @@ void BM_PageToHtmlFileWithFilters(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Bench::Get().bytes().size()));
 }
 
-// The loads run partly on the engine's fetch thread: every case is measured
-// in wall time and in the CPU time of the whole process.
+// Every case is measured in wall time and in the CPU time of the whole
+// process.
 BENCHMARK(BM_ParseOnly)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageToHtmlFile)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageToTextFile)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
@@ -198,8 +185,7 @@ public:
     }
 
     // The goal is judged on CPU time, the work done, which other load on
-    // the machine disturbs least; wall time, which also holds the waits for
-    // the fetch thread, is shown beside it.
+    // the machine disturbs least; wall time is shown beside it.
     void PrintRatios() const
     {
         auto floor = m_times.find("BM_ParseOnly");

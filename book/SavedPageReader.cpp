@@ -2,8 +2,8 @@
 
 #include "book/BookFiles.h"
 #include "book/XmlText.h"
+#include "platform/codec/HtmlCharsetSniffer.h"
 #include "platform/dom/DomBuilder.h"
-#include "platform/mshtml/HtmlCharsetSniffer.h"
 
 #include <algorithm>
 

@@ -53,8 +53,6 @@ struct ThreadContinued {
 struct StatusLine {
     CString text;
 };
-// No document engine could be made: the task fails.
-struct EngineFailed {};
 // A page's load never reached the reader; reason may be empty.
 struct PageNotOpened {
     CString address;
@@ -143,11 +141,10 @@ struct RunSummary {
     CString folders;
 };
 
-using CrawlEvent =
-    std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused, ThreadContinued,
-                 StatusLine, EngineFailed, PageNotOpened, FileNotWritten, PageNotRead, ThreadOpened,
-                 PageSaved, PageDeleted, SinglePageSaved, NoThreadAtAddress, PictureStarted,
-                 PictureDone, RecordOfOtherThread, RecordNotSaved, ViewNotWritten, BookWritten,
-                 TaskDone, RunSummary>;
+using CrawlEvent = std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused,
+                                ThreadContinued, StatusLine, PageNotOpened, FileNotWritten,
+                                PageNotRead, ThreadOpened, PageSaved, PageDeleted, SinglePageSaved,
+                                NoThreadAtAddress, PictureStarted, PictureDone, RecordOfOtherThread,
+                                RecordNotSaved, ViewNotWritten, BookWritten, TaskDone, RunSummary>;
 
 } // namespace crawl

@@ -119,8 +119,6 @@ CrawlMessage MessageOf(const CrawlEvent& event)
                 return Status(line);
             } else if constexpr (std::is_same_v<E, StatusLine>) {
                 return Status(e.text);
-            } else if constexpr (std::is_same_v<E, EngineFailed>) {
-                return Error("抓取引擎初始化失败,可能需要重新启动程序");
             } else if constexpr (std::is_same_v<E, PageNotOpened>) {
                 line.Format("无法打开帖子页面：%s，抓取失败", e.address.GetString());
                 return Error(WithReason(line, e.reason), true);

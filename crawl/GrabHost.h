@@ -13,16 +13,14 @@
 #include <functional>
 
 class CGrabConfig;
-class IClassFactory;
 
 class CGrabHost {
 public:
     virtual ~CGrabHost() = default;
 
     // Read by the crawl thread; not changed by the front end during a run.
-    CStringArray m_arrTasks;             // task addresses (ANSI)
-    IClassFactory* m_pFactory = nullptr; // HTML document class factory, borrowed
-    CGrabConfig* m_pConfig = nullptr;    // settings of the running crawl, owned by the front end
+    CStringArray m_arrTasks;          // task addresses (ANSI)
+    CGrabConfig* m_pConfig = nullptr; // settings of the running crawl, owned by the front end
     // Which default save folder applies when none is set.
     locations::Front m_front = locations::Front::Window;
     // This run's changes to the settings read from config.ini (the command

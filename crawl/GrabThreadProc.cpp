@@ -3,15 +3,15 @@
 #include "book/SavedPageReader.h"
 #include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
-#include "crawl/CPageWalk.h"
 #include "crawl/GrabHost.h"
 #include "crawl/PictureDownloads.h"
 #include "crawl/ThreadNames.h"
 #include "crawl/ThreadRecord.h"
 #include "crawl/ThreadViews.h"
+#include "crawl/ThreadWalk.h"
 #include "log/CLog.h"
+#include "output/PageWriter.h"
 #include "output/ResultCodes.h"
-#include "parse/COmbrelParse.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/net/InternetSession.h"
@@ -22,7 +22,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -92,35 +91,38 @@ void SaveRecord(CGrabHost& host, TaskRecord& task)
 
 // The record file of the task's thread in outDir (ANSI): the one found or
 // made already, else the one its first page will make.
-std::string OwnRecordPath(const TaskRecord& task, const COmbrelParse& parser,
+std::string OwnRecordPath(const TaskRecord& task, const std::string& firstPageUrl,
                           const std::string& outDir)
 {
     if (!task.path.empty())
         return task.path;
-    const std::string& first = task.record.firstPageUrl.empty() ? parser.m_strFirstPageUrl.str()
-                                                                : task.record.firstPageUrl;
+    const std::string& first =
+        task.record.firstPageUrl.empty() ? firstPageUrl : task.record.firstPageUrl;
     return threadrecord::RecordPath(outDir, first);
 }
 
-// Lets the page processor tell the names other threads in a folder own
-// (pages and views, per their records), read once per folder and task.
-void KeepClearOfOtherThreads(COmbrelParse& parser, const TaskRecord& task)
+// Lets the page writer tell the names other threads in a folder own (pages
+// and views, per their records), read once per folder and task. firstPageUrl
+// is the walk's, read when asked.
+void KeepClearOfOtherThreads(PageWriter& writer, const TaskRecord& task,
+                             const std::string& firstPageUrl)
 {
     struct Seen {
-        CString folder;
+        std::string folder;
         std::set<std::string> names;
         bool read = false;
     };
     auto seen = std::make_shared<Seen>();
-    parser.m_isOthersFile = [seen, &parser, &task](const CString& folder, const CString& name) {
-        if (!seen->read || seen->folder != folder) {
-            seen->folder = folder;
-            seen->names =
-                threadnames::OthersNames(folder.str(), OwnRecordPath(task, parser, folder.str()));
-            seen->read = true;
-        }
-        return seen->names.count(name.str()) != 0;
-    };
+    writer.SetOthersFileCheck(
+        [seen, &task, &firstPageUrl](const std::string& folder, const std::string& name) {
+            if (!seen->read || seen->folder != folder) {
+                seen->folder = folder;
+                seen->names =
+                    threadnames::OthersNames(folder, OwnRecordPath(task, firstPageUrl, folder));
+                seen->read = true;
+            }
+            return seen->names.count(name) != 0;
+        });
 }
 
 // Writes the record when its last write is kRecordLag old (or it was never
@@ -139,45 +141,44 @@ void SaveRecordWhenDue(CGrabHost& host, TaskRecord& task)
 // whole (or failed and said), so that a run killed meanwhile is continued
 // from before this page and fetches them again. The walk writes it once
 // they are told.
-void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, bool picturesPending)
+void NotePage(CGrabHost& host, const ThreadWalk& walk, TaskRecord& task, bool picturesPending)
 {
-    if (parser.m_bDetour || parser.m_strOutPath.IsEmpty() || parser.m_pConfig == nullptr ||
-        task.otherThread)
+    const SavedPage& saved = walk.Saved();
+    const ThreadWalk::Thread& thread = walk.ThreadState();
+    if (walk.DetourNext() || saved.path.empty() || task.otherThread)
         return;
-    const CGrabConfig& config = *parser.m_pConfig;
+    const CGrabConfig& config = walk.Writer().Settings();
     ThreadRecord& record = task.record;
     if (record.firstPageUrl.empty()) {
-        record.firstPageUrl = parser.m_strFirstPageUrl.str();
-        task.namingNumber = parser.m_nCurPage;
-        task.namingAddress = parser.m_strPageUrl.str();
+        record.firstPageUrl = thread.firstPageUrl;
+        task.namingNumber = thread.currentPage;
+        task.namingAddress = thread.pageUrl;
     }
-    if (!parser.m_strTitle.IsEmpty())
-        record.title = parser.m_strTitle.str();
-    if (!parser.m_strStarter.IsEmpty())
-        record.starter = parser.m_strStarter.str();
-    else if (parser.m_nCurPage == 1 && record.starter.empty())
-        record.starter = parser.m_strPageAuthor.str(); // page 1's first post is the starter's
+    if (!saved.title.empty())
+        record.title = saved.title;
+    if (!thread.starter.empty())
+        record.starter = thread.starter;
+    else if (thread.currentPage == 1 && record.starter.empty())
+        record.starter = thread.pageAuthor; // page 1's first post is the starter's
     record.text = config.m_bOnlyText;
     record.onlyStarter = config.m_bOnlyLz;
     record.skipWithoutStarter = config.m_bSkipWithoutLz;
     record.pictures = config.m_bDwImage;
     record.minText = config.m_bWordsFilter ? config.m_nMinText : 0;
 
-    const bool deleted = config.m_bSkipWithoutLz && config.m_bOnlyLz && parser.m_nStarterPosts == 0;
-    task.changed.insert(parser.m_nCurPage);
-    if (deleted) {
-        record.RemovePage(parser.m_nCurPage);
+    task.changed.insert(thread.currentPage);
+    if (saved.deleted) {
+        record.RemovePage(thread.currentPage);
     } else {
         ThreadRecordPage page;
-        page.number = parser.m_nCurPage;
-        page.address = parser.m_strPageUrl.str();
-        const std::string path = parser.m_strOutPath.str();
-        page.file = path.substr(path.find_last_of("\\/") + 1);
+        page.number = thread.currentPage;
+        page.address = thread.pageUrl;
+        page.file = saved.path.substr(saved.path.find_last_of("\\/") + 1);
         // Read with the rule the views read saved pages with, so that the
         // index need not open the page again.
         book::PageAuthors seen;
-        for (int i = 0; i < parser.m_arrAuthorLines.GetSize(); ++i)
-            seen.Note(codepage::AnsiToWide(parser.m_arrAuthorLines[i].str()));
+        for (const std::string& line : saved.authorLines)
+            seen.Note(codepage::AnsiToWide(line));
         page.noted = true;
         page.date = codepage::WideToAnsi(seen.firstDate);
         for (const std::u16string& author : seen.authors)
@@ -186,7 +187,7 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, boo
     }
 
     if (task.path.empty())
-        task.path = OwnRecordPath(task, parser, parser.m_strOutDir.str());
+        task.path = OwnRecordPath(task, thread.firstPageUrl, saved.folder);
     task.unsaved = true;
     // The first page makes the record at once; later ones within kRecordLag
     // of the last write wait for the next write or the task's end.
@@ -204,7 +205,7 @@ void NotePage(CGrabHost& host, const COmbrelParse& parser, TaskRecord& task, boo
 // the record's address is no web address (the task then fails, said).
 std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
                                        const CGrabConfig& base, CGrabConfig& taskConfig,
-                                       COmbrelParse& parser, TaskRecord& found)
+                                       PageWriter& writer, std::string& starter, TaskRecord& found)
 {
     if (!base.m_bContinueSaved)
         return task;
@@ -222,18 +223,20 @@ std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
     taskConfig.m_bDwImage = record.pictures;
     taskConfig.m_bWordsFilter = record.minText > 0;
     taskConfig.m_nMinText = record.minText;
-    parser.m_pConfig = &taskConfig;
-    parser.m_strStarter = record.starter.c_str();
-    parser.m_strFixedOutDir = threadrecord::OutputDirOf(found.path).c_str();
+    writer.SetSettings(taskConfig);
+    starter = record.starter;
+    const std::string folder = threadrecord::OutputDirOf(found.path);
+    writer.KeepInFolder(folder);
     // A page whose file is gone (deleted by the user) is no saved page: it
     // leaves the record and the task starts there to save it again.
     const ThreadRecordPage* restart = nullptr;
     std::vector<int> missing;
     for (const ThreadRecordPage& page : record.pages) {
-        CString path;
-        path.Format("%s/%s", parser.m_strFixedOutDir.GetString(), page.file.c_str());
+        std::string path = folder;
+        path += '/';
+        path += page.file;
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(platform::ToPosixPath(path.GetString()), ec)) {
+        if (!std::filesystem::is_regular_file(platform::ToPosixPath(path.c_str()), ec)) {
             missing.push_back(page.number);
             if (restart == nullptr && !page.address.empty())
                 restart = &page;
@@ -241,7 +244,7 @@ std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
         }
         // The files saved before are this thread's own: a page saved now
         // never takes one of their names.
-        parser.m_arrWrittenPaths.Add(path);
+        writer.NoteOwnFile(path);
     }
 
     const ThreadRecordPage* last = restart != nullptr ? restart : record.LastPage();
@@ -265,9 +268,16 @@ std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
 // Runs one task from its address to the thread's last page, counting into
 // tally. Returns false when the task ended in failure.
 bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddress,
-             const CString& startAddress, COmbrelParse& parser, TaskRecord& record)
+             const CString& startAddress, PageWriter& writer, const std::string& starter,
+             TaskRecord& record)
 {
-    CPageWalk walk(parser, host.m_pFactory, startAddress);
+    ThreadWalk walk(writer, startAddress.str(), starter);
+    KeepClearOfOtherThreads(writer, record, walk.ThreadState().firstPageUrl);
+    // The check refers to the walk: it goes with it.
+    struct ForgetCheck {
+        PageWriter& writer;
+        ~ForgetCheck() { writer.SetOthersFileCheck(nullptr); }
+    } forgetCheck{writer};
     bool firstPagePending = true;
     bool singlePage = false;
     int startPage = 0;
@@ -277,7 +287,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
     // waiting for each; with more, they are queued and downloaded beside the
     // crawl, which goes on to load the next page meanwhile, and their lines
     // are told (in page order) before anything about that next page.
-    const int connections = std::clamp(parser.m_pConfig->m_nConnections, 1, 16);
+    const int connections = std::clamp(writer.Settings().m_nConnections, 1, 16);
     PictureDownloads queue(connections);
     // With more than one connection the next page's round trip runs while
     // this one is written, its pictures fetched and its records kept; one
@@ -303,17 +313,21 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
             toHost(event);
     };
     // A picture saved whole: its size goes into the folder's index.
-    const SavedSink saved = [&parser](const CString& address, std::uint64_t size) {
-        parser.RecordPicture(address, size);
+    const SavedSink saved = [&writer](const CString& address, std::uint64_t size) {
+        writer.RecordPicture(address.str(), size);
     };
     // One rule for every picture, whether fetched one by one here or queued.
-    const CPageWalk::PictureFetch download = [&](const CString& address, const CString& localPath) {
+    const ThreadWalk::PictureFetch download = [&](const std::string& addressText,
+                                                  const std::string& file) {
+        const CString address(addressText);
+        const CString localPath(file);
+        const CString referer(walk.ThreadState().pageUrl);
         // The same file once more: only after the earlier download has
         // ended and been told, as when they are fetched one by one.
         if (connections > 1 && queue.Writes(localPath))
             queue.Tell(toHost, saved);
         // Saved whole before (this run or an earlier one): not requested again.
-        if (parser.HasPicture(address)) {
+        if (writer.HasPicture(addressText)) {
             ++tally.picturesSkipped;
             pageEvent(crawl::PictureDone{crawl::PictureEnd::SavedBefore, address, {}});
             return;
@@ -323,8 +337,9 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
             // No name to save it under: the address has none, or the
             // folder could not say which names are free.
             PictureResult result;
-            result.reason = platform::DescribeFileError(parser.PictureNameError(address));
-            if (parser.PictureNameError(address) == 0) {
+            const int nameError = writer.PictureNameError(addressText);
+            result.reason = platform::DescribeFileError(nameError);
+            if (nameError == 0) {
                 ++tally.picturesSkipped;
                 pageEvent(crawl::PictureDone{crawl::PictureEnd::Unnamed, address, {}});
             } else {
@@ -334,11 +349,11 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
             return;
         }
         if (connections > 1) {
-            queue.AddPicture(address, localPath, parser.m_strPageUrl);
+            queue.AddPicture(address, localPath, referer);
             return;
         }
         host.Tell(crawl::PictureStarted{address});
-        const PictureResult result = FetchPicture(address, localPath, parser.m_strPageUrl);
+        const PictureResult result = FetchPicture(address, localPath, referer);
         ++(result.saved ? tally.picturesSaved : tally.picturesFailed);
         TellPictureEnd(result, toHost);
         if (result.saved)
@@ -349,52 +364,46 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
 
     // A missing save folder is made with its parents; one that cannot be
     // made or written fails the task, naming it.
-    if (CString problem; !locations::PrepareSaveFolder(parser.m_pConfig->m_strSaveDir, problem)) {
+    if (CString problem; !locations::PrepareSaveFolder(writer.Settings().m_strSaveDir, problem)) {
         host.Tell(crawl::StatusLine{problem});
         return false;
     }
 
     do {
-        const CPageWalk::Load load = walk.LoadPage();
+        const ThreadWalk::Load load = walk.LoadPage();
         // The previous page's pictures are told before anything of this one;
         // then its record may be written.
         queue.Tell(toHost, saved);
         SaveRecordWhenDue(host, record);
-        switch (load) {
-        case CPageWalk::Load::EngineFailed:
-            host.Tell(crawl::EngineFailed{});
-            return false;
-        case CPageWalk::Load::NotProcessed:
+        if (load == ThreadWalk::Load::NotLoaded) {
             // A load ended by Stop is no failure of the task: the run stops.
             if (g_stopGrab)
                 return true;
-            // Every member of the processor is as the previous page set it;
-            // the task ends here, once, naming the address that failed.
-            host.Tell(crawl::PageNotOpened{walk.Address(), walk.FailureReason()});
+            // What the walk knows is as the previous page left it; the task
+            // ends here, once, naming the address that failed.
+            host.Tell(crawl::PageNotOpened{walk.Address().c_str(), walk.FailureReason().c_str()});
             return false;
-        case CPageWalk::Load::Processed:
-            break;
         }
-
-        if (const int result = walk.Result(); result != 0) {
+        const SavedPage& saved = walk.Saved();
+        const ThreadWalk::Thread& thread = walk.ThreadState();
+        if (saved.result != 0) {
             // Which file could not be written, and why.
-            if (!parser.m_strFailedFile.IsEmpty())
-                host.Tell(crawl::FileNotWritten{parser.m_strFailedFile,
-                                                platform::DescribeFileError(parser.m_nFileError)});
-            host.Tell(crawl::PageNotRead{taskAddress, result, GetErrorDescription(result)});
-            // The page's connections still hold the parser: give them back.
-            walk.ReleaseDocument();
+            if (!saved.failedFile.empty())
+                host.Tell(crawl::FileNotWritten{saved.failedFile.c_str(),
+                                                platform::DescribeFileError(saved.fileError)});
+            host.Tell(
+                crawl::PageNotRead{taskAddress, saved.result, GetErrorDescription(saved.result)});
             return false;
         }
 
         if (firstPagePending) {
-            host.Tell(crawl::ThreadOpened{parser.m_nCurPage, parser.m_nLastPage});
+            host.Tell(crawl::ThreadOpened{thread.currentPage, thread.lastPage});
             firstPagePending = false;
             singlePage = true;
-            startPage = parser.m_nCurPage;
-        } else if (!parser.m_strOutPath.IsEmpty()) {
-            host.Tell(crawl::PageSaved{parser.m_nCurPage, parser.m_nLastPage, startPage,
-                                       parser.m_strOutPath});
+            startPage = thread.currentPage;
+        } else if (!saved.path.empty()) {
+            host.Tell(crawl::PageSaved{thread.currentPage, thread.lastPage, startPage,
+                                       saved.path.c_str()});
             singlePage = false;
         }
 
@@ -402,25 +411,26 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
         // here, once the processor has chosen it.)
         if (connections > 1)
             walk.FetchNextEarly();
-        if (!parser.m_bDetour) {
+        if (!walk.DetourNext()) {
             walk.TakePictures(download);
             // Only a page whose file was really deleted says so (the
             // first-page detour writes nothing).
-            if (parser.m_bPageDeleted)
-                pageEvent(crawl::PageDeleted{parser.m_nCurPage});
-            else if (!parser.m_strOutPath.IsEmpty())
+            if (saved.deleted)
+                pageEvent(crawl::PageDeleted{thread.currentPage});
+            else if (!saved.path.empty())
                 ++tally.pagesWritten;
-            NotePage(host, parser, record, queue.Pending());
+            NotePage(host, walk, record, queue.Pending());
         }
     } while (walk.Advance());
     queue.Tell(toHost, saved);
 
     if (singlePage && !g_stopGrab) {
-        if (parser.m_strOutPath.IsEmpty()) {
+        if (walk.Saved().path.empty()) {
             host.Tell(crawl::NoThreadAtAddress{});
             return false;
         }
-        host.Tell(crawl::SinglePageSaved{parser.m_nCurPage, parser.m_strOutPath});
+        host.Tell(
+            crawl::SinglePageSaved{walk.ThreadState().currentPage, walk.Saved().path.c_str()});
     }
     return true;
 }
@@ -459,13 +469,10 @@ DWORD GrabThreadProc(void* param)
             tally.stopped = true;
             break;
         }
-        COmbrelParse* parser = new (std::nothrow) COmbrelParse;
-        if (parser == nullptr)
-            break;
         // The front end's record of the run is the one handed over as the
         // parameter; either serves when the other is missing.
         CGrabConfig* runConfig = host->m_pConfig != nullptr ? host->m_pConfig : config;
-        parser->m_pConfig = runConfig;
+        PageWriter writer(*runConfig);
         // Only web addresses are crawled: a local path or another scheme
         // would load (and re-save) a file instead of a forum page.
         const CString typed = host->m_arrTasks[i];
@@ -481,25 +488,22 @@ DWORD GrabThreadProc(void* param)
             // A continued thread runs with the settings it was saved with.
             CGrabConfig taskConfig;
             TaskRecord record;
+            std::string starter;
             const std::optional<CString> start =
-                PrepareContinue(*host, task, *runConfig, taskConfig, *parser, record);
+                PrepareContinue(*host, task, *runConfig, taskConfig, writer, starter, record);
             // A thread continued from a folder the update named is written
             // there; any other into the save folder (or its thread folder).
             wrote(!record.foundIn.empty() && !runConfig->m_recordFolders.empty()
                       ? record.foundIn
                       : runConfig->m_strSaveDir.str());
-            KeepClearOfOtherThreads(*parser, record);
-            ok = start && RunTask(*host, tally, task, *start, *parser, record);
+            ok = start && RunTask(*host, tally, task, *start, writer, starter, record);
             // However the task ended, the record holds every page it saved.
             SaveRecord(*host, record);
             // The thread read as one, from every page its record knows.
-            ok = WriteThreadViews(*host, record.record, record.path, *parser->m_pConfig,
+            ok = WriteThreadViews(*host, record.record, record.path, writer.Settings(),
                                   ok && !g_stopGrab) &&
                  ok;
         }
-        parser->m_pConfig = nullptr;
-        parser->m_isOthersFile = nullptr; // it refers to the task's record
-        parser->Release();
         if (!ok)
             ++tally.threadsFailed;
         else if (!g_stopGrab || tally.pagesWritten > pagesBefore)

@@ -27,7 +27,7 @@ OWNERS = [
     ),
 ]
 SOURCE_DIRS = [
-    "app", "book", "config", "crawl", "html", "log", "output", "parse", "platform", "tests", "bench"
+    "app", "book", "config", "core", "crawl", "html", "log", "output", "platform", "tests", "bench"
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 

@@ -6,11 +6,8 @@
 # fails the run; the input that did it is kept in <build>/fuzz-artifacts.
 #   SKARROW_FUZZ_SECONDS  length of the run (default 60)
 #   SKARROW_FUZZ_BUILD    build folder (default build-fuzz, the "fuzz" preset)
-# The clang build keeps its narrow literals in UTF-8 (clang has no GBK
-# execution character set): Chinese texts the processor looks for match
-# pages whose decoded text gives those UTF-8 bytes, which the dictionary and
-# the corpus offer; the GBK pages of the corpus also run in the ordinary
-# (GBK) test build as the test_fuzz test.
+# The forum reader compares UTF-16 texts, so the clang build reads pages as
+# every build does; the corpus also runs in the ordinary test build (test_fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -55,7 +55,6 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
          "http://bbs.example.test/thread/1-2.shtml",
          "", false},
         {crawl::StatusLine{"made elsewhere"}, Kind::Status, "made elsewhere", "", false},
-        {crawl::EngineFailed{}, Kind::Error, "抓取引擎初始化失败,可能需要重新启动程序", "", false},
         {crawl::PageNotOpened{address, "HTTP 404"}, Kind::Error,
          "无法打开帖子页面：http://bbs.example.test/thread/1-2.shtml，抓取失败（HTTP 404）", "",
          true},

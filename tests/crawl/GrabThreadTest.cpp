@@ -4,13 +4,12 @@
 #include "config/CGrabConfig.h"
 #include "crawl/GrabHost.h"
 #include "crawl/GrabThreadProc.h"
+#include "crawl/PageLoad.h"
 #include "log/CLog.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
 #include "platform/kernel/DebugOutput.h"
 #include "platform/kernel/Threads.h"
-#include "platform/mshtml/HtmlEngine.h"
-#include "platform/mshtml/Mshtml.h"
 #include "platform/net/InternetSession.h"
 #include "platform/text/CodePage.h"
 #include "platform/zip/ZipArchive.h"
@@ -133,24 +132,18 @@ protected:
         }
         platform::SetDebugCapture(&CaptureLog);
         ::setenv("SKARROW_STALL_SECONDS", "2", 1);
-        platform::SetHtmlEngineStallSeconds(2);
-        ASSERT_GE(CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
-                                   IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-                  0);
+        crawl::SetPageStallSeconds(2);
         config.m_strSaveDir = dir.ansi().c_str();
         config.m_bLocalStyle = false;
         config.m_pDlg = &host;
         host.m_pConfig = &config;
-        host.m_pFactory = factory;
     }
     void TearDown() override
     {
         g_stopGrab = false;
-        if (factory != nullptr)
-            factory->Release();
         platform::CloseIdleConnections();
         platform::SetDebugCapture(nullptr);
-        platform::SetHtmlEngineStallSeconds(30);
+        crawl::SetPageStallSeconds(30);
         ::unsetenv("SKARROW_STALL_SECONDS");
     }
 
@@ -159,8 +152,6 @@ protected:
     void Run(RecordingHost& front, const std::vector<std::string>& tasks)
     {
         front.m_pConfig = &config;
-        if (&front != &host)
-            front.m_pFactory = factory;
         config.m_pDlg = &front;
         for (const std::string& task : tasks)
             front.m_arrTasks.Add(task.c_str());
@@ -186,7 +177,6 @@ protected:
     TempDir dir;
     CGrabConfig config;
     RecordingHost host;
-    IClassFactory* factory = nullptr;
     const std::string title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
 };
 
@@ -768,24 +758,6 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
     EXPECT_FALSE(std::filesystem::exists(Disk("闲聊茶馆_Ombrel社区.html")));
 }
 
-TEST_F(GrabThreadTest, NoFactoryFailsEveryTaskWithTheEngineLine)
-{
-    host.m_pFactory = nullptr;
-    Run({forum.PageUrl("1", 1), forum.PageUrl("2", 1)});
-    const std::vector<std::string> expected = {
-        "status: 正在尝试抓取帖子：" + forum.PageUrl("1", 1),
-        "status: 抓取引擎初始化失败,可能需要重新启动程序",
-        "failed",
-        "status: 正在尝试抓取帖子：" + forum.PageUrl("2", 1),
-        "status: 抓取引擎初始化失败,可能需要重新启动程序",
-        "failed",
-        "done",
-    };
-    EXPECT_EQ(host.Events(), expected) << Utf8Lines(host.Events());
-    EXPECT_EQ(host.Summary().rfind("抓取结束：帖子保存 0 个、失败 2 个", 0), 0u)
-        << codepage::AnsiToUtf8(host.Summary());
-}
-
 TEST_F(GrabThreadTest, NextLinkBackToAPageEndsTheWalk)
 {
     // A page whose "下一页" names itself.
@@ -1064,7 +1036,7 @@ TEST_F(GrabThreadTest, StopDuringPicturesEndsThatPictureAndTheRun)
 TEST_F(GrabThreadTest, StopEndsThePageLoadInFlight)
 {
     // Without the stop this load would wait for the 30-second stall bound.
-    platform::SetHtmlEngineStallSeconds(30);
+    crawl::SetPageStallSeconds(30);
     host.onStatus = [](const std::string& text) {
         if (text.rfind("正在尝试抓取帖子", 0) == 0)
             g_stopGrab = true;
@@ -1422,7 +1394,7 @@ TEST_F(GrabThreadTest, PicturesSavedBeforeAStopAreCounted)
     thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}, {"done.jpg", Kind::Ok}};
     forum.AddThread(thread);
     config.m_nConnections = 4;
-    platform::SetHtmlEngineStallSeconds(30);
+    crawl::SetPageStallSeconds(30);
     ::setenv("SKARROW_STALL_SECONDS", "30", 1);
     const std::filesystem::path saved = dir / "image" / "done.jpg";
     const std::size_t size = FixtureForum::PictureBytes("done.jpg").size();

@@ -1,12 +1,12 @@
 #include "PageFuzzer.h"
 
 #include "config/CGrabConfig.h"
-#include "crawl/CCrawlEngine.h"
-#include "crawl/CPageWalk.h"
-#include "parse/COmbrelParse.h"
+#include "core/forum/ReadPage.h"
+#include "output/PageWriter.h"
+#include "platform/codec/HtmlCharsetSniffer.h"
+#include "platform/dom/DomBuilder.h"
 #include "platform/files/CFile.h"
 #include "platform/files/Files.h"
-#include "platform/mshtml/HtmlEngine.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -17,18 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kPagePath[] = "/thread/page.shtml";
-
-// The crawl thread's release of a processor at the end of a task.
-struct ParserOwner {
-    COmbrelParse* p = new COmbrelParse;
-    ~ParserOwner()
-    {
-        p->ReleaseDocument();
-        p->m_pConfig = nullptr;
-        p->Release();
-    }
-};
+// The address the page is read as coming from.
+const char16_t kPageAddress[] = u"http://bbs.ombrel.example/thread/page.shtml";
 
 bool IsWithin(const fs::path& inner, const fs::path& outer)
 {
@@ -62,14 +52,10 @@ PageFuzzer::PageFuzzer()
         std::ofstream(prog / css) << "body{}\n";
     platform::SetModuleFileNameOverride(
         platform::FromPosixPath((prog / "skarrow").string()).c_str());
-    m_engine = std::make_unique<CCrawlEngine>();
-    if (!m_engine->Ready())
-        throw std::runtime_error("no HTML document factory");
 }
 
 PageFuzzer::~PageFuzzer()
 {
-    m_engine.reset();
     platform::SetModuleFileNameOverride(nullptr);
     std::error_code ignored;
     fs::remove_all(m_root, ignored);
@@ -77,8 +63,9 @@ PageFuzzer::~PageFuzzer()
 
 std::string PageFuzzer::Run(const std::uint8_t* data, std::size_t size)
 {
-    // Served without a charset, so that the page's own bytes decide it.
-    m_server.Serve(kPagePath, std::string(reinterpret_cast<const char*>(data), size), "text/html");
+    // Decoded without a header charset, so that the page's own bytes decide it.
+    m_text =
+        HtmlCharsetSniffer::Decode(std::string_view(reinterpret_cast<const char*>(data), size), "");
     // Settings beyond the two filters come from the bytes, so that the
     // fuzzer reaches every combination.
     std::uint8_t control = 0;
@@ -112,51 +99,46 @@ std::string PageFuzzer::RunMode(bool text, std::uint8_t control)
     config.m_bOnlyText = text;
 
     std::string why;
-    {
-        ParserOwner parser;
-        parser.p->m_pConfig = &config;
-        // The page's address on the loopback server: the crawl loads web
-        // pages only.
-        const CString address = m_server.Url(kPagePath).c_str();
-        CPageWalk walk(*parser.p, m_engine->Factory(), address, (control & 2) != 0);
-        // Up to three loads of the crawl's walk, as a task that starts
-        // beyond page 1 with only the starter's posts wanted makes them (the
-        // page, the first page, the page again); here every load gets the
-        // same bytes.
-        for (int load = 0; load < 3 && why.empty(); ++load) {
-            const CPageWalk::Load loaded = walk.LoadPage();
-            if (loaded == CPageWalk::Load::EngineFailed)
-                return "CreateDocument failed";
-            if (!parser.p->m_strOutPath.IsEmpty())
-                why = CheckInside("page file", parser.p->m_strOutPath.str());
-            if (why.empty() && !parser.p->m_strOutDir.IsEmpty())
-                why = CheckInside("output folder", parser.p->m_strOutDir.str());
-            if (loaded != CPageWalk::Load::Processed)
+    PageWriter writer(config);
+    forum::ReadSettings settings;
+    settings.onlyStarter = true;
+    settings.minText = config.m_nMinText;
+    settings.text = text;
+    settings.pictures = true;
+    forum::ReadContext context;
+    if ((control & 2) != 0) {
+        // A starter the task already knows, as a later page sees it; else it
+        // is learned from the page's own first post.
+        DomTree first(DomBuilder::Parse(m_text), kPageAddress);
+        context.starter = forum::ReadFirstAuthor(first, settings, {}).starter;
+    }
+    // The writer changes the tree it writes: a fresh one for the page.
+    DomTree tree(DomBuilder::Parse(m_text), kPageAddress);
+    const forum::ForumPage page = forum::ReadPage(tree, settings, context);
+    const int number = page.nav.current.value_or(1);
+    const SavedPage saved = writer.Write(page, number, page.nav.current.has_value());
+    if (!saved.path.empty())
+        why = CheckInside("page file", saved.path);
+    if (why.empty() && !saved.folder.empty())
+        why = CheckInside("output folder", saved.folder);
+    // The crawl's picture step, with a stand-in for the download that writes
+    // where the downloader would.
+    if (why.empty() && saved.result == 0 && !saved.pictures.empty()) {
+        writer.CreatePictureFolder();
+        for (const std::string& address : saved.pictures) {
+            const std::string local = writer.PictureTarget(address);
+            if (local.empty())
+                continue;
+            why = CheckInside("picture", local);
+            if (!why.empty())
                 break;
-            // The crawl's picture step, with a stand-in for the download
-            // that writes where the downloader would.
-            walk.TakePictures([&](const CString&, const CString& local) {
-                if (!why.empty() || local.IsEmpty())
-                    return;
-                why = CheckInside("picture", local.str());
-                if (why.empty()) {
-                    CFile file;
-                    if (file.Open(local, CFile::modeCreate | CFile::modeWrite))
-                        file.Write("GIF89a", 6);
-                }
-            });
-            // Only the detour is followed: with the same bytes every time, a
-            // next link would only save the page again under a further name.
-            const bool detourStep = parser.p->m_bDetour || walk.OnDetourPage();
-            if (!walk.Advance() || !detourStep)
-                break;
-            walk.SetAddress(address);
+            CFile file;
+            if (file.Open(local.c_str(), CFile::modeCreate | CFile::modeWrite))
+                file.Write("GIF89a", 6);
         }
     }
     if (why.empty())
         why = CheckTree();
-    if (why.empty() && platform::HtmlEngineLiveObjects() != 0)
-        why = std::to_string(platform::HtmlEngineLiveObjects()) + " engine objects left alive";
     return why;
 }
 

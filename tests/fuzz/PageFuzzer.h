@@ -1,21 +1,16 @@
-// Runs arbitrary bytes as a thread page through the engine (served by a
-// loopback server, as the crawl loads only web pages), the page processor
-// and the crawl's page step, into a temporary save folder: once as HTML and once as
-// text, with the starter-only and length filters on and further settings
-// taken from the bytes. Afterwards it checks that every path the processor
-// named and every file that was made lies inside the save folder, and that
-// no engine object is left alive.
+// Runs arbitrary bytes as a thread page through the decoder, the DOM
+// builder, the forum reader (ReadPage) and the page writer, into a temporary
+// save folder: once as HTML and once as text, with the starter-only and
+// length filters on and further settings taken from the bytes. Afterwards it
+// checks that every path the writer named and every file that was made lies
+// inside the save folder.
 #pragma once
-
-#include "support/LoopbackServer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-class CCrawlEngine;
 
 class PageFuzzer {
 public:
@@ -38,6 +33,5 @@ private:
     std::filesystem::path m_root; // the temporary folder
     std::filesystem::path m_box;  // holds the save folder and nothing else
     std::filesystem::path m_save;
-    LoopbackServer m_server; // serves the page under test
-    std::unique_ptr<CCrawlEngine> m_engine;
+    std::u16string m_text; // the page under test, decoded
 };

@@ -5,7 +5,7 @@
 
 #include "app/CTolmDlg.h"
 #include "crawl/GrabThreadProc.h"
-#include "platform/mshtml/HtmlEngine.h"
+#include "crawl/PageLoad.h"
 #include "platform/ui/qt/QtBridge.h"
 #include "platform/zip/ZipArchive.h"
 #include "res/ResourceIds.h"
@@ -116,7 +116,7 @@ protected:
         GuiTest::SetUp();
         // A stalled page fails after this bound instead of 30 seconds.
         ::setenv("SKARROW_STALL_SECONDS", "2", 1);
-        platform::SetHtmlEngineStallSeconds(2);
+        crawl::SetPageStallSeconds(2);
         std::filesystem::create_directory(saves);
         WriteConfig("[general]\r\nsave_dir=" + program.ansi() +
                     "\\saved\r\ndw_image=1\r\n"

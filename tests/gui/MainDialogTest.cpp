@@ -8,8 +8,6 @@
 #include "app/ProgramInfo.h"
 #include "config/CGrabConfig.h"
 #include "crawl/GrabThreadProc.h"
-#include "platform/com/Com.h"
-#include "platform/mshtml/Mshtml.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/qt/QtBridge.h"
 #include "res/ResourceIds.h"
@@ -170,7 +168,6 @@ TEST_F(MainDialogTest, OpensIdleWithTitleBannerAndFocusInAddressBox)
     EXPECT_TRUE(gui::Control(*dlg, IDC_PROGRESS)->isHidden());
     EXPECT_EQ(window->focusWidget(), UrlEdit());
     EXPECT_FALSE(window->windowIcon().isNull());
-    EXPECT_NE(dlg->m_pFactory, nullptr);
     EXPECT_TRUE(Boxes().empty());
     for (int id :
          {IDC_URL, IDC_OPTIONS, IDC_ADD_TASK, IDC_CLEAR_TASKS, IDOK, IDCANCEL, IDC_OPEN_FOLDER})
@@ -483,57 +480,6 @@ TEST_F(MainDialogTest, ApplicationRunsTheMainDialogModallyAndEndsWithIt)
     // Nothing was logged: no log file anywhere.
     EXPECT_FALSE(std::filesystem::exists(program / "tolm.log"));
     EXPECT_FALSE(std::filesystem::exists(home.path() / ".local"));
-}
-
-// Start-up without the HTML engine's class factory: the message box, the
-// dialog still opens; a crawl then fails each task with the engine line.
-class MainDialogWithoutEngineTest : public gui::GuiTest {
-protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        ASSERT_GE(CoGetClassObject(CLSID_HTMLDocument, CLSCTX_INPROC_SERVER, nullptr,
-                                   IID_IClassFactory, reinterpret_cast<void**>(&saved)),
-                  0);
-        platform::RegisterClassFactory(CLSID_HTMLDocument, nullptr);
-    }
-    void TearDown() override
-    {
-        platform::RegisterClassFactory(CLSID_HTMLDocument, saved);
-        saved->Release();
-        GuiTest::TearDown();
-    }
-    IClassFactory* saved = nullptr;
-};
-
-TEST_F(MainDialogWithoutEngineTest, StartUpFailureIsShownAndEachTaskFails)
-{
-    CTolmDlg dlg;
-    ASSERT_TRUE(dlg.Create());
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "初始化失败，请重启本程序");
-    EXPECT_EQ(Boxes()[0].caption, "错误");
-    EXPECT_EQ(Boxes()[0].type, MB_ICONERROR);
-    EXPECT_EQ(dlg.m_pFactory, nullptr);
-    EXPECT_TRUE(platform::ui::WidgetOf(dlg)->isVisible());
-
-    // The real crawl thread.
-    for (const char* url : {"http://127.0.0.1:9/thread/1.shtml", "http://127.0.0.1:9/2.shtml"}) {
-        gui::ControlAs<QLineEdit>(dlg, IDC_URL)->setText(QString::fromLatin1(url));
-        QTest::mouseClick(gui::ControlAs<QPushButton>(dlg, IDC_ADD_TASK), Qt::LeftButton);
-    }
-    QTest::mouseClick(gui::ControlAs<QPushButton>(dlg, IDOK), Qt::LeftButton);
-    ASSERT_TRUE(gui::WaitFor([&] { return dlg.m_hThread == nullptr; }));
-    std::vector<std::string> lines;
-    for (int i = 0; i < dlg.m_listStatus.GetCount(); ++i) {
-        CString text;
-        dlg.m_listStatus.GetLine(i, text);
-        lines.push_back(StripStamp(text.str()));
-    }
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "抓取引擎初始化失败,可能需要重新启动程序"), 2);
-    EXPECT_EQ(lines.front(), "启动抓取线程");
-    EXPECT_EQ(lines.back(), "抓取线程停止");
-    dlg.DestroyWindow();
 }
 
 } // namespace

@@ -109,13 +109,13 @@ TEST(PageNavigation, ReadsNumbersAndAddresses)
         SCOPED_TRACE(c.label);
         std::string name = "nav" + std::to_string(n++) + ".html";
         runner.ServePage(name, FramePage({{"NAV", c.nav}}));
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(name), true);
         EXPECT_EQ(r.curPage, c.curPage);
         EXPECT_EQ(r.lastPage, c.lastPage);
-        EXPECT_EQ(parse->m_strNextUrl.str(), *c.next ? runner.PageUrl(c.next) : std::string());
-        EXPECT_EQ(parse->m_strFirstPageUrl.str(), runner.PageUrl(*c.first ? c.first : name));
-        EXPECT_EQ(parse->m_strPageUrl.str(), runner.PageUrl(name));
+        EXPECT_EQ(parse.Thread().nextUrl, *c.next ? runner.PageUrl(c.next) : std::string());
+        EXPECT_EQ(parse.Thread().firstPageUrl, runner.PageUrl(*c.first ? c.first : name));
+        EXPECT_EQ(parse.Thread().pageUrl, runner.PageUrl(name));
         EXPECT_FALSE(r.outPath.empty()) << "the page is written";
     }
 }
@@ -127,14 +127,14 @@ TEST(PageNavigation, NumbersCarryOverAndTheNextAddressIsClearedPerPage)
                                                   "<EM class=current>4</EM><A href=\"b.html\">"
                                                   "下一页</A><SPAN>共 9 页</SPAN></DIV>"}}));
     runner.ServePage("b.html", FramePage({}));
-    ParserRef parse;
-    runner.LoadAndCollect(parse.get(), runner.PageUrl("a.html"), true);
-    runner.LoadAndCollect(parse.get(), runner.PageUrl("b.html"), false);
-    EXPECT_EQ(parse->m_nCurPage, 4);
-    EXPECT_EQ(parse->m_nLastPage, 9);
-    EXPECT_EQ(parse->m_strFirstPageUrl.str(), runner.PageUrl("f.html"));
-    EXPECT_EQ(parse->m_strPageUrl.str(), runner.PageUrl("b.html"));
-    EXPECT_TRUE(parse->m_strNextUrl.IsEmpty());
+    PageTask parse;
+    runner.LoadAndCollect(parse, runner.PageUrl("a.html"), true);
+    runner.LoadAndCollect(parse, runner.PageUrl("b.html"), false);
+    EXPECT_EQ(parse.Thread().currentPage, 4);
+    EXPECT_EQ(parse.Thread().lastPage, 9);
+    EXPECT_EQ(parse.Thread().firstPageUrl, runner.PageUrl("f.html"));
+    EXPECT_EQ(parse.Thread().pageUrl, runner.PageUrl("b.html"));
+    EXPECT_TRUE(parse.Thread().nextUrl.empty());
 }
 
 // ------------------------------------------------------------ detour states
@@ -163,14 +163,14 @@ TEST(FirstAuthorDetour, LoadsTheFirstPageOnceBeforeWritingALaterStartPage)
         SCOPED_TRACE(c.label);
         PageRunner runner;
         runner.Config().m_bOnlyLz = c.onlyLz;
-        ParserRef parse;
-        std::vector<LoadRecord> loads = runner.Crawl(parse.get(), runner.PageUrl(c.start));
+        PageTask parse;
+        std::vector<LoadRecord> loads = runner.Crawl(parse, runner.PageUrl(c.start));
         std::vector<std::pair<int, bool>> seen;
         for (const LoadRecord& r : loads)
             seen.emplace_back(r.curPage, !r.outPath.empty());
         EXPECT_EQ(seen, c.loads);
-        EXPECT_EQ(parse->m_strStarter, CString(c.starter));
-        EXPECT_FALSE(parse->m_bDetour);
+        EXPECT_EQ(parse.Thread().starter, c.starter);
+        EXPECT_FALSE(parse.walk->DetourNext());
         if (c.onlyLz && std::string(c.start) != "t1.html") {
             ASSERT_GE(loads.size(), 2u);
             EXPECT_TRUE(loads[0].detour);
@@ -209,9 +209,9 @@ TEST(AuthorLine, NameIsReadBetweenColonAndIdeographicSpace)
         std::string name = "author" + std::to_string(n++) + ".html";
         runner.ServePage(name, FramePage({{"FIRST", std::string("<TABLE id=firstAuthor>") + c.line +
                                                         "</TABLE>"}}));
-        ParserRef parse;
-        runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
-        EXPECT_EQ(parse->m_strPageAuthor, CString(c.name));
+        PageTask parse;
+        runner.LoadAndCollect(parse, runner.PageUrl(name), true);
+        EXPECT_EQ(parse.Thread().pageAuthor, c.name);
     }
 }
 
@@ -251,8 +251,8 @@ TEST(PostFilters, LengthFilterDropsBodyAndLineUpToTheLimit)
         SCOPED_TRACE(c.label);
         runner.Config().m_bWordsFilter = c.filter;
         runner.Config().m_nMinText = c.minText;
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("len.html"), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("len.html"), true);
         std::string out = OutText(r);
         EXPECT_EQ(out.find(kTenChars) != std::string::npos, c.tenWritten);
         EXPECT_EQ(out.find("作者：短") != std::string::npos, c.tenWritten);
@@ -269,8 +269,8 @@ TEST(PostFilters, ShortBodyStillHasItsPicturesCollected)
     runner.Config().m_nMinText = 50;
     runner.ServePage("short.html",
                      FramePage({{"POSTS", "<DIV class=post>短<IMG src=\"img/river.png\"></DIV>"}}));
-    ParserRef parse;
-    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("short.html"), true);
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("short.html"), true);
     EXPECT_EQ(r.pictures, std::vector<std::string>{runner.PageUrl("img/river.png")});
     EXPECT_EQ(OutText(r).find("class=\"post\""), std::string::npos);
 }
@@ -302,8 +302,8 @@ TEST(PostFilters, BodiesWithoutAPendingLineAreWrittenAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         runner.Config().m_bOnlyLz = c.onlyLz;
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("rows.html"), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("rows.html"), true);
         std::string out = OutText(r);
         EXPECT_TRUE(InOrder(out, c.order));
         EXPECT_EQ(Count(out, "作者："), c.lines);
@@ -324,8 +324,8 @@ TEST(TextWriter, EveryKeptElementIsFollowedByASeparator)
         FramePage({{"FIRST", "<TABLE id=firstAuthor><TR><TD>作者：甲</TD></TR></TABLE>"},
                    {"POSTS", "<DIV class=post></DIV><TABLE><TR><TD>作者：乙</TD></TR>"
                              "</TABLE><DIV class=post>正文</DIV>"}}));
-    ParserRef parse;
-    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("empty.html"), true);
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("empty.html"), true);
     std::string out = OutText(r);
     EXPECT_TRUE(EndsWith(r.outPath, ".txt"));
     EXPECT_EQ(Count(out, kSeparator), 4);
@@ -341,8 +341,8 @@ TEST(TextWriter, PageWithoutPostsHoldsTheFooterAlone)
     PageRunner runner;
     runner.Config().m_bOnlyText = true;
     runner.ServePage("nofirst.html", FramePage({{"FIRST", ""}}));
-    ParserRef parse;
-    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("nofirst.html"), true);
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("nofirst.html"), true);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(OutText(r), kTextFooter);
 }
@@ -378,9 +378,9 @@ TEST(PageDeletion, PageWithoutTheStartersPostsIsDeletedOnlyWithBothOptions)
                                                   c.firstAuthor + "　</TD></TR></TABLE>"},
                                     {"POSTS", "<DIV class=post>一楼</DIV><TABLE><TR><TD>作者：丙"
                                               "　</TD></TR></TABLE><DIV class=post>二楼</DIV>"}}));
-        ParserRef parse;
-        parse->m_strStarter = "甲"; // learned on an earlier page of the task
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), false);
+        PageTask parse;
+        parse.starter = "甲"; // learned on an earlier page of the task
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(name), false);
         ASSERT_FALSE(r.outPath.empty()) << "the path is kept for the status line";
         EXPECT_EQ(std::filesystem::exists(FromAnsi(r.outPath)), c.kept);
         EXPECT_EQ(r.starterPosts, c.starterPosts);
@@ -395,8 +395,8 @@ TEST(PageDeletion, NoThreadPageFailsAndLeavesNoFileInEitherMode)
     for (bool text : {false, true}) {
         SCOPED_TRACE(text ? "text" : "html");
         runner.Config().m_bOnlyText = text;
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("plain.html"), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("plain.html"), true);
         EXPECT_EQ(r.result, ERR_INVALID_URL);
         ASSERT_FALSE(r.outPath.empty());
         EXPECT_FALSE(std::filesystem::exists(FromAnsi(r.outPath)));
@@ -438,8 +438,8 @@ TEST(HeadAndTitle, LinksPointAtLocalCopiesByPosition)
         runner.Config().m_bLocalStyle = c.localStyle;
         std::string name = "head" + std::to_string(n++) + ".html";
         runner.ServePage(name, FramePage({{"LINKS", c.links}, {"TITLE", name}}));
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(name), true);
         std::string out = OutText(r);
         std::string head = out.substr(0, out.find("</head>"));
         EXPECT_TRUE(out.rfind("<html><head>", 0) == 0);
@@ -457,8 +457,8 @@ TEST(HeadAndTitle, TitleBlockTakesH1ChildrenUpToTheFunctionLine)
     // After the frame's own function line comes another H1 that must not be written.
     page.replace(page.find("<DIV id=pContentDiv>"), 0, "<H1>后标题</H1>");
     runner.ServePage("h1.html", page);
-    ParserRef parse;
-    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("h1.html"), true);
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("h1.html"), true);
     std::string out = OutText(r);
     EXPECT_TRUE(
         InOrder(out, {"<body><div></div><div class=\"pagewrap\"><div ></div>",
@@ -474,8 +474,8 @@ TEST(HeadAndTitle, NoPagewrapChildOfBodyMeansNoTitleBlock)
     page.replace(page.find("<DIV class=pagewrap>"), 20, "<DIV><DIV class=pagewrap>");
     page.replace(page.find("</BODY>"), 0, "</DIV>");
     runner.ServePage("nested.html", page);
-    ParserRef parse;
-    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("nested.html"), true);
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("nested.html"), true);
     std::string out = OutText(r);
     EXPECT_EQ(out.find("<h1>"), std::string::npos);
     EXPECT_NE(out.find("作者：甲"), std::string::npos);
@@ -513,8 +513,8 @@ TEST(OutputNames, TitleGivesFileAndFolder)
         runner.Config().m_bCreateDir = c.createDir;
         std::string name = "name" + std::to_string(n++) + ".html";
         runner.ServePage(name, FramePage({{"TITLE", c.title}}));
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(name), true);
         std::filesystem::path dir = runner.SaveDir() / U8(c.folder);
         EXPECT_EQ(r.result, 0);
         EXPECT_TRUE(std::filesystem::is_regular_file(dir / U8(c.fileName)));
@@ -543,8 +543,8 @@ TEST(OutputNames, FailuresToCreateFolderOrFile)
         PageRunner runner;
         runner.Config().m_bCreateDir = c.createDir;
         runner.Config().m_strSaveDir = (runner.SaveDirAnsi() + "\\missing").c_str();
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("t1.html"), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("t1.html"), true);
         EXPECT_EQ(r.result, c.result);
         EXPECT_TRUE(r.outPath.empty());
         EXPECT_FALSE(std::filesystem::exists(runner.SaveDir() / "missing"));
@@ -555,8 +555,8 @@ TEST(OutputNames, EmptySaveFolderMeansTheProgramsFolder)
 {
     PageRunner runner;
     runner.Config().m_strSaveDir = "";
-    ParserRef parse;
-    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("t3.html"), true);
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("t3.html"), true);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(FromAnsi(runner.Config().m_strSaveDir.str()).lexically_normal(),
               (runner.ProgramDir() / "").lexically_normal());

@@ -106,9 +106,6 @@ PageRunner::PageRunner()
         m_server.Serve(std::string("/pages/img/") + picture,
                        ReadFixture(std::string("pages/img/") + picture), "image/png");
     }
-
-    if (!m_engine.Ready())
-        throw std::runtime_error("no HTML document factory");
 }
 
 PageRunner::~PageRunner()
@@ -131,32 +128,31 @@ std::string PageRunner::SaveDirAnsi() const
     return AnsiOf(SaveDir());
 }
 
-LoadRecord PageRunner::Step(CPageWalk& walk, COmbrelParse* parse)
+LoadRecord PageRunner::Step(PageTask& task)
 {
-    parse->m_pConfig = &m_config;
+    task.writer.SetSettings(m_config);
+    ThreadWalk& walk = *task.walk;
     LoadRecord r;
-    r.url = walk.Address().str();
-    const CPageWalk::Load loaded = walk.LoadPage();
-    EXPECT_NE(loaded, CPageWalk::Load::EngineFailed) << "no document for " << r.url;
-    EXPECT_EQ(loaded, CPageWalk::Load::Processed) << "page not processed: " << r.url;
-    r.curPage = parse->m_nCurPage;
-    r.lastPage = parse->m_nLastPage;
-    r.result = walk.Result();
-    r.starterPosts = parse->m_nStarterPosts;
-    r.detour = parse->m_bDetour != FALSE;
-    r.outPath = parse->m_strOutPath.str();
-    for (int i = 0; i < parse->m_arrPictures.GetSize(); ++i)
-        r.pictures.push_back(parse->m_arrPictures[i].str());
+    r.url = walk.Address();
+    const ThreadWalk::Load loaded = walk.LoadPage();
+    r.processed = loaded == ThreadWalk::Load::Processed;
+    EXPECT_TRUE(r.processed) << "page not processed: " << r.url;
+    r.curPage = walk.ThreadState().currentPage;
+    r.lastPage = walk.ThreadState().lastPage;
+    r.result = walk.Saved().result;
+    r.starterPosts = walk.ThreadState().starterPosts;
+    r.detour = walk.DetourNext();
+    r.outPath = walk.Saved().path;
+    r.pictures = walk.Saved().pictures;
 
     // The crawl's picture step; the downloads are taken from the fixture
     // folder.
     const std::string prefix = m_server.Url("/pages/");
-    walk.TakePictures([&](const CString& address, const CString& target) {
-        const std::string url = address.str();
-        if (url.rfind(prefix, 0) != 0 || target.IsEmpty())
+    walk.TakePictures([&](const std::string& url, const std::string& target) {
+        if (url.rfind(prefix, 0) != 0 || target.empty())
             return;
         std::filesystem::path source = FixturePath("pages/" + url.substr(prefix.size()));
-        std::filesystem::path to = FromAnsi(target.str());
+        std::filesystem::path to = FromAnsi(target);
         if (std::filesystem::is_regular_file(source) &&
             std::filesystem::is_directory(to.parent_path()))
             WriteFileBytes(to, ReadFileBytes(source));
@@ -164,22 +160,22 @@ LoadRecord PageRunner::Step(CPageWalk& walk, COmbrelParse* parse)
     return r;
 }
 
-LoadRecord PageRunner::LoadAndCollect(COmbrelParse* parse, const std::string& url, bool firstLoad)
+LoadRecord PageRunner::LoadAndCollect(PageTask& task, const std::string& url, bool firstLoad)
 {
-    CPageWalk walk(*parse, Factory(), url.c_str(), firstLoad);
-    LoadRecord r = Step(walk, parse);
-    walk.ReleaseDocument();
-    return r;
+    if (!task.walk)
+        task.walk = std::make_unique<ThreadWalk>(task.writer, url, task.starter, firstLoad);
+    else
+        task.walk->SetAddress(url);
+    return Step(task);
 }
 
-std::vector<LoadRecord> PageRunner::Crawl(COmbrelParse* parse, const std::string& startUrl,
-                                          int maxLoads)
+std::vector<LoadRecord> PageRunner::Crawl(PageTask& task, const std::string& startUrl, int maxLoads)
 {
     std::vector<LoadRecord> loads;
-    CPageWalk walk(*parse, Factory(), startUrl.c_str());
+    task.walk = std::make_unique<ThreadWalk>(task.writer, startUrl, task.starter);
     for (int n = 0; n < maxLoads; ++n) {
-        loads.push_back(Step(walk, parse));
-        if (!parse->DocumentProcessed() || loads.back().result != 0 || !walk.Advance())
+        loads.push_back(Step(task));
+        if (!loads.back().processed || loads.back().result != 0 || !task.walk->Advance())
             break;
     }
     return loads;

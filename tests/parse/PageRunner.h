@@ -1,48 +1,48 @@
-// Drives thread pages through the real HTML engine and a COmbrelParse with
-// the crawl's own page step, with pages served from a loopback server.
+// Drives thread pages through the crawl's own page step (load, read, write),
+// with pages served from a loopback server.
 // Page texts are GBK bytes; paths given to the parser are ANSI with '/'.
 #pragma once
 
 #include "config/CGrabConfig.h"
-#include "crawl/CCrawlEngine.h"
-#include "crawl/CPageWalk.h"
-#include "parse/COmbrelParse.h"
+#include "crawl/ThreadWalk.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 // One load as the crawl thread sees it afterwards.
 struct LoadRecord {
     std::string url;
+    bool processed = false;
     int curPage = 0;
     int lastPage = 0;
     int result = 0;
     int starterPosts = 0;
     bool detour = false;
-    std::string outPath; // ANSI, as the parser named it
+    std::string outPath; // ANSI, as the writer named it
     std::vector<std::string> pictures;
 };
 
-// A COmbrelParse for one task, released at the end of the test.
-class ParserRef {
-public:
-    ParserRef() : m_p(new COmbrelParse) {}
-    ParserRef(const ParserRef&) = delete;
-    ParserRef& operator=(const ParserRef&) = delete;
-    ~ParserRef()
-    {
-        m_p->m_pConfig = nullptr;
-        m_p->Release();
-    }
-    COmbrelParse* operator->() const { return m_p; }
-    COmbrelParse* get() const { return m_p; }
+// One task: its page writer and, from its first load on, its walk.
+class PageTask {
+    CGrabConfig m_defaults; // the writer's settings until a load gives the run's
 
-private:
-    COmbrelParse* m_p;
+public:
+    PageTask() : writer(m_defaults) {}
+    PageTask(const PageTask&) = delete;
+    PageTask& operator=(const PageTask&) = delete;
+
+    PageWriter writer;
+    std::unique_ptr<ThreadWalk> walk;
+    // The starter the task knows before its first load (a record's).
+    std::string starter;
+
+    const ThreadWalk::Thread& Thread() const { return walk->ThreadState(); }
+    const SavedPage& Saved() const { return walk->Saved(); }
 };
 
 class PageRunner {
@@ -65,27 +65,22 @@ public:
     // The program's own folder (where the stylesheets lie), <temp>/prog.
     std::filesystem::path ProgramDir() const { return m_temp.path() / "prog"; }
 
-    // The engine's document factory.
-    IClassFactory* Factory() const { return m_engine.Factory(); }
-
     // One load of url through the crawl's page step and what the crawl
     // thread reads afterwards; the picture step "downloads" the pictures
     // from the fixture folder.
-    LoadRecord LoadAndCollect(COmbrelParse* parse, const std::string& url, bool firstLoad);
+    LoadRecord LoadAndCollect(PageTask& task, const std::string& url, bool firstLoad);
     // The crawl's walk of one task: follows the detour and the next links
     // until there is none, a link leads back, or a load fails (at most
     // maxLoads loads).
-    std::vector<LoadRecord> Crawl(COmbrelParse* parse, const std::string& startUrl,
-                                  int maxLoads = 10);
+    std::vector<LoadRecord> Crawl(PageTask& task, const std::string& startUrl, int maxLoads = 10);
 
 private:
     // One page of walk with settings Config(): load, record, pictures.
-    LoadRecord Step(CPageWalk& walk, COmbrelParse* parse);
+    LoadRecord Step(PageTask& task);
 
     TempDir m_temp;
     LoopbackServer m_server;
     CGrabConfig m_config;
-    CCrawlEngine m_engine;
 };
 
 // Fixture helpers.

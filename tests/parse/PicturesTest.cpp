@@ -48,15 +48,14 @@ TEST(PictureLocalPath, NamesAFileInsideTheImageFolder)
         {"trail byte 0x5C is no backslash", "http://img.example/誠.jpg", "image/誠.jpg",
          "/image/誠.jpg"},
     };
-    ParserRef parse;
-    parse->m_strOutDir = "/tmp/out";
+    const std::string folder = "/tmp/out";
     for (const LocalCase& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(GetPictureLocalPath(parse.get(), c.url, FALSE), CString(c.src));
-        CString full = GetPictureLocalPath(parse.get(), c.url, TRUE);
-        EXPECT_EQ(full, *c.target ? parse->m_strOutDir + c.target : CString());
-        if (!full.IsEmpty() && full != parse->m_strOutDir + "/image/") {
-            std::filesystem::path p(platform::ToPosixPath(full));
+        EXPECT_EQ(PictureSrc(nullptr, c.url), c.src);
+        const std::string full = PictureFile(nullptr, folder, c.url);
+        EXPECT_EQ(full, *c.target ? folder + c.target : std::string());
+        if (!full.empty() && full != folder + "/image/") {
+            std::filesystem::path p(platform::ToPosixPath(full.c_str()));
             EXPECT_TRUE(Inside(p, "/tmp/out/image")) << p;
             EXPECT_EQ(p.parent_path().lexically_normal(), std::filesystem::path("/tmp/out/image"));
         }
@@ -107,8 +106,8 @@ TEST(CollectPictures, RecordsDirectPicturesAndPointsThemAtTheImageFolder)
         runner.ServePage(
             name, FramePage({{"TITLE", name},
                              {"POSTS", std::string("<DIV class=post>") + c.body + "</DIV>"}}));
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(name), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(name), true);
         std::vector<std::string> expected;
         for (const char* p : c.pictures)
             expected.push_back(runner.PageUrl(p));
@@ -124,9 +123,8 @@ TEST(CollectPictures, RecordsDirectPicturesAndPointsThemAtTheImageFolder)
         }
         // Every rewritten src names a file the download put there.
         for (const std::string& address : r.pictures) {
-            std::string local = GetPictureLocalPath(parse.get(), address.c_str(), FALSE).str();
-            std::replace(local.begin(), local.end(), '\\', '/');
-            EXPECT_TRUE(std::filesystem::is_regular_file(runner.SaveDir() / local)) << local;
+            const std::string local = parse.writer.PictureTarget(address);
+            EXPECT_TRUE(std::filesystem::is_regular_file(FromAnsi(local))) << local;
         }
     }
 }
@@ -135,8 +133,8 @@ TEST(CollectPictures, TextModeCollectsNothing)
 {
     PageRunner runner;
     runner.Config().m_bOnlyText = true;
-    ParserRef parse;
-    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("t1.html"), true);
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("t1.html"), true);
     EXPECT_TRUE(r.pictures.empty());
     EXPECT_FALSE(std::filesystem::exists(runner.SaveDir() / "image"));
 }
@@ -148,14 +146,14 @@ TEST(CollectPictures, HostileNamesStayInsideTheImageFolder)
     runner.ServePage("hostile.html",
                      FramePage({{"POSTS", "<DIV class=post><IMG src=\"show?/..\"><IMG "
                                           "src=\"show?x=/..\\..\\..\\evil.html\"></DIV>"}}));
-    ParserRef parse;
-    LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl("hostile.html"), true);
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("hostile.html"), true);
     ASSERT_EQ(r.pictures.size(), 2u);
-    parse->CreatePictureFolder();
+    parse.writer.CreatePictureFolder();
     std::filesystem::path image = runner.SaveDir() / "image";
     for (const std::string& address : r.pictures) {
         std::filesystem::path target(
-            platform::ToPosixPath(GetPictureLocalPath(parse.get(), address.c_str(), TRUE)));
+            platform::ToPosixPath(parse.writer.PictureTarget(address).c_str()));
         EXPECT_EQ(target.parent_path().lexically_normal(), image.lexically_normal()) << target;
         EXPECT_NE(target.filename(), "..");
     }
@@ -226,11 +224,10 @@ TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
         // An older copy is replaced.
         WriteFileBytes(runner.SaveDir() / "page4.css", "old");
         runner.Config().m_bLocalStyle = c.localStyle;
-        ParserRef parse;
-        parse->m_pConfig = &runner.Config();
-        parse->m_strOutDir = runner.SaveDirAnsi().c_str();
+        PageTask parse;
+        parse.writer.SetSettings(runner.Config());
         log.Clear();
-        EXPECT_EQ(parse->SaveStylesheets(), c.result);
+        EXPECT_EQ(parse.writer.SaveStylesheets(runner.SaveDirAnsi()), c.result != FALSE);
         std::vector<std::string> copied;
         for (const auto& [name, bytes] : FilesUnder(runner.SaveDir())) {
             if (bytes != "old") // the older copy, not replaced
@@ -247,7 +244,7 @@ TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
         }
         // Every later page of the task copies again but reports nothing twice.
         log.Clear();
-        parse->SaveStylesheets();
+        parse.writer.SaveStylesheets(runner.SaveDirAnsi());
         EXPECT_EQ(log.Text(), "");
     }
 }

@@ -36,8 +36,8 @@ std::set<std::string> PageFiles(const fs::path& dir)
 
 void CrawlTask(PageRunner& runner, const char* start)
 {
-    ParserRef parse;
-    for (const LoadRecord& r : runner.Crawl(parse.get(), runner.PageUrl(start)))
+    PageTask parse;
+    for (const LoadRecord& r : runner.Crawl(parse, runner.PageUrl(start)))
         ASSERT_EQ(r.result, 0) << r.url;
 }
 
@@ -79,16 +79,16 @@ TEST(SavedFiles, AFailedWriteFailsThePageNamesTheFileAndKeepsTheEarlierGoodFile)
     const std::string good = ReadFileBytes(first);
     ASSERT_GT(good.size(), 2048u);
 
-    ParserRef parse;
+    PageTask parse;
     LoadRecord r;
     {
         // The re-run's page no longer fits: as if the disk were full.
         ScopedFileSizeLimit limit(2048);
-        r = runner.LoadAndCollect(parse.get(), runner.PageUrl("t1.html"), true);
+        r = runner.LoadAndCollect(parse, runner.PageUrl("t1.html"), true);
     }
     EXPECT_EQ(r.result, ERR_WRITE_FILE);
-    EXPECT_EQ(FromAnsi(parse->m_strFailedFile.str()), first);
-    EXPECT_EQ(parse->m_nFileError, EFBIG);
+    EXPECT_EQ(FromAnsi(parse.Saved().failedFile), first);
+    EXPECT_EQ(parse.Saved().fileError, EFBIG);
     EXPECT_EQ(ReadFileBytes(first), good);
     EXPECT_EQ(PageFiles(runner.SaveDir()),
               (std::set<std::string>{kThread + ".html", kThread + "_2.html", kThread + "_3.html"}))
@@ -137,8 +137,8 @@ TEST(SavedFiles, NamesFitTheFileSystemAndStayVisible)
                        : "";
         const std::string page = "name" + std::to_string(n++) + ".html";
         runner.ServePage(page, FramePage({{"TITLE", c.title}, {"NAV", nav}}));
-        ParserRef parse;
-        LoadRecord r = runner.LoadAndCollect(parse.get(), runner.PageUrl(page), true);
+        PageTask parse;
+        LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(page), true);
         EXPECT_EQ(r.result, 0);
         const fs::path dir = c.folder.empty() ? runner.SaveDir() : runner.SaveDir() / c.folder;
         EXPECT_EQ(FromAnsi(r.outPath), dir / c.file);

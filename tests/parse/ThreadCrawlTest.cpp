@@ -4,8 +4,6 @@
 // (then review them by hand before committing).
 #include "PageRunner.h"
 
-#include "platform/mshtml/HtmlEngine.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,12 +127,11 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
 
     for (const CrawlCase& c : cases) {
         SCOPED_TRACE(c.name);
-        long liveBefore = platform::HtmlEngineLiveObjects();
         {
             PageRunner runner;
             c.setup(runner.Config());
-            ParserRef parse;
-            std::vector<LoadRecord> loads = runner.Crawl(parse.get(), runner.PageUrl(c.start));
+            PageTask parse;
+            std::vector<LoadRecord> loads = runner.Crawl(parse, runner.PageUrl(c.start));
 
             std::vector<Step> steps;
             for (const LoadRecord& r : loads) {
@@ -144,7 +141,7 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
                      !r.outPath.empty() && std::filesystem::exists(FromAnsi(r.outPath))});
             }
             EXPECT_EQ(steps, c.steps);
-            EXPECT_EQ(parse->m_strStarter, CString(c.starter));
+            EXPECT_EQ(parse.Thread().starter, c.starter);
 
             std::map<std::string, std::string> actual =
                 WithStablePictureNames(FilesUnder(runner.SaveDir()));
@@ -189,7 +186,6 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
                 EXPECT_EQ(actual["image/bridge.png"], ReadFixture("pages/img/bridge.png"));
             }
         }
-        EXPECT_EQ(platform::HtmlEngineLiveObjects(), liveBefore) << "engine objects leaked";
     }
 }
 
@@ -200,8 +196,8 @@ TEST(ThreadCrawl, PagesOfOneTaskNeverReplaceEachOtherButEarlierRunsAreReplaced)
     const std::vector<std::string> pages = {base + ".html", base + "_2.html", base + "_3.html"};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        ParserRef parse;
-        std::vector<LoadRecord> loads = runner.Crawl(parse.get(), runner.PageUrl("t1.html"));
+        PageTask parse;
+        std::vector<LoadRecord> loads = runner.Crawl(parse, runner.PageUrl("t1.html"));
         ASSERT_EQ(loads.size(), 3u);
         for (std::size_t i = 0; i < loads.size(); ++i)
             EXPECT_EQ(FromAnsi(loads[i].outPath),
@@ -226,8 +222,8 @@ TEST(ThreadCrawl, APageNumberAlreadyTakenGetsAFurtherNumber)
     runner.ServePage("s2.html", page("<DIV id=pageDivTop><EM class=current>2</EM> <A "
                                      "href=\"s3.html\">下一页</A> <SPAN>共 3 页</SPAN></DIV>"));
     runner.ServePage("s3.html", page("<DIV id=pageDivTop><SPAN>共 3 页</SPAN></DIV>"));
-    ParserRef parse;
-    std::vector<LoadRecord> loads = runner.Crawl(parse.get(), runner.PageUrl("s1.html"));
+    PageTask parse;
+    std::vector<LoadRecord> loads = runner.Crawl(parse, runner.PageUrl("s1.html"));
     ASSERT_EQ(loads.size(), 3u);
     const char8_t* names[] = {u8"同名_Ombrel社区.html", u8"同名_Ombrel社区_2.html",
                               u8"同名_Ombrel社区_2_2.html"};

@@ -6,9 +6,9 @@
 #include "app/CTolmDlg.h"
 #include "config/CTolmConfigDlg.h"
 #include "crawl/GrabThreadProc.h"
+#include "crawl/PageLoad.h"
 #include "gui/GuiWait.h"
 #include "platform/files/Files.h"
-#include "platform/mshtml/HtmlEngine.h"
 #include "platform/ui/qt/QtBridge.h"
 #include "support/FixtureForum.h"
 #include "support/TempDir.h"
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
 
     // A long thread whose eighth page answers late: the crawl is caught in
     // the middle.
-    platform::SetHtmlEngineStallSeconds(30);
+    crawl::SetPageStallSeconds(30);
     FixtureForum forum;
     FixtureForum::Thread thread;
     thread.pages = 12;

@@ -1,5 +1,4 @@
 #include "platform/text/CodePage.h"
-#include "platform/text/Bstr.h"
 #include "platform/text/CString.h"
 
 #include <gtest/gtest.h>
@@ -88,18 +87,6 @@ TEST(CodePage, DecodeCharsetLabels)
     ASSERT_TRUE(codepage::DecodeCharset("\xE5\x85\xB1", "utf-8", out));
     EXPECT_EQ(out, u"共");
     EXPECT_FALSE(codepage::DecodeCharset("x", "no-such-charset", out));
-}
-
-TEST(Bstr, LengthPrefixAndNull)
-{
-    BSTR b = SysAllocString(u"abc");
-    EXPECT_EQ(SysStringLen(b), 3u);
-    EXPECT_EQ(b[3], u'\0');
-    SysFreeString(b);
-    EXPECT_EQ(SysStringLen(nullptr), 0u);
-    platform::CBstr owned(platform::BstrFromAnsi("楼主"));
-    EXPECT_EQ(platform::BstrView(owned), u"楼主");
-    EXPECT_EQ(platform::BstrToAnsi(owned), "楼主");
 }
 
 } // namespace

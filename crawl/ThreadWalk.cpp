@@ -1,0 +1,137 @@
+#include "crawl/ThreadWalk.h"
+
+#include "core/forum/ReadPage.h"
+#include "crawl/GrabThreadProc.h"
+#include "crawl/PageLoad.h"
+#include "platform/text/CodePage.h"
+
+ThreadWalk::ThreadWalk(PageWriter& writer, const std::string& start, std::string starter,
+                       bool firstLoad)
+    : m_writer(writer), m_address(start), m_firstLoad(firstLoad)
+{
+    m_thread.starter = std::move(starter);
+}
+
+ThreadWalk::~ThreadWalk()
+{
+    if (m_fetchingAhead)
+        crawl::DropPageAhead();
+}
+
+ThreadWalk::Load ThreadWalk::LoadPage()
+{
+    m_saved = SavedPage();
+    m_failureReason.clear();
+    m_fetchedAhead.clear();
+    m_thread.starterPosts = 0;
+    m_detourPage = m_detour;
+
+    const crawl::LoadedPage loaded = crawl::LoadPage(m_address);
+    if (!loaded.tree) {
+        m_failureReason = loaded.failureReason;
+        return Load::NotLoaded;
+    }
+    const bool firstLoad = m_firstLoad;
+    m_firstLoad = false;
+
+    const CGrabConfig& config = m_writer.Settings();
+    forum::ReadSettings settings;
+    settings.onlyStarter = config.m_bOnlyLz;
+    settings.minText = config.m_bWordsFilter && config.m_nMinText > 0 ? config.m_nMinText : 0;
+    settings.text = config.m_bOnlyText;
+    settings.pictures = config.m_bDwImage;
+    const forum::ReadContext context{m_thread.starter, m_thread.pageAuthor};
+    const auto learn = [this](const forum::ForumPage& page) {
+        m_thread.starter = page.starter;
+        m_thread.pageAuthor = page.pageAuthor;
+        m_thread.starterPosts = page.starterPosts;
+    };
+
+    if (m_detour) {
+        // The thread's first page, loaded only to learn who started the
+        // thread; its navigation is not read, so the page numbers and the
+        // next address still describe the page the task started on.
+        m_detour = false;
+        learn(forum::ReadFirstAuthor(*loaded.tree, settings, context));
+        return Load::Processed;
+    }
+
+    const forum::ForumPage page = forum::ReadPage(*loaded.tree, settings, context);
+    // What the navigation does not say stays as earlier pages said it.
+    m_thread.nextUrl = codepage::WideToAnsi(page.nav.next);
+    m_thread.numbered = false;
+    if (page.nav.current) {
+        m_thread.currentPage = *page.nav.current;
+        m_thread.numbered = m_thread.currentPage > 0;
+    }
+    if (page.nav.last)
+        m_thread.lastPage = *page.nav.last;
+    if (page.nav.firstPage)
+        m_thread.firstPageUrl = codepage::WideToAnsi(*page.nav.firstPage);
+    m_thread.pageUrl = m_address;
+    if (m_thread.firstPageUrl.empty())
+        m_thread.firstPageUrl = m_thread.pageUrl;
+    if (m_thread.lastPage < m_thread.currentPage)
+        m_thread.lastPage = m_thread.currentPage;
+
+    if (firstLoad && m_thread.currentPage != 1 && config.m_bOnlyLz && m_thread.starter.empty()) {
+        // Only the starter's posts are wanted, the task starts beyond page 1
+        // and nobody told us the starter (a thread's record does): learn the
+        // starter from page 1 first, then come back to this page.
+        m_detour = true;
+        m_thread.nextUrl = m_thread.pageUrl;
+        return Load::Processed;
+    }
+    if (m_aheadFromNavigation)
+        FetchNextEarly();
+    m_saved = m_writer.Write(page, m_thread.currentPage, m_thread.numbered);
+    learn(page);
+    return Load::Processed;
+}
+
+void ThreadWalk::TakePictures(const PictureFetch& fetch)
+{
+    if (m_detour)
+        return;
+    const CGrabConfig& config = m_writer.Settings();
+    if (config.m_bDwImage && !config.m_bOnlyText && !m_saved.pictures.empty()) {
+        m_writer.CreatePictureFolder();
+        for (const std::string& address : m_saved.pictures) {
+            if (g_stopGrab)
+                break;
+            fetch(address, m_writer.PictureTarget(address));
+        }
+    }
+    m_saved.pictures.clear();
+}
+
+std::string ThreadWalk::NextAddress() const
+{
+    if (m_detour)
+        return m_thread.firstPageUrl;
+    const std::string& next = m_thread.nextUrl;
+    if (g_stopGrab || next.empty() || (!m_detourPage && next == m_address) ||
+        m_walked.count(next) != 0)
+        return std::string();
+    return next;
+}
+
+void ThreadWalk::FetchNextEarly()
+{
+    const std::string next = NextAddress();
+    if (next.empty() || next == m_fetchedAhead)
+        return;
+    crawl::FetchPageAhead(next);
+    m_fetchingAhead = true;
+    m_fetchedAhead = next;
+}
+
+bool ThreadWalk::Advance()
+{
+    const bool detour = m_detour;
+    const std::string next = NextAddress();
+    if (!detour && !m_detourPage)
+        m_walked.insert(m_address);
+    m_address = next;
+    return detour || !next.empty();
+}

@@ -1,0 +1,382 @@
+#include "output/PageWriter.h"
+
+#include "config/AppLocations.h"
+#include "log/CLog.h"
+#include "output/OutputNames.h"
+#include "output/ResultCodes.h"
+#include "output/SavedPageFile.h"
+#include "platform/dom/DomSerializer.h"
+#include "platform/files/Files.h"
+#include "platform/text/CodePage.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// The saved page's frame. Literals are ANSI text like every piece of the
+// page: they are appended byte for byte with no line end between pieces.
+constexpr const char kHtmlStart[] = "<html>";
+constexpr const char kBodyStart[] = "<body><div></div><div class=\"pagewrap\"><div ></div>";
+constexpr const char kHtmlFooter[] =
+    "<table  cellspacing=0 border=0><tr><td  WIDTH=28></td><td></td></tr></table><p><div "
+    "class=\"footer\"><br><p><font size=\"2\"color=\"#000000\">由@Skarrow@抓取&nbsp;</font></"
+    "div></body></html>";
+constexpr const char kSeparator[] = "\r\n===================================================\r\n";
+constexpr const char kTextFooter[] = "\r\n===========[ 由@Skarrow@抓取 ]===========";
+
+// Local stylesheet names, given to the first three LINK children of the
+// head in this order.
+const char16_t* const kLocalStylesheets[] = {u"nav.css", u"page4.css", u"shangjia_css.css"};
+
+constexpr int kMaxPageNameTries = 100000;
+
+// The picture's file name inside the "image" folder: the address after its
+// last "/". It must name a file in that folder and nothing else, so a
+// backslash (a separator on the way to the file system) becomes "_", and
+// the names "." and ".." (the folder itself, its parent) become "_" and
+// "__". Everything else, a query part included, is kept.
+CString SafePictureName(CString name)
+{
+    name.Replace('\\', '_');
+    if (name == "." || name == "..")
+        name.Replace('.', '_');
+    return name;
+}
+
+// The name as part of a relative address in the page: "%", "?" and "#"
+// would otherwise be read as an escape, a query or a fragment, and the
+// page would not name the file the picture was saved to.
+CString EscapeForSrc(const CString& name)
+{
+    CString out;
+    for (int pos = 0; pos < name.GetLength();) {
+        int n = codepage::CharLength(name.str(), static_cast<std::size_t>(pos));
+        char c = name[pos];
+        if (n == 1 && c == '%')
+            out += "%25";
+        else if (n == 1 && c == '?')
+            out += "%3F";
+        else if (n == 1 && c == '#')
+            out += "%23";
+        else
+            out += CString(name.GetString() + pos, n);
+        pos += n;
+    }
+    return out;
+}
+
+// The name the folder's index gives address; empty when it has no "/".
+CString PictureName(PictureIndex* folderIndex, const std::string& address)
+{
+    const CString url(address);
+    const int slash = url.ReverseFind('/');
+    if (slash < 0)
+        return CString();
+    CString name = SafePictureName(url.Mid(slash + 1));
+    if (folderIndex != nullptr)
+        name = folderIndex->NameFor(url, name);
+    return name;
+}
+
+// The page being written, appended to in ANSI.
+class PageText {
+public:
+    explicit PageText(SavedPageFile& file) : m_file(file) {}
+    void Append(const char* literal)
+    {
+        m_file.Write(literal, std::char_traits<char>::length(literal));
+    }
+    // The ANSI form of text; nothing for empty text.
+    void Append(std::u16string_view text)
+    {
+        const std::string ansi = codepage::WideToAnsi(text);
+        if (!ansi.empty())
+            m_file.Write(ansi.data(), ansi.size());
+    }
+    // The node's markup as a saved page carries it: inert (see DomSerializer).
+    void AppendMarkup(const DomNode* node)
+    {
+        if (node != nullptr)
+            Append(DomSerializer::InertOuterHtml(*node));
+    }
+
+private:
+    SavedPageFile& m_file;
+};
+
+} // namespace
+
+std::string PictureSrc(PictureIndex* folderIndex, const std::string& address)
+{
+    if (CString(address).ReverseFind('/') < 0)
+        return std::string();
+    return ("image/" + EscapeForSrc(PictureName(folderIndex, address))).str();
+}
+
+PageWriter::PageWriter(CGrabConfig& config) : m_config(&config) {}
+
+bool PageWriter::OpenFolder(SavedPage& saved)
+{
+    CGrabConfig& config = *m_config;
+    if (config.m_strSaveDir.IsEmpty())
+        config.m_strSaveDir = ResolveAppPath(".//");
+
+    if (!m_fixedFolder.empty()) {
+        // A continued thread: its pages stay beside its record.
+        m_folder = m_fixedFolder;
+    } else if (config.m_bCreateDir) {
+        // An empty folder name (no site suffix, or only dots) means the save
+        // folder itself.
+        const CString cleaned = RemoveBadFileChars(CString(saved.title));
+        const CString folder = FitFileName(VisibleName(StripSiteSuffix(cleaned)), CString());
+        // Joined with one '/' whatever the setting ends in.
+        m_folder = locations::CleanPath(config.m_strSaveDir + "/" + folder).str();
+        // The save folder itself may be a link the user made; a thread's
+        // folder inside it must be a real one (CreateFolder).
+        int error = 0;
+        const BOOL made = folder.IsEmpty() ? CreateDirectoryA(m_folder.c_str(), nullptr) ||
+                                                 GetLastError() == ERROR_ALREADY_EXISTS
+                                           : CreateFolder(m_folder.c_str(), &error);
+        if (!made) {
+            saved.folder = m_folder;
+            saved.result = ERR_CREATE_DIR;
+            saved.failedFile = m_folder;
+            saved.fileError = error;
+            return false;
+        }
+    } else {
+        m_folder = locations::CleanPath(config.m_strSaveDir).str();
+    }
+    saved.folder = m_folder;
+    return true;
+}
+
+// Names depend only on the title and the page number: page 1 is T.ext and
+// page N is T_N.ext, whatever ran before, so a thread saved again replaces
+// exactly its own files. A name that is taken gets the next one of T_N.ext,
+// T_N_2.ext, T_N_3.ext...: taken are the names other threads saved into this
+// folder own, the files this run wrote (pages that claim one number) and,
+// for a page without a number of its own, every file of this task.
+std::string PageWriter::PageFileName(const std::string& name, int number, bool numbered) const
+{
+    const char* extension = m_config->m_bOnlyText ? ".txt" : ".html";
+    const auto taken = [&](const CString& fileName) {
+        const std::string path = m_folder + "/" + fileName.str();
+        if ((numbered ? m_runPaths : m_writtenPaths).count(path) != 0)
+            return true;
+        return m_isOthersFile && m_isOthersFile(m_folder, fileName.str());
+    };
+    CString tail;
+    if (numbered && number > 1)
+        tail.Format("_%d%s", number, extension);
+    else
+        tail = extension;
+    CString fileName = FitFileName(CString(name), tail);
+    // Bounded: a folder never holds that many names of one page.
+    for (int n = 2; n <= kMaxPageNameTries && taken(fileName); ++n) {
+        if (n == 2)
+            tail.Format("_%d%s", number, extension);
+        else
+            tail.Format("_%d_%d%s", number, n - 1, extension);
+        fileName = FitFileName(CString(name), tail);
+    }
+    return fileName.str();
+}
+
+SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbered)
+{
+    SavedPage saved;
+    const CGrabConfig& config = *m_config;
+    saved.title = codepage::WideToAnsi(page.title);
+    if (!OpenFolder(saved))
+        return saved;
+    // A title that leaves nothing visible still gives the page a name that
+    // can be seen and found.
+    CString name = VisibleName(RemoveBadFileChars(CString(saved.title)));
+    if (name.IsEmpty())
+        name = kUntitledName;
+    saved.path = m_folder + "/" + PageFileName(name.str(), number, numbered);
+
+    // The page reaches its final name only complete and kept: a failed page
+    // leaves whatever an earlier run saved under that name. A page saved
+    // again unchanged keeps its file and time stamp.
+    SavedPageFile file;
+    file.SetKeepUnchanged(true);
+    if (!file.Open(saved.path.c_str(), config.m_bOnlyText)) {
+        saved.result = ERR_CREATE_FILE;
+        saved.failedFile = saved.path;
+        saved.fileError = file.Error();
+        saved.path.clear();
+        return saved;
+    }
+
+    PageText out(file);
+    if (!config.m_bOnlyText) {
+        out.Append(kHtmlStart);
+        if (page.head != nullptr) {
+            if (config.m_bLocalStyle) {
+                for (std::size_t k = 0; k < page.headLinks.size(); ++k)
+                    page.headLinks[k]->SetAttribute(u"href", kLocalStylesheets[k], true);
+            }
+            out.AppendMarkup(page.head);
+        }
+        out.Append(kBodyStart);
+    }
+    if (page.contentGuide == nullptr) {
+        // No thread page: nothing of it is kept.
+        saved.result = ERR_INVALID_URL;
+    } else {
+        if (!config.m_bOnlyText) {
+            out.AppendMarkup(page.contentGuide);
+            for (const DomNode* node : page.titleBlock)
+                out.AppendMarkup(node);
+        }
+        for (const std::u16string& line : page.authorLines)
+            saved.authorLines.push_back(codepage::WideToAnsi(line));
+        for (const forum::Piece& piece : page.pieces) {
+            // Pictures first, so the written body already points at the
+            // local copies; a body the length filter drops still has them
+            // collected.
+            for (const forum::Picture& picture : piece.pictures) {
+                const std::string address = codepage::WideToAnsi(picture.address);
+                saved.pictures.push_back(address);
+                picture.img->SetAttribute(u"src", codepage::AnsiToWide(LocalPictureSrc(address)),
+                                          true);
+            }
+            if (!piece.kept)
+                continue;
+            if (config.m_bOnlyText) {
+                // The separator follows every element, even one with no text.
+                out.Append(piece.text);
+                out.Append(kSeparator);
+            } else {
+                out.AppendMarkup(piece.node);
+            }
+        }
+        // A page whose post list is missing ends where its posts would be.
+        if (page.firstAuthor == nullptr || page.postList)
+            out.Append(config.m_bOnlyText ? kTextFooter : kHtmlFooter);
+    }
+    SaveStylesheets(m_folder);
+
+    const bool lacksStarter = config.m_bSkipWithoutLz && config.m_bOnlyLz && page.starterPosts == 0;
+    if (saved.result != 0 || lacksStarter) {
+        file.Abort();
+    } else if (!file.Commit()) {
+        saved.result = ERR_WRITE_FILE;
+        saved.failedFile = saved.path;
+        saved.fileError = file.Error();
+    }
+    if (saved.result == 0 && lacksStarter) {
+        // The page is not kept: a copy saved by an earlier run goes too, so
+        // a thread saved twice gives the same files. The path stays: the
+        // crawl shows it.
+        DeleteFileA(saved.path.c_str());
+        saved.deleted = true;
+    } else if (saved.result == 0) {
+        m_writtenPaths.insert(saved.path);
+        m_runPaths.insert(saved.path);
+    }
+    return saved;
+}
+
+std::string PageWriter::LocalPictureSrc(const std::string& address)
+{
+    m_pictureIndex.Use((m_folder + "/image").c_str());
+    return PictureSrc(&m_pictureIndex, address);
+}
+
+std::string PictureFile(PictureIndex* folderIndex, const std::string& folder,
+                        const std::string& address)
+{
+    const CString name = PictureName(folderIndex, address);
+    // No name, no file: the picture is not fetched.
+    if (name.IsEmpty())
+        return std::string();
+    // A link in the picture folder's place would send the pictures out of
+    // the save folder: no file to write to, the picture fails.
+    struct stat info {};
+    const std::string posixFolder = platform::ToPosixPath((folder + "/image").c_str());
+    if (::lstat(posixFolder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        return std::string();
+    return folder + "/image/" + name.str();
+}
+
+std::string PageWriter::PictureTarget(const std::string& address)
+{
+    m_pictureIndex.Use((m_folder + "/image").c_str());
+    return PictureFile(&m_pictureIndex, m_folder, address);
+}
+
+bool PageWriter::CreatePictureFolder()
+{
+    int error = 0;
+    const bool created = CreateFolder((m_folder + "/image/").c_str(), &error) != FALSE;
+    if (!created) {
+        CString text;
+        text.Format("无法使用图片文件夹 %s/image（%s），本页图片不保存", m_folder.c_str(),
+                    platform::DescribeFileError(error));
+        LogString(text);
+    }
+    m_pictureIndex.Use((m_folder + "/image").c_str());
+    // An index that cannot be written costs only the stable names of a
+    // later run; the pictures of this page are still named as recorded.
+    if (created)
+        m_pictureIndex.Save();
+    return created;
+}
+
+bool PageWriter::HasPicture(const std::string& address)
+{
+    m_pictureIndex.Use((m_folder + "/image").c_str());
+    return m_pictureIndex.HasFile(address.c_str());
+}
+
+int PageWriter::PictureNameError(const std::string& address)
+{
+    m_pictureIndex.Use((m_folder + "/image").c_str());
+    return m_pictureIndex.NameError(address.c_str());
+}
+
+bool PageWriter::RecordPicture(const std::string& address, std::uint64_t size)
+{
+    m_pictureIndex.Use((m_folder + "/image").c_str());
+    return m_pictureIndex.RecordSaved(address.c_str(), size) != FALSE;
+}
+
+bool PageWriter::SaveStylesheets(const std::string& folder)
+{
+    if (!m_config->m_bLocalStyle)
+        return false;
+    // Copied (or found identical) for an earlier page of this task: each
+    // copy opens and compares both files, once per page otherwise.
+    if (!m_stylesheetsFolder.empty() && m_stylesheetsFolder == folder)
+        return true;
+    static const char* const kNames[] = {"page4.css", "nav.css", "shangjia_css.css"};
+    bool copied = true; // a failed copy is tried again on the next page
+    for (const char* name : kNames) {
+        // Beside the program first (a build folder or a portable copy), then
+        // the installation's share/skarrow/ beside its bin/.
+        CString beside = ResolveAppPath(name);
+        CString installed = ResolveAppPath(CString("../share/skarrow/") + name);
+        CString source = GetFileAttributesA(beside) != INVALID_FILE_ATTRIBUTES      ? beside
+                         : GetFileAttributesA(installed) != INVALID_FILE_ATTRIBUTES ? installed
+                                                                                    : CString();
+        if (source.IsEmpty()) {
+            // The page is still saved, only unstyled: said once per task.
+            if (!m_stylesheetMissingTold) {
+                CString text;
+                text.Format("找不到样式表 %s（%s 和 %s 都不存在），保存的页面将缺少它的样式", name,
+                            beside.GetString(), installed.GetString());
+                LogString(text);
+            }
+            continue;
+        }
+        copied = CopyFileA(source, (folder + "/" + name).c_str(), FALSE) && copied;
+    }
+    // Every missing one was named above; the next pages of the task add nothing.
+    m_stylesheetMissingTold = true;
+    if (copied)
+        m_stylesheetsFolder = folder;
+    return true;
+}
