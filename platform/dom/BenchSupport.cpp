@@ -36,7 +36,7 @@ namespace platform {
 
 std::size_t ParseOnlyForBenchmark(std::string_view bytes)
 {
-    // The options the engine's own parse uses (no error list kept).
+    // The options the page parse uses (no error list kept).
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
     GumboOutputPtr output(gumbo_parse_with_options(&options, bytes.data(), bytes.size()));

@@ -1,4 +1,4 @@
-// Entry points for the benchmarks only: the pieces of the engine's work
+// Entry points for the benchmarks only: the pieces of the page pipeline's work
 // that a benchmark measures on their own, so that bench/ never reaches the
 // libraries beneath the platform layer.
 #pragma once
@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Parses the bytes as they are given (no decoding) with the engine's HTML
+// Parses the bytes as they are given (no decoding) with the page pipeline's HTML
 // parser and its options, and throws the result away: the floor against
 // which the whole page processing is measured. Returns the number of nodes
 // of the parse, so that the work cannot be optimised away.

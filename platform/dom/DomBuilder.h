@@ -1,4 +1,4 @@
-// Parses a page (UTF-16 text) into the engine's DOM with gumbo, the HTML
+// Parses a page (UTF-16 text) into the program's DOM with gumbo, the HTML
 // parsing algorithm of browsers. gumbo's output lives only inside Parse.
 #pragma once
 

@@ -1,4 +1,4 @@
-// One node of the engine's own DOM: the document, a doctype, an element, a
+// One node of the program's own DOM: the document, a doctype, an element, a
 // text or a comment. Texts, names and attribute values are UTF-16. Element
 // and attribute names are lower case (HTML elements); the node owns its
 // children.

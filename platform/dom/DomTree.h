@@ -1,6 +1,6 @@
-// A parsed page: the document node and the address it came from. Shared by
-// the engine's document and every element or collection handed out, so
-// that an element stays usable after its document is released.
+// A parsed page: the document node and the address it came from, which its
+// links are resolved against. Owned by whoever loaded the page (the walk,
+// for one page at a time).
 #pragma once
 
 #include "platform/dom/DomNode.h"

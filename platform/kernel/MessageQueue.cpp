@@ -195,22 +195,6 @@ void PostQuitMessage(int exitCode)
 
 namespace platform {
 
-BOOL GetMessageTimeout(MSG* msg, int timeoutMs, bool* timedOut)
-{
-    if (timedOut)
-        *timedOut = false;
-    if (msg == nullptr)
-        return FALSE;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!Wait(msg, nullptr, 0, 0, &deadline)) {
-        *msg = MSG{nullptr, WM_NULL, 0, 0};
-        if (timedOut)
-            *timedOut = true;
-        return FALSE;
-    }
-    return msg->message == WM_QUIT ? FALSE : TRUE;
-}
-
 void RemoveWindowMessages(HWND hwnd)
 {
     if (hwnd == nullptr)

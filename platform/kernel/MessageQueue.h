@@ -38,9 +38,6 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
 namespace platform {
-// Waits at most timeoutMs for a message; FALSE and WM_NULL on time-out.
-// Used by the engine's bounded waits.
-BOOL GetMessageTimeout(MSG* msg, int timeoutMs, bool* timedOut);
 // Drops every message queued for hwnd (a window about to be destroyed).
 void RemoveWindowMessages(HWND hwnd);
 } // namespace platform

@@ -1,4 +1,4 @@
-// The crawl thread with the real engine, page processor and downloader
+// The crawl thread with the real page pipeline and downloader
 // against the fixture forum: what the front end is told (status lines,
 // status text, progress bar), in order, and what lands on disk.
 #include "config/CGrabConfig.h"

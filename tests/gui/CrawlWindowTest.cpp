@@ -1,4 +1,4 @@
-// The main window with the real crawl thread, page engine and writers
+// The main window with the real crawl thread, page pipeline and writers
 // against the fixture forum on loopback: a whole run as the user sees it,
 // stopping it, and closing the window in the middle of it.
 #include "GuiTest.h"

@@ -1,4 +1,4 @@
-// Reading single pages through the real engine: navigation, author lines,
+// Reading single pages through the real page pipeline: navigation, author lines,
 // filters, deletion, the writers' edge cases, names and folders. Page texts
 // and expected texts are GBK (narrow literals are GBK at run time); the
 // saved files are UTF-8 and are read back as GBK to compare.

@@ -1,4 +1,4 @@
-// Whole threads crawled page by page through the real engine: the files
+// Whole threads crawled page by page through the real page pipeline: the files
 // written must be exactly the expected ones (tests/fixtures/parse/expected).
 // Set SKARROW_UPDATE_EXPECTED=1 to rewrite the expected files from a run
 // (then review them by hand before committing).

@@ -53,18 +53,14 @@ TEST(MessageQueue, PostedMessagesComeBeforeQuit)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)); // the quit is taken once
 }
 
-TEST(MessageQueue, PeekAndTimeout)
+TEST(MessageQueue, PeekLeavesOrTakesTheMessage)
 {
     Drain();
     MSG msg;
-    bool timedOut = false;
-    EXPECT_FALSE(platform::GetMessageTimeout(&msg, 20, &timedOut));
-    EXPECT_TRUE(timedOut);
-    EXPECT_EQ(msg.message, WM_NULL);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     PostThreadMessageA(GetCurrentThreadId(), WM_USER + 5, 0, 0);
     EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-    EXPECT_TRUE(platform::GetMessageTimeout(&msg, 20, &timedOut));
-    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_USER + 5u);
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
