@@ -10,6 +10,17 @@
 
 namespace {
 
+const DomNode* BodyOf(const DomNode& document)
+{
+    std::vector<DomNode*> all;
+    document.CollectElements(all);
+    for (const DomNode* e : all) {
+        if (e->Is(u"body"))
+            return e;
+    }
+    return nullptr;
+}
+
 struct TextCase {
     const char16_t* html;
     const char16_t* text;
@@ -37,12 +48,7 @@ TEST(InnerText, RenderedTextRules)
     };
     for (const auto& c : cases) {
         auto doc = DomBuilder::Parse(std::u16string(u"<body>") + c.html);
-        std::vector<DomNode*> all;
-        doc->CollectElements(all);
-        DomNode* body = nullptr;
-        for (auto* e : all)
-            if (e->Is(u"body"))
-                body = e;
+        const DomNode* body = BodyOf(*doc);
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(DomTextRenderer::InnerText(*body), c.text) << codepage::WideToUtf8(c.html);
     }
@@ -64,12 +70,7 @@ TEST(Serializer, StandardHtml)
     };
     for (const auto& c : cases) {
         auto doc = DomBuilder::Parse(std::u16string(u"<body>") + c.html);
-        std::vector<DomNode*> all;
-        doc->CollectElements(all);
-        DomNode* body = nullptr;
-        for (auto* e : all)
-            if (e->Is(u"body"))
-                body = e;
+        const DomNode* body = BodyOf(*doc);
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(DomSerializer::InnerHtml(*body), c.text) << codepage::WideToUtf8(c.html);
     }
