@@ -226,7 +226,7 @@ DomNode* UniqueElement(const DomTree& page, std::u16string_view name)
     if (name.empty())
         return nullptr;
     std::vector<DomNode*> all;
-    const_cast<DomTree&>(page).document().CollectElements(all);
+    page.document().CollectElements(all);
     DomNode* found = nullptr;
     for (DomNode* element : all) {
         const std::u16string* id = element->Attribute(u"id");
@@ -259,7 +259,7 @@ ForumPage ReadPage(const DomTree& page, const ReadSettings& settings, const Read
     out.nav = ReadNav(page);
 
     std::vector<DomNode*> all;
-    const_cast<DomTree&>(page).document().CollectElements(all);
+    page.document().CollectElements(all);
     for (DomNode* element : all) {
         if (TagIs(*element, "HEAD")) {
             out.head = element;

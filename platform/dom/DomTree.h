@@ -16,6 +16,7 @@ public:
             platform::Url::QueryEncoding query = platform::Url::QueryEncoding::Utf8);
 
     DomNode& document() { return *m_document; }
+    const DomNode& document() const { return *m_document; }
     // Address of the page (after redirects), UTF-16.
     const std::u16string& address() const { return m_address; }
     // An href or src value resolved against the page's base address (the
