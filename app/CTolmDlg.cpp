@@ -36,7 +36,7 @@ CTolmDlg::~CTolmDlg()
     // thread reads are freed.
     HANDLE thread = m_hThread;
     if (thread != nullptr) {
-        g_stopGrab = true;
+        StopGrabRun(*this);
         platform::ui::PumpMessagesUntil(
             [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
         m_hThread = nullptr;
@@ -128,7 +128,7 @@ void CTolmDlg::OnStartStop()
         if (g_stopGrab)
             return;
         SetDlgItemText(IDOK, "正在停止");
-        g_stopGrab = true;
+        StopGrabRun(*this);
         Tell(crawl::StopAsked{});
         return;
     }
@@ -239,7 +239,7 @@ void CTolmDlg::OnCancel()
         m_bClosing = true;
         if (!g_stopGrab) {
             SetDlgItemText(IDOK, "正在停止");
-            g_stopGrab = true;
+            StopGrabRun(*this);
             Tell(crawl::StopAsked{});
         }
         platform::ui::PumpMessagesUntil([this] {

@@ -385,7 +385,7 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
                 ::_exit(kExitInterrupted); // the second Ctrl-C ends at once
             stopRequested = true;
             host.Tell(crawl::StopAsked{});
-            g_stopGrab = true;
+            StopGrabRun(host);
         } else if (event == platform::ConsoleEvent::Failed) {
             break; // nothing to wait on but the thread itself
         }

@@ -11,6 +11,7 @@
 #include "platform/text/CString.h"
 
 #include <functional>
+#include <stop_token>
 
 class CGrabConfig;
 class IClassFactory;
@@ -23,6 +24,10 @@ public:
     CStringArray m_arrTasks;             // task addresses (ANSI)
     IClassFactory* m_pFactory = nullptr; // HTML document class factory, borrowed
     CGrabConfig* m_pConfig = nullptr;    // settings of the running crawl, owned by the front end
+    // The running crawl's stop: StartGrabRun makes a fresh one, StopGrabRun
+    // requests it, and the crawl thread hands its token to every transfer
+    // of the run.
+    std::stop_source m_runStop;
     // Which default save folder applies when none is set.
     locations::Front m_front = locations::Front::Window;
     // This run's changes to the settings read from config.ini (the command

@@ -14,7 +14,8 @@
 #include "parse/COmbrelParse.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
-#include "platform/net/InternetSession.h"
+#include "platform/net/HtmlPageFetcher.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
 #include "platform/text/CodePage.h"
 
@@ -278,7 +279,8 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
     // crawl, which goes on to load the next page meanwhile, and their lines
     // are told (in page order) before anything about that next page.
     const int connections = std::clamp(parser.m_pConfig->m_nConnections, 1, 16);
-    PictureDownloads queue(connections);
+    const std::stop_token stop = host.m_runStop.get_token();
+    PictureDownloads queue(connections, stop);
     // With more than one connection the next page's round trip runs while
     // this one is written, its pictures fetched and its records kept; one
     // connection keeps the one-request-at-a-time order.
@@ -338,7 +340,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
             return;
         }
         host.Tell(crawl::PictureStarted{address});
-        const PictureResult result = FetchPicture(address, localPath, parser.m_strPageUrl);
+        const PictureResult result = FetchPicture(address, localPath, parser.m_strPageUrl, stop);
         ++(result.saved ? tally.picturesSaved : tally.picturesFailed);
         TellPictureEnd(result, toHost);
         if (result.saved)
@@ -442,8 +444,9 @@ DWORD GrabThreadProc(void* param)
     }
 
     // Stop ends the page load or picture download in flight, not only the
-    // walk between them.
-    platform::SetTransferStopFlag(&g_stopGrab);
+    // walk between them: every picture download carries the run's token, and
+    // the page loads get it through the page fetcher.
+    HtmlPageFetcher::SetRunStop(host->m_runStop.get_token());
 
     crawl::CrawlTally tally;
     const auto started = std::chrono::steady_clock::now();
@@ -524,6 +527,7 @@ DWORD GrabThreadProc(void* param)
     host->Tell(crawl::RunSummary{tally, static_cast<long long>(seconds), folders.c_str()});
 
     // Nothing is downloaded between runs: the kept connections go now.
+    HtmlPageFetcher::SetRunStop({});
     platform::CloseIdleConnections();
     host->PostGrabDone();
     return 0;

@@ -1,52 +1,45 @@
 #include "platform/net/HtmlPageFetcher.h"
 
-#include "platform/net/CurlTransfer.h"
-#include "platform/net/InternetSession.h"
-
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
 
 namespace {
 
-struct Transfer {
-    // Declared first, released last: the connection cache outlives the
-    // easy handle that uses it.
-    std::shared_ptr<void> share;
-    platform::net::CurlTransfer curl;
-    std::string body;
-};
+std::mutex g_runStopMutex;
+std::stop_token g_runStop; // the running crawl's stop; empty between runs
 
-size_t OnWrite(char* data, size_t size, size_t count, void* user)
+std::stop_token RunStop()
 {
-    auto* t = static_cast<Transfer*>(user);
-    std::size_t n = size * count;
-    if (!t->curl.AcceptBody(n))
-        return 0;
-    t->body.append(data, n);
-    return n;
+    std::lock_guard<std::mutex> lock(g_runStopMutex);
+    return g_runStop;
 }
 
 } // namespace
 
+void HtmlPageFetcher::SetRunStop(std::stop_token stop)
+{
+    std::lock_guard<std::mutex> lock(g_runStopMutex);
+    g_runStop = std::move(stop);
+}
+
 // The fetch ahead and the callbacks of the load that took it over. The
-// fetcher is declared last, so that its worker is joined before the rest
+// fetcher is declared last, so that its transfer has ended before the rest
 // goes.
 struct HtmlPageFetcher::Ahead {
     std::string url;
     std::string userAgent;
     int stallSeconds = 0;
 
-    std::mutex mutex; // guards the members below, taken by the worker
+    std::mutex mutex; // guards the members below, taken on the driver thread
     bool done = false;
     std::function<void()> onProgress;
     std::function<void()> onDone;
 
     HtmlPageFetcher fetcher;
 
-    // Called on the worker; hands the news to the load that took the fetch
-    // over, if one has by now.
+    // Called on the client's driver thread; hands the news to the load that
+    // took the fetch over, if one has by now.
     void Progress()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -121,11 +114,14 @@ HtmlPageFetcher::~HtmlPageFetcher()
 
 void HtmlPageFetcher::Cancel()
 {
-    m_cancel = true;
+    // The transfer ends within about a second; its result stays until
+    // TakeResult (a fetch that had ended keeps its own).
+    if (m_pending) {
+        m_pending->Cancel();
+        m_pending->Wait();
+    }
     if (m_worker.joinable())
         m_worker.join();
-    m_cancel = false;
-    // The result stays with the fetch taken over until TakeResult.
     if (m_adopted)
         m_adopted->fetcher.Cancel();
 }
@@ -136,6 +132,25 @@ HtmlPageFetcher::Result HtmlPageFetcher::TakeResult()
         std::shared_ptr<Ahead> adopted = std::move(m_adopted);
         return adopted->fetcher.TakeResult();
     }
+    if (m_pending) {
+        std::shared_ptr<platform::net::PendingFetch> pending = std::move(m_pending);
+        platform::net::Result& fetched = pending->Wait();
+        Result result;
+        result.status = fetched.status;
+        result.contentType = std::move(fetched.contentType);
+        result.finalUrl = std::move(fetched.finalUrl);
+        result.errorCode = fetched.error;
+        if (fetched.error != 0) {
+            result.error = std::move(fetched.detail);
+        } else if (fetched.status >= 400) {
+            result.error = "status ";
+            result.error += std::to_string(fetched.status);
+        } else {
+            result.ok = true;
+            result.body = std::move(fetched.body);
+        }
+        return result;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     return std::move(m_result);
 }
@@ -145,91 +160,33 @@ void HtmlPageFetcher::StartUrl(std::string url, std::string userAgent, int stall
 {
     Cancel();
     m_adopted.reset();
+    m_pending.reset();
     if (std::shared_ptr<Ahead> ahead = TakeAhead(url, userAgent, stallSeconds)) {
         m_adopted = std::move(ahead);
         m_adopted->Adopt(std::move(onProgress), std::move(onDone));
         return;
     }
-    m_worker =
-        std::thread([this, url = std::move(url), userAgent = std::move(userAgent), stallSeconds,
-                     onProgress = std::move(onProgress), onDone = std::move(onDone)]() mutable {
-            RunUrl(std::move(url), std::move(userAgent), stallSeconds, std::move(onProgress));
-            onDone();
-        });
+    platform::net::Request request;
+    request.kind = platform::net::Request::Kind::Page;
+    request.url = std::move(url);
+    request.userAgent = std::move(userAgent);
+    request.stallSeconds = stallSeconds;
+    request.stop = RunStop();
+    if (onProgress)
+        request.onProgress = [onProgress = std::move(onProgress)](std::uint64_t) { onProgress(); };
+    request.onDone = std::move(onDone);
+    m_pending = platform::net::Start(std::move(request));
 }
 
 void HtmlPageFetcher::StartFile(std::string path, std::function<void()> onDone)
 {
     Cancel();
     m_adopted.reset();
+    m_pending.reset();
     m_worker = std::thread([this, path = std::move(path), onDone = std::move(onDone)] {
         RunFile(path);
         onDone();
     });
-}
-
-void HtmlPageFetcher::RunUrl(std::string url, std::string userAgent, int stallSeconds,
-                             std::function<void()> onProgress)
-{
-    Result result;
-    Transfer transfer;
-    CURL* c = transfer.curl.Handle();
-    platform::net::CurlSlist headers;
-    if (c == nullptr) {
-        result.error = "cannot start a transfer";
-        result.errorCode = ERROR_INTERNET_INTERNAL_ERROR;
-    } else {
-        // Without the extra lines the page still loads: a failed append is
-        // not a failed load.
-        if (!platform::net::AppendHeader(
-                headers,
-                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8") ||
-            !platform::net::AppendHeader(headers, "Accept-Language: zh-CN,zh;q=0.9"))
-            headers.reset();
-        platform::net::TransferBounds bounds;
-        bounds.stallSeconds = stallSeconds;
-        bounds.totalTime = platform::DownloadTimeBound();
-        bounds.maxBytes = kMaxPageBytes;
-        transfer.curl.Prepare(bounds, std::chrono::steady_clock::now() + bounds.totalTime,
-                              &m_cancel, std::move(onProgress));
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        // Web pages only, also after a redirect: a file: address never
-        // reads a local file here.
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 20L);
-        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-        // The thread's pages (and its pictures) reuse one connection: no
-        // new handshake per page.
-        transfer.share = platform::net::ShareConnections(c);
-        CURLcode code = curl_easy_perform(c);
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-        char* type = nullptr;
-        if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
-            result.contentType = type;
-        char* effective = nullptr;
-        if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
-            effective != nullptr)
-            result.finalUrl = effective;
-        else
-            result.finalUrl = url;
-        if (code != CURLE_OK) {
-            result.error = transfer.curl.ErrorText(code);
-            result.errorCode = transfer.curl.ErrorCode(code);
-        } else if (result.status >= 400) {
-            result.error = "status " + std::to_string(result.status);
-        } else {
-            result.ok = true;
-            result.body = std::move(transfer.body);
-        }
-    }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_result = std::move(result);
 }
 
 void HtmlPageFetcher::RunFile(const std::string& path)

@@ -7,6 +7,7 @@
 #include "app/CTolmDlg.h"
 #include "app/ProgramInfo.h"
 #include "config/CGrabConfig.h"
+#include "crawl/GrabRun.h"
 #include "crawl/GrabThreadProc.h"
 #include "platform/com/Com.h"
 #include "platform/mshtml/Mshtml.h"
@@ -111,7 +112,7 @@ protected:
     {
         if (dlg) {
             if (dlg->m_hThread != nullptr) {
-                g_stopGrab = true;
+                StopGrabRun(*dlg);
                 EXPECT_TRUE(gui::WaitFor([&] { return dlg->m_hThread == nullptr; }));
             }
             dlg->DestroyWindow();
