@@ -36,11 +36,10 @@ CTolmDlg::~CTolmDlg()
     // thread reads are freed.
     HANDLE thread = m_hThread;
     if (thread != nullptr) {
-        g_stopGrab = true;
+        StopGrabRun(*this);
         platform::ui::PumpMessagesUntil(
             [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
         m_hThread = nullptr;
-        g_stopGrab = false;
     }
     EndGrabRun(*this, thread);
 }
@@ -121,10 +120,10 @@ HCURSOR CTolmDlg::OnQueryDragIcon()
 void CTolmDlg::OnStartStop()
 {
     if (m_hThread != nullptr) {
-        if (g_stopGrab)
+        if (m_runStop.stop_requested())
             return;
         SetDlgItemText(IDOK, "正在停止");
-        g_stopGrab = true;
+        StopGrabRun(*this);
         Tell(crawl::StopAsked{});
         return;
     }
@@ -175,7 +174,6 @@ LRESULT CTolmDlg::OnGrabDone(WPARAM, LPARAM)
     SetDlgItemText(IDC_STATUS_TEXT, kBanner);
     Tell(crawl::RunStopped{});
     EnableInput(TRUE);
-    g_stopGrab = false;
     return 0;
 }
 
@@ -231,9 +229,9 @@ void CTolmDlg::OnCancel()
         // Ask the crawl to stop as the stop button does, then keep handling
         // events (the thread's waiting calls among them) until it is done.
         m_bClosing = true;
-        if (!g_stopGrab) {
+        if (!m_runStop.stop_requested()) {
             SetDlgItemText(IDOK, "正在停止");
-            g_stopGrab = true;
+            StopGrabRun(*this);
             Tell(crawl::StopAsked{});
         }
         platform::ui::PumpMessagesUntil([this] {

@@ -377,7 +377,7 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
                 ::_exit(kExitInterrupted); // the second Ctrl-C ends at once
             stopRequested = true;
             host.Tell(crawl::StopAsked{});
-            g_stopGrab = true;
+            StopGrabRun(host);
         } else if (event == platform::ConsoleEvent::Failed) {
             break; // nothing to wait on but the thread itself
         }
@@ -386,7 +386,6 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
     EndGrabRun(host, thread);
 
     host.Tell(crawl::RunStopped{});
-    g_stopGrab = false;
     const crawl::CrawlTally& tally = host.Tally();
     if (tally.threadsFailed > 0 || tally.stopped || host.AnyTaskFailed())
         return kExitTaskFailed;

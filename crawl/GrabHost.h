@@ -11,6 +11,7 @@
 #include "platform/text/CString.h"
 
 #include <functional>
+#include <stop_token>
 
 class CGrabConfig;
 
@@ -21,6 +22,10 @@ public:
     // Read by the crawl thread; not changed by the front end during a run.
     CStringArray m_arrTasks;          // task addresses (ANSI)
     CGrabConfig* m_pConfig = nullptr; // settings of the running crawl, owned by the front end
+    // The running crawl's stop: StartGrabRun makes a fresh one, StopGrabRun
+    // requests it, and the crawl thread hands its token to every transfer
+    // of the run.
+    std::stop_source m_runStop;
     // Which default save folder applies when none is set.
     locations::Front m_front = locations::Front::Window;
     // This run's changes to the settings read from config.ini (the command

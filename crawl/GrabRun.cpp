@@ -12,7 +12,7 @@ HANDLE StartGrabRun(CGrabHost& host, LPTHREAD_START_ROUTINE proc)
     if (host.m_adjustSettings)
         host.m_adjustSettings(*config);
     host.m_pConfig = config;
-    g_stopGrab = false;
+    host.m_runStop = std::stop_source();
     HANDLE thread = proc != nullptr ? CreateThread(nullptr, 0, proc, config, 0, nullptr) : nullptr;
     if (thread == nullptr)
         EndGrabRun(host, nullptr);
@@ -25,4 +25,9 @@ void EndGrabRun(CGrabHost& host, HANDLE thread)
         CloseHandle(thread);
     delete host.m_pConfig;
     host.m_pConfig = nullptr;
+}
+
+void StopGrabRun(CGrabHost& host)
+{
+    host.m_runStop.request_stop();
 }

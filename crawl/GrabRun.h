@@ -15,3 +15,7 @@ HANDLE StartGrabRun(CGrabHost& host, LPTHREAD_START_ROUTINE proc = GrabThreadPro
 // After the run's thread has ended: closes thread (when given) and frees
 // the run's settings record.
 void EndGrabRun(CGrabHost& host, HANDLE thread);
+// Asks host's running crawl to stop (from the front end's thread,
+// host.m_runStop): the walk stops between pages, pictures and tasks, and the
+// page load or picture downloads in flight end within about a second.
+void StopGrabRun(CGrabHost& host);

@@ -14,7 +14,7 @@
 #include "output/ResultCodes.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
-#include "platform/net/InternetSession.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
 #include "platform/text/CodePage.h"
 
@@ -26,8 +26,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-std::atomic<bool> g_stopGrab{false};
 
 namespace {
 
@@ -271,7 +269,8 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
              const CString& startAddress, PageWriter& writer, const std::string& starter,
              TaskRecord& record)
 {
-    ThreadWalk walk(writer, startAddress.str(), starter);
+    const std::stop_token stop = host.m_runStop.get_token();
+    ThreadWalk walk(writer, startAddress.str(), starter, stop);
     KeepClearOfOtherThreads(writer, record, walk.ThreadState().firstPageUrl);
     // The check refers to the walk: it goes with it.
     struct ForgetCheck {
@@ -288,7 +287,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
     // crawl, which goes on to load the next page meanwhile, and their lines
     // are told (in page order) before anything about that next page.
     const int connections = std::clamp(writer.Settings().m_nConnections, 1, 16);
-    PictureDownloads queue(connections);
+    PictureDownloads queue(connections, stop);
     // With more than one connection the next page's round trip runs while
     // this one is written, its pictures fetched and its records kept; one
     // connection keeps the one-request-at-a-time order.
@@ -353,7 +352,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
             return;
         }
         host.Tell(crawl::PictureStarted{address});
-        const PictureResult result = FetchPicture(address, localPath, referer);
+        const PictureResult result = FetchPicture(address, localPath, referer, stop);
         ++(result.saved ? tally.picturesSaved : tally.picturesFailed);
         TellPictureEnd(result, toHost);
         if (result.saved)
@@ -377,7 +376,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
         SaveRecordWhenDue(host, record);
         if (load == ThreadWalk::Load::NotLoaded) {
             // A load ended by Stop is no failure of the task: the run stops.
-            if (g_stopGrab)
+            if (stop.stop_requested())
                 return true;
             // What the walk knows is as the previous page left it; the task
             // ends here, once, naming the address that failed.
@@ -424,7 +423,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
     } while (walk.Advance());
     queue.Tell(toHost, saved);
 
-    if (singlePage && !g_stopGrab) {
+    if (singlePage && !stop.stop_requested()) {
         if (walk.Saved().path.empty()) {
             host.Tell(crawl::NoThreadAtAddress{});
             return false;
@@ -452,8 +451,9 @@ DWORD GrabThreadProc(void* param)
     }
 
     // Stop ends the page load or picture download in flight, not only the
-    // walk between them.
-    platform::SetTransferStopFlag(&g_stopGrab);
+    // walk between them: every picture download carries the run's token, and
+    // the page loads get it through the page fetcher.
+    const std::stop_token stop = host->m_runStop.get_token();
 
     crawl::CrawlTally tally;
     const auto started = std::chrono::steady_clock::now();
@@ -465,7 +465,7 @@ DWORD GrabThreadProc(void* param)
     };
     const int count = host->m_arrTasks.GetSize();
     for (int i = 0; i < count; ++i) {
-        if (g_stopGrab) {
+        if (stop.stop_requested()) {
             tally.stopped = true;
             break;
         }
@@ -501,15 +501,15 @@ DWORD GrabThreadProc(void* param)
             SaveRecord(*host, record);
             // The thread read as one, from every page its record knows.
             ok = WriteThreadViews(*host, record.record, record.path, writer.Settings(),
-                                  ok && !g_stopGrab) &&
+                                  ok && !stop.stop_requested()) &&
                  ok;
         }
         if (!ok)
             ++tally.threadsFailed;
-        else if (!g_stopGrab || tally.pagesWritten > pagesBefore)
+        else if (!stop.stop_requested() || tally.pagesWritten > pagesBefore)
             ++tally.threadsSaved;
         host->Tell(crawl::TaskDone{!ok});
-        if (g_stopGrab)
+        if (stop.stop_requested())
             tally.stopped = true;
     }
     const auto seconds =

@@ -6,11 +6,6 @@
 
 #include <atomic>
 
-// Set by the front end to ask a running crawl to stop; cleared when the
-// crawl reports that it is done. Read by the crawl thread between tasks,
-// pictures and pages.
-extern std::atomic<bool> g_stopGrab;
-
 // Posted to the front end when the crawl thread has finished.
 constexpr UINT WM_GRAB_DONE = WM_USER + 0x21;
 

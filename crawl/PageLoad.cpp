@@ -2,14 +2,12 @@
 
 #include "platform/codec/HtmlCharsetSniffer.h"
 #include "platform/dom/DomBuilder.h"
-#include "platform/net/HtmlPageFetcher.h"
-#include "platform/net/InternetSession.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetErrors.h"
 #include "platform/net/Url.h"
 #include "platform/text/CodePage.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 namespace crawl {
@@ -22,9 +20,9 @@ std::atomic<int> g_stallSeconds{platform::StallSeconds()};
 // longer is no address that loads.
 constexpr std::size_t kMaxAddressBytes = 260;
 
-// The address as the fetch asks for it (UTF-8, resolved); nothing when it
-// is too long or malformed.
-std::optional<std::string> FetchAddress(const std::string& address)
+// The request for address (resolved, UTF-8); nothing when it is too long or
+// malformed.
+std::optional<platform::net::Request> PageRequest(const std::string& address, std::stop_token stop)
 {
     if (address.empty() || address.size() >= kMaxAddressBytes ||
         address.find('\0') != std::string::npos)
@@ -32,7 +30,13 @@ std::optional<std::string> FetchAddress(const std::string& address)
     const auto url = platform::Url::Resolve(u"", codepage::AnsiToWide(address));
     if (!url)
         return std::nullopt;
-    return codepage::WideToUtf8(*url);
+    platform::net::Request request;
+    request.kind = platform::net::Request::Kind::Page;
+    request.url = codepage::WideToUtf8(*url);
+    request.userAgent = kPageUserAgent;
+    request.stallSeconds = PageStallSeconds();
+    request.stop = std::move(stop);
+    return request;
 }
 
 } // namespace
@@ -47,8 +51,11 @@ int PageStallSeconds()
     return g_stallSeconds.load();
 }
 
-LoadedPage LoadPage(const std::string& address)
+LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead* ahead)
 {
+    PageAhead taken;
+    if (ahead != nullptr)
+        std::swap(taken, *ahead);
     LoadedPage page;
     // Every page of the walk - the task's, a next link the server gave, the
     // first page of a detour, a record's last address - is loaded from the
@@ -58,27 +65,15 @@ LoadedPage LoadPage(const std::string& address)
         page.failureReason = platform::FailureReason(ERROR_INTERNET_UNRECOGNIZED_SCHEME, 0);
         return page;
     }
-    const std::optional<std::string> url = FetchAddress(address);
-    if (!url)
+    const std::optional<platform::net::Request> request = PageRequest(address, stop);
+    if (!request)
         return page;
 
-    HtmlPageFetcher fetcher;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    fetcher.StartUrl(*url, kPageUserAgent, PageStallSeconds(), {}, [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        changed.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return done; });
-    }
-    fetcher.Cancel(); // the fetch has ended: join its worker
-    HtmlPageFetcher::Result result = fetcher.TakeResult();
+    platform::net::Result result = taken.fetch && taken.address == address
+                                       ? std::move(taken.fetch->Wait())
+                                       : platform::net::Fetch(*request);
     if (!result.ok) {
-        page.failureReason = platform::FailureReason(result.errorCode, result.status);
+        page.failureReason = platform::FailureReason(result.error, result.status);
         return page;
     }
     std::string charset;
@@ -91,17 +86,16 @@ LoadedPage LoadPage(const std::string& address)
     return page;
 }
 
-void FetchPageAhead(const std::string& address)
+PageAhead FetchPageAhead(const std::string& address, std::stop_token stop)
 {
+    PageAhead ahead;
     if (!platform::Url::IsWebAddress(codepage::AnsiToWide(address)))
-        return;
-    if (const std::optional<std::string> url = FetchAddress(address))
-        HtmlPageFetcher::Prefetch(*url, kPageUserAgent, PageStallSeconds());
-}
-
-void DropPageAhead()
-{
-    HtmlPageFetcher::DropPrefetch();
+        return ahead;
+    if (std::optional<platform::net::Request> request = PageRequest(address, std::move(stop))) {
+        ahead.address = address;
+        ahead.fetch = platform::net::Start(std::move(*request));
+    }
+    return ahead;
 }
 
 } // namespace crawl

@@ -3,13 +3,18 @@
 // it runs, and only http and https addresses are loaded, on every redirect.
 //
 // Addresses are ANSI (GBK) as the crawl holds them. Threads: any; a load
-// blocks the calling thread until the page is in or has failed.
+// blocks the calling thread until the page is in, has failed or is stopped.
 #pragma once
 
 #include "platform/dom/DomTree.h"
 
 #include <memory>
+#include <stop_token>
 #include <string>
+
+namespace platform::net {
+class PendingFetch;
+}
 
 namespace crawl {
 
@@ -33,15 +38,22 @@ struct LoadedPage {
     std::string failureReason;
 };
 
-// Loads the page at address (an http or https address; anything else fails
-// with the words for an unrecognised scheme).
-LoadedPage LoadPage(const std::string& address);
+// A page fetched ahead of its load, so that its round trip overlaps the
+// work on the page before it. Dropping it ends the fetch.
+struct PageAhead {
+    std::string address;
+    std::shared_ptr<platform::net::PendingFetch> fetch;
+};
 
-// Starts fetching address ahead of its load, so that its round trip
-// overlaps the caller's work on the page before it: the next LoadPage of the
-// same address takes that fetch over. A fetch ahead no load takes is ended
-// by the next call or by DropPageAhead.
-void FetchPageAhead(const std::string& address);
-void DropPageAhead();
+// Loads the page at address (an http or https address; anything else fails
+// with the words for an unrecognised scheme). When ahead holds a fetch of
+// the same address, the load takes it over instead of asking again; ahead is
+// emptied either way.
+LoadedPage LoadPage(const std::string& address, std::stop_token stop = {},
+                    PageAhead* ahead = nullptr);
+
+// Starts fetching address ahead of its load; an empty value when address
+// cannot be loaded.
+PageAhead FetchPageAhead(const std::string& address, std::stop_token stop = {});
 
 } // namespace crawl

@@ -1,13 +1,14 @@
 #include "crawl/PictureDownloads.h"
 
-#include "crawl/GrabThreadProc.h"
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 
-PictureResult FetchPicture(const CString& address, const CString& localPath, const CString& referer)
+PictureResult FetchPicture(const CString& address, const CString& localPath, const CString& referer,
+                           std::stop_token stop)
 {
     CHttpDownloader downloader;
     downloader.SetRequest(address, localPath, referer);
+    downloader.m_stop = std::move(stop);
     downloader.m_bLogLater = TRUE;
     PictureResult result;
     result.saved = downloader.Download() != FALSE;
@@ -28,8 +29,8 @@ void TellPictureEnd(const PictureResult& result, const EventSink& tell)
     tell(done);
 }
 
-PictureDownloads::PictureDownloads(int connections)
-    : m_connections(connections < 1 ? 1 : connections)
+PictureDownloads::PictureDownloads(int connections, std::stop_token stop)
+    : m_connections(connections < 1 ? 1 : connections), m_stop(std::move(stop))
 {
 }
 
@@ -91,7 +92,7 @@ void PictureDownloads::Work()
         Entry& entry = m_entries[m_next++];
         if (!entry.picture)
             continue;
-        if (m_closing || g_stopGrab) {
+        if (m_closing || m_stop.stop_requested()) {
             entry.state = State::Dropped;
             m_changed.notify_all();
             continue;
@@ -101,7 +102,7 @@ void PictureDownloads::Work()
         const CString localPath = entry.localPath;
         const CString referer = entry.referer;
         lock.unlock();
-        PictureResult result = FetchPicture(address, localPath, referer);
+        PictureResult result = FetchPicture(address, localPath, referer, m_stop);
         lock.lock();
         entry.state = result.saved ? State::Fetched : State::Failed;
         entry.result = std::move(result);
@@ -120,7 +121,7 @@ void PictureDownloads::Tell(const EventSink& tell, const SavedSink& saved)
         // Once the user asked to stop, nothing more is told: a transfer
         // ended by the stop is no failure, and the rest is not wanted. A
         // picture that was saved whole all the same is on disk and counts.
-        if (telling && (entry.state == State::Dropped || g_stopGrab))
+        if (telling && (entry.state == State::Dropped || m_stop.stop_requested()))
             telling = false;
         if (!telling) {
             // Counted and recorded whole, so that the next run need not

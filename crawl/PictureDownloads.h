@@ -2,19 +2,20 @@
 // them told in page order. The crawl thread queues each picture (and every
 // event that belongs after one) while it walks on to the next page;
 // at most `connections` downloads run at a time, on worker threads that the
-// queue owns; each worker writes its picture's file while the transfer
-// itself runs in the program's one multi handle (platform/net), beside the
-// others and on their connections. Tell() waits for the queue's entries in the order they were
-// queued and hands each one's events (and its log line) to the crawl
-// thread, so the user sees the same lines, in the same order, as when the
-// pictures are fetched one by one.
+// queue owns; each worker waits for its picture while the transfer itself
+// runs in the program's one multi handle (platform/net), beside the others
+// and on their connections. Tell() waits for the queue's entries in the
+// order they were queued and hands each one's events (and its log line) to
+// the crawl thread, so the user sees the same lines, in the same order, as
+// when the pictures are fetched one by one.
 //
 // A picture whose file is still being written by an earlier entry is not
 // started before that entry ends (the caller checks Pending() and tells the
 // story first, so that it can see whether the file is already saved).
 //
-// Stop (the crawl's stop flag) ends the downloads in flight; entries not yet
-// started are then dropped, and Tell() reports nothing more.
+// The run's stop (the token the queue is made with) ends the downloads in
+// flight; entries not yet started are then dropped, and Tell() reports
+// nothing more.
 //
 // The rule of one picture's fetch and of the events that tell it
 // (FetchPicture, TellPictureEnd) is the same for the queue and for a crawl
@@ -32,6 +33,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -48,21 +50,24 @@ struct PictureResult {
     std::uint64_t size = 0;
 };
 
-// Downloads address to localPath with referer (any thread); the log line
-// is kept in the result, for the teller to write in order.
-PictureResult FetchPicture(const CString& address, const CString& localPath,
-                           const CString& referer);
+// Downloads address to localPath with referer (any thread); stop ends the
+// download in flight. The log line is kept in the result, for the teller to
+// write in order.
+PictureResult FetchPicture(const CString& address, const CString& localPath, const CString& referer,
+                           std::stop_token stop);
 // Writes the result's log line, then tells PictureDone (saved or failed,
 // with the reason).
 void TellPictureEnd(const PictureResult& result, const EventSink& tell);
 
 class PictureDownloads {
 public:
-    explicit PictureDownloads(int connections);
+    // stop: the run's; once requested, the queue ends as described above.
+    PictureDownloads(int connections, std::stop_token stop);
     PictureDownloads(const PictureDownloads&) = delete;
     PictureDownloads& operator=(const PictureDownloads&) = delete;
     // Ends the workers; entries not started are dropped, running ones are
-    // waited for (Stop ends them promptly). Call Tell() first to report them.
+    // waited for (the stop ends them promptly). Call Tell() first to report
+    // them.
     ~PictureDownloads();
 
     // Queues the download of address to localPath with referer.
@@ -100,6 +105,7 @@ private:
     void Work();
 
     const int m_connections;
+    const std::stop_token m_stop;
     std::vector<std::thread> m_workers;
     // Guards the entries' states, m_next and m_closing. The deque keeps every
     // entry where it is while others are added.

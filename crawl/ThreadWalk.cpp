@@ -1,32 +1,24 @@
 #include "crawl/ThreadWalk.h"
 
 #include "core/forum/ReadPage.h"
-#include "crawl/GrabThreadProc.h"
 #include "crawl/PageLoad.h"
 #include "platform/text/CodePage.h"
 
 ThreadWalk::ThreadWalk(PageWriter& writer, const std::string& start, std::string starter,
-                       bool firstLoad)
-    : m_writer(writer), m_address(start), m_firstLoad(firstLoad)
+                       std::stop_token stop, bool firstLoad)
+    : m_writer(writer), m_address(start), m_stop(std::move(stop)), m_firstLoad(firstLoad)
 {
     m_thread.starter = std::move(starter);
-}
-
-ThreadWalk::~ThreadWalk()
-{
-    if (m_fetchingAhead)
-        crawl::DropPageAhead();
 }
 
 ThreadWalk::Load ThreadWalk::LoadPage()
 {
     m_saved = SavedPage();
     m_failureReason.clear();
-    m_fetchedAhead.clear();
     m_thread.starterPosts = 0;
     m_detourPage = m_detour;
 
-    const crawl::LoadedPage loaded = crawl::LoadPage(m_address);
+    const crawl::LoadedPage loaded = crawl::LoadPage(m_address, m_stop, &m_ahead);
     if (!loaded.tree) {
         m_failureReason = loaded.failureReason;
         return Load::NotLoaded;
@@ -97,7 +89,7 @@ void ThreadWalk::TakePictures(const PictureFetch& fetch)
     if (config.m_bDwImage && !config.m_bOnlyText && !m_saved.pictures.empty()) {
         m_writer.CreatePictureFolder();
         for (const std::string& address : m_saved.pictures) {
-            if (g_stopGrab)
+            if (m_stop.stop_requested())
                 break;
             fetch(address, m_writer.PictureTarget(address));
         }
@@ -110,7 +102,7 @@ std::string ThreadWalk::NextAddress() const
     if (m_detour)
         return m_thread.firstPageUrl;
     const std::string& next = m_thread.nextUrl;
-    if (g_stopGrab || next.empty() || (!m_detourPage && next == m_address) ||
+    if (m_stop.stop_requested() || next.empty() || (!m_detourPage && next == m_address) ||
         m_walked.count(next) != 0)
         return std::string();
     return next;
@@ -119,11 +111,9 @@ std::string ThreadWalk::NextAddress() const
 void ThreadWalk::FetchNextEarly()
 {
     const std::string next = NextAddress();
-    if (next.empty() || next == m_fetchedAhead)
+    if (next.empty() || (m_ahead.fetch && m_ahead.address == next))
         return;
-    crawl::FetchPageAhead(next);
-    m_fetchingAhead = true;
-    m_fetchedAhead = next;
+    m_ahead = crawl::FetchPageAhead(next, m_stop);
 }
 
 bool ThreadWalk::Advance()

@@ -20,11 +20,12 @@
 // Threads: the thread that walks only.
 #pragma once
 
+#include "crawl/PageLoad.h"
 #include "output/PageWriter.h"
-#include "platform/text/CString.h"
 
 #include <functional>
 #include <set>
+#include <stop_token>
 #include <string>
 
 class ThreadWalk {
@@ -52,13 +53,12 @@ public:
     using PictureFetch = std::function<void(const std::string& address, const std::string& file)>;
 
     // writer is borrowed for the walk; starter: the thread's starter when a
-    // record tells it. The first load is the task's first unless firstLoad
-    // is false.
+    // record tells it; stop: the run's, ending a load in flight and the walk.
+    // The first load is the task's first unless firstLoad is false.
     ThreadWalk(PageWriter& writer, const std::string& start, std::string starter = {},
-               bool firstLoad = true);
+               std::stop_token stop = {}, bool firstLoad = true);
     ThreadWalk(const ThreadWalk&) = delete;
     ThreadWalk& operator=(const ThreadWalk&) = delete;
-    ~ThreadWalk();
 
     // The address the next LoadPage loads.
     const std::string& Address() const { return m_address; }
@@ -83,7 +83,7 @@ public:
 
     // The picture step: when the settings want pictures, makes the page's
     // "image" folder and calls fetch for each picture in page order,
-    // stopping early when the user asks to stop; then forgets the page's
+    // stopping early when the run is stopped; then forgets the page's
     // pictures. Nothing for a page that saved nothing.
     void TakePictures(const PictureFetch& fetch);
 
@@ -96,9 +96,9 @@ public:
     void FetchAheadFromNavigation(bool on) { m_aheadFromNavigation = on; }
 
     // Moves to the next address. False when the walk ends here: no next
-    // link, the next link leads back to a page already walked, or the user
-    // asked to stop (a detour is still followed, so that the page it
-    // interrupted is not lost).
+    // link, the next link leads back to a page already walked, or the run is
+    // stopped (a detour is still followed, so that the page it interrupted is
+    // not lost).
     bool Advance();
 
     PageWriter& Writer() const { return m_writer; }
@@ -109,13 +109,13 @@ private:
 
     PageWriter& m_writer;
     std::string m_address;
+    std::stop_token m_stop;
     bool m_firstLoad;
     bool m_detour = false;     // the next load is the thread's first page
     bool m_detourPage = false; // the load just done was that
-    bool m_fetchingAhead = false;
-    // The address fetched ahead for the page being handled (a second ask for
-    // it is no new fetch); emptied when the next load starts.
-    std::string m_fetchedAhead;
+    // The next page, fetched ahead while this one is handled (a second ask
+    // for it is no new fetch); the next load takes it over.
+    crawl::PageAhead m_ahead;
     bool m_aheadFromNavigation = false;
     Thread m_thread;
     SavedPage m_saved;

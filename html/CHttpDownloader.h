@@ -1,7 +1,8 @@
-// Fetches one file over HTTP and writes it, byte for byte as received, to a
-// local file: the crawl thread makes one per picture of a page. Every request
-// carries a fixed block of browser-like header lines. Failures are written to
-// the program log, one line each; nothing is shown to the user.
+// Fetches one picture over HTTP and writes it, byte for byte as received, to
+// a local file: the crawl makes one per picture of a page. The request is the
+// HTTP client's picture request (platform/net/HttpClient.h), with its fixed
+// block of browser-like header lines. Failures are written to the program
+// log, one line each; nothing is shown to the user.
 //
 // Encoding: all four strings are ANSI (GBK); the local path has '/' between
 // its parts.
@@ -11,6 +12,7 @@
 #include "platform/text/CString.h"
 
 #include <cstdint>
+#include <stop_token>
 
 class CHttpDownloader {
 public:
@@ -26,7 +28,10 @@ public:
     CString m_url;       // absolute address of the file to fetch
     CString m_localPath; // full path of the local file to create or overwrite
     CString m_referer;   // sent in the Referer line (may be empty)
-    CString m_message;   // the log line of the last download; empty when none
+    // Requested (the crawl run's stop): the download in flight ends within
+    // about a second and fails as cancelled.
+    std::stop_token m_stop;
+    CString m_message; // the log line of the last download; empty when none
     // Why the last download failed, short, for the status line: "HTTP 404",
     // the network error's text ("操作超时", ...) or the file error's
     // ("磁盘空间不足", ...). Empty after a success.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace platform::net {
 
@@ -73,7 +74,6 @@ void CurlMultiDriver::Remove(Client* client)
         Erase(m_toAdd, client); // never started
         return;
     }
-    Erase(m_toResume, client);
     if (!Attached(client))
         return; // finished already
     m_toRemove.push_back(client);
@@ -81,18 +81,19 @@ void CurlMultiDriver::Remove(Client* client)
     m_changed.wait(lock, [this, client] { return !Attached(client); });
 }
 
-void CurlMultiDriver::Resume(Client* client)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!Attached(client) && !Contains(m_toAdd, client))
-        return;
-    m_toResume.push_back(client);
-    curl_multi_wakeup(m_multi);
-}
-
 bool CurlMultiDriver::Attached(const Client* client) const
 {
     return Contains(m_attached, client);
+}
+
+void CurlMultiDriver::End(Client* client, CURLcode result)
+{
+    while (client->Finished(result)) {
+        if (curl_multi_add_handle(m_multi, client->Easy()) == CURLM_OK)
+            return; // the next hop runs, still attached
+        result = CURLE_OUT_OF_MEMORY;
+    }
+    Erase(m_attached, client);
 }
 
 void CurlMultiDriver::TakeRequests()
@@ -105,17 +106,11 @@ void CurlMultiDriver::TakeRequests()
     }
     m_toRemove.clear();
     for (Client* client : m_toAdd) {
-        if (curl_multi_add_handle(m_multi, client->Easy()) == CURLM_OK)
-            m_attached.push_back(client);
-        else
-            client->Finished(CURLE_OUT_OF_MEMORY);
+        m_attached.push_back(client);
+        if (curl_multi_add_handle(m_multi, client->Easy()) != CURLM_OK)
+            End(client, CURLE_OUT_OF_MEMORY);
     }
     m_toAdd.clear();
-    for (Client* client : m_toResume) {
-        if (Attached(client))
-            curl_easy_pause(client->Easy(), CURLPAUSE_CONT);
-    }
-    m_toResume.clear();
     m_changed.notify_all();
 }
 
@@ -144,25 +139,22 @@ void CurlMultiDriver::Run()
             curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
             auto* client = static_cast<Client*>(owner);
             curl_multi_remove_handle(m_multi, easy);
-            if (client != nullptr && Attached(client)) {
-                Erase(m_attached, client);
-                client->Finished(result);
-            }
+            if (client != nullptr && Attached(client))
+                End(client, result);
         }
-        // The ends curl does not see itself: the stop flag, a stall.
-        for (std::size_t i = 0; i < m_attached.size();) {
-            Client* client = m_attached[i];
+        // The ends curl does not see itself: a stop, a stall.
+        std::vector<std::pair<Client*, CURLcode>> ended;
+        for (Client* client : m_attached) {
             const CURLcode code = client->Check();
-            if (code == CURLE_OK) {
-                ++i;
-                continue;
-            }
+            if (code != CURLE_OK)
+                ended.emplace_back(client, code);
+        }
+        for (const auto& [client, code] : ended) {
             curl_multi_remove_handle(m_multi, client->Easy());
-            m_attached.erase(m_attached.begin() + static_cast<std::ptrdiff_t>(i));
-            client->Finished(code);
+            End(client, code);
         }
         m_changed.notify_all();
-        if (!m_toAdd.empty() || !m_toRemove.empty() || !m_toResume.empty() || m_quit)
+        if (!m_toAdd.empty() || !m_toRemove.empty() || m_quit)
             continue;
 
         lock.unlock();
@@ -172,7 +164,7 @@ void CurlMultiDriver::Run()
     // The program ends: whatever still runs ends with it.
     for (Client* client : m_attached) {
         curl_multi_remove_handle(m_multi, client->Easy());
-        client->Finished(CURLE_ABORTED_BY_CALLBACK);
+        (void)client->Finished(CURLE_ABORTED_BY_CALLBACK); // no next hop now
     }
     m_attached.clear();
     m_changed.notify_all();

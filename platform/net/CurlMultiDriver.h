@@ -1,14 +1,15 @@
-// The one multi handle every download opened through CInternetSession runs
+// The one multi handle every transfer of the HTTP client (HttpClient.h) runs
 // in, and the one thread that drives it. Transfers started from any thread
-// (the crawl thread, the picture workers) are added here; curl then reuses
-// their connections among them and runs them side by side, while the threads
-// that asked for them only wait for bytes and write them out. How many run at
-// once is the callers' choice (the picture queue runs `connections` workers).
+// (the crawl thread, the picture workers, a page's load) are added here; curl
+// then reuses their connections among them and runs them side by side, while
+// the threads that asked for them wait for the result. How many run at once
+// is the callers' choice (the picture queue runs `connections` workers).
 //
-// A transfer's callbacks (its header, body and progress functions) and
-// Finished() run on the driver thread, never while the transfer's owner is
-// inside Add/Remove/Resume. Remove returns only once no callback of the
-// transfer runs any more, so its owner may then go.
+// A transfer's callbacks (its header, body and progress functions), Check()
+// and Finished() run on the driver thread, never while the transfer's owner is
+// inside Add/Remove. Remove returns only once no callback of the
+// transfer runs any more, so its owner may then go. Finished() runs with the
+// driver's lock held: it must not call Add or Remove.
 //
 // Process-wide: the driver starts with the first Add and ends with the
 // program.
@@ -31,11 +32,14 @@ public:
     public:
         virtual CURL* Easy() const = 0;
         // Asked on the driver thread at least every kCheckInterval: a code
-        // other than CURLE_OK ends the transfer with it (the stop flag, a
-        // stall curl does not watch).
+        // other than CURLE_OK ends the transfer with it (a stop, a stall
+        // curl does not watch).
         virtual CURLcode Check() = 0;
-        // The transfer ended (it is out of the multi handle by now).
-        virtual void Finished(CURLcode result) = 0;
+        // The transfer ended (it is out of the multi handle by now). True:
+        // the client has set its handle up for its next transfer (the next
+        // redirect hop), which the driver then runs in its place; Finished
+        // is called again when that one ends.
+        virtual bool Finished(CURLcode result) = 0;
 
     protected:
         ~Client() = default;
@@ -56,20 +60,20 @@ public:
     // Ends client's transfer if it still runs; Finished is not called for a
     // transfer removed this way. Waits for the driver to let go of it.
     void Remove(Client* client);
-    // Lets a transfer whose body function paused it go on.
-    void Resume(Client* client);
 
 private:
     void Run();
     // Applies the requests queued by other threads; the lock is held.
     void TakeRequests();
     bool Attached(const Client* client) const;
+    // client's transfer ended with result: it leaves the driver, or goes on
+    // with its next transfer. The lock is held.
+    void End(Client* client, CURLcode result);
 
     std::mutex m_mutex;
     std::condition_variable m_changed; // a request was applied
     std::vector<Client*> m_toAdd;
     std::vector<Client*> m_toRemove;
-    std::vector<Client*> m_toResume;
     std::vector<Client*> m_attached; // in the multi handle (driver thread writes, under the lock)
     bool m_quit = false;
 

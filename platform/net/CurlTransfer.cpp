@@ -1,24 +1,85 @@
 #include "platform/net/CurlTransfer.h"
 
-#include "platform/net/InternetSession.h"
-#include "platform/net/Url.h"
-#include "platform/text/CodePage.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetErrors.h"
 
+#include <array>
 #include <mutex>
 
 namespace {
 
-// The front end's stop flag (borrowed for the life of the program), read by
-// every transfer's progress check; null until the crawl registers it.
-std::atomic<const std::atomic<bool>*> g_stopFlag{nullptr};
+using platform::net::CurlShare;
+
+// Connections (and resolved names) kept between downloads, so that the
+// pictures of one page reuse the connection to their server. Process-wide;
+// the driver's thread and the threads that set transfers up both use it, so
+// the share is locked. A transfer holds the share it started with;
+// CloseIdleConnections puts a fresh one in place and the old one (with the
+// connections it keeps) goes with its last transfer.
+class ConnectionShare {
+public:
+    ConnectionShare() : m_share(curl_share_init())
+    {
+        if (!m_share)
+            return;
+        curl_share_setopt(m_share.get(), CURLSHOPT_LOCKFUNC, &ConnectionShare::Lock);
+        curl_share_setopt(m_share.get(), CURLSHOPT_UNLOCKFUNC, &ConnectionShare::Unlock);
+        curl_share_setopt(m_share.get(), CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
+    ConnectionShare(const ConnectionShare&) = delete;
+    ConnectionShare& operator=(const ConnectionShare&) = delete;
+
+    CURLSH* get() const { return m_share.get(); }
+
+    static std::shared_ptr<ConnectionShare> Current()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (!s_current)
+            s_current = std::make_shared<ConnectionShare>();
+        return s_current;
+    }
+    static void Renew()
+    {
+        std::shared_ptr<ConnectionShare> old;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        old.swap(s_current); // released outside the lock, after it
+    }
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<ConnectionShare*>(self)->MutexFor(data).lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self)
+    {
+        static_cast<ConnectionShare*>(self)->MutexFor(data).unlock();
+    }
+    std::mutex& MutexFor(curl_lock_data data)
+    {
+        auto i = static_cast<std::size_t>(data);
+        return m_locks[i < m_locks.size() ? i : 0];
+    }
+
+    // The locks outlive the share handle (declared first, destroyed last):
+    // curl locks while it closes the kept connections.
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> m_locks;
+    CurlShare m_share;
+
+    static std::mutex s_mutex;
+    static std::shared_ptr<ConnectionShare> s_current;
+};
+std::mutex ConnectionShare::s_mutex;
+std::shared_ptr<ConnectionShare> ConnectionShare::s_current;
 
 } // namespace
 
 namespace platform {
 
-void SetTransferStopFlag(const std::atomic<bool>* flag)
+void CloseIdleConnections()
 {
-    g_stopFlag = flag;
+    ConnectionShare::Renew();
 }
 
 } // namespace platform
@@ -41,6 +102,14 @@ bool AppendHeader(CurlSlist& list, const char* line)
     return true;
 }
 
+std::shared_ptr<void> ShareConnections(CURL* easy)
+{
+    std::shared_ptr<ConnectionShare> share = ConnectionShare::Current();
+    if (easy != nullptr && share->get() != nullptr)
+        curl_easy_setopt(easy, CURLOPT_SHARE, share->get());
+    return share;
+}
+
 CurlTransfer::CurlTransfer()
 {
     CurlGlobalInit();
@@ -48,12 +117,17 @@ CurlTransfer::CurlTransfer()
 }
 
 void CurlTransfer::Prepare(const TransferBounds& bounds,
-                           std::chrono::steady_clock::time_point deadline,
-                           const std::atomic<bool>* cancel, std::function<void()> onProgress)
+                           std::chrono::steady_clock::time_point deadline, std::stop_token stop,
+                           std::function<void(std::uint64_t)> onProgress)
 {
-    m_cancel = cancel;
+    m_stop = std::move(stop);
     m_onProgress = std::move(onProgress);
     m_maxBytes = bounds.maxBytes;
+    m_bytes = 0;
+    m_tooLarge = false;
+    m_stopped = false;
+    m_lastNow = 0;
+    m_errorBuffer[0] = '\0';
     CURL* c = m_easy.get();
     if (c == nullptr)
         return;
@@ -83,14 +157,6 @@ bool CurlTransfer::AcceptBody(std::size_t n)
     return true;
 }
 
-bool CurlTransfer::StopRequested() const
-{
-    if (m_cancel != nullptr && m_cancel->load())
-        return true;
-    const std::atomic<bool>* stop = g_stopFlag.load();
-    return stop != nullptr && stop->load();
-}
-
 // curl calls this at least once a second, also while nothing arrives, so a
 // stop ends the transfer within about a second.
 int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t)
@@ -106,13 +172,13 @@ int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t,
         if (clock - t->m_lastReport >= std::chrono::seconds(1)) {
             t->m_lastReport = clock;
             if (t->m_onProgress)
-                t->m_onProgress();
+                t->m_onProgress(t->m_bytes);
         }
     }
     return 0;
 }
 
-DWORD CurlTransfer::ErrorCode(CURLcode code) const
+std::uint32_t CurlTransfer::ErrorCode(CURLcode code) const
 {
     if (code == CURLE_OK)
         return 0;
@@ -120,22 +186,7 @@ DWORD CurlTransfer::ErrorCode(CURLcode code) const
         return ERROR_HTTP_REPLY_TOO_LARGE;
     if (m_stopped || code == CURLE_ABORTED_BY_CALLBACK)
         return ERROR_INTERNET_OPERATION_CANCELLED;
-    if (code == CURLE_UNSUPPORTED_PROTOCOL && RedirectRefused())
-        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     return ErrorFromCurl(code);
-}
-
-bool CurlTransfer::RedirectRefused() const
-{
-    CURL* c = m_easy.get();
-    if (c == nullptr)
-        return false;
-    char* last = nullptr;
-    // A hop to a scheme the transfer does not allow ends it where the hop
-    // would have gone: the address curl was at then is no web address.
-    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &last) != CURLE_OK || last == nullptr)
-        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &last);
-    return last != nullptr && !Url::IsWebAddress(codepage::Utf8ToWide(last));
 }
 
 std::string CurlTransfer::ErrorText(CURLcode code) const
@@ -149,7 +200,7 @@ std::string CurlTransfer::ErrorText(CURLcode code) const
     return m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);
 }
 
-DWORD ErrorFromCurl(CURLcode code)
+std::uint32_t ErrorFromCurl(CURLcode code)
 {
     switch (code) {
     case CURLE_OK:

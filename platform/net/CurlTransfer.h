@@ -1,25 +1,22 @@
-// The program's one owner of libcurl handles. Every transfer (a page load,
-// a picture download) is a CurlTransfer: it owns the easy handle, makes the
+// The program's one owner of libcurl handles. Every transfer (a page, a
+// picture; each redirect hop of it) runs on a CurlTransfer's easy handle in
+// the shared multi handle (CurlMultiDriver). The CurlTransfer makes the
 // process-wide global init happen before the first handle, sets the options
 // every transfer shares (no signals, the stall bounds, the total time and size
 // bounds, the stop check) and turns the way a transfer ended into one network
-// error code. A transfer runs either alone (curl_easy_perform, a page load) or
-// in the shared multi handle (CurlMultiDriver, every download), so parallel
-// downloads join the same owner.
+// error code (NetErrors.h).
 //
 // Only platform/net includes this header; the rest of the program sees curl
-// through HtmlPageFetcher and CInternetSession.
+// through HttpClient.h.
 #pragma once
-
-#include "platform/kernel/WinTypes.h"
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace platform::net {
@@ -65,36 +62,33 @@ public:
 
     CURL* Handle() const { return m_easy.get(); }
 
-    // The shared options: no signals, the error buffer, the stall bounds, the
-    // time left until deadline as curl's total bound, and the progress check
-    // that ends the transfer when cancel (may be null) or the program's stop
-    // flag is set. onProgress (may be empty) runs at most once a second while
-    // bytes arrive, on the thread that drives the transfer.
+    // The shared options, set anew for every hop: no signals, the error
+    // buffer, the stall bounds, the time left until deadline as curl's total
+    // bound, and the progress check that ends the transfer once stop is
+    // requested. onProgress (may be empty) gets the body bytes accepted so
+    // far, at most once a second while bytes arrive, on the driver thread.
     void Prepare(const TransferBounds& bounds, std::chrono::steady_clock::time_point deadline,
-                 const std::atomic<bool>* cancel, std::function<void()> onProgress = {});
+                 std::stop_token stop, std::function<void(std::uint64_t)> onProgress = {});
 
     // Counts n more body bytes; false (the write callback then returns 0 and
     // curl ends the transfer) once the body passes the size bound.
     bool AcceptBody(std::size_t n);
-    // True when the stop flag or the cancel flag asks the transfer to end.
-    bool StopRequested() const;
+    std::uint64_t BodyBytes() const { return m_bytes; }
+    // True once the transfer's stop is requested.
+    bool StopRequested() const { return m_stop.stop_requested(); }
 
     // How the finished transfer ended, as a network error code (0: it did
-    // not fail; a redirect to another scheme is one the program does not
-    // fetch) and as a short ASCII text for traces.
-    DWORD ErrorCode(CURLcode code) const;
+    // not fail) and as a short ASCII text for traces.
+    std::uint32_t ErrorCode(CURLcode code) const;
     std::string ErrorText(CURLcode code) const;
 
 private:
-    // True when a redirect pointed at an address that is no http or https
-    // address (curl refused to follow it).
-    bool RedirectRefused() const;
     static int OnProgress(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t);
 
     CurlEasy m_easy;
     char m_errorBuffer[CURL_ERROR_SIZE] = "";
-    const std::atomic<bool>* m_cancel = nullptr;
-    std::function<void()> m_onProgress;
+    std::stop_token m_stop;
+    std::function<void(std::uint64_t)> m_onProgress;
     std::uint64_t m_maxBytes = 0;
     std::uint64_t m_bytes = 0;
     bool m_tooLarge = false;
@@ -104,7 +98,7 @@ private:
 };
 
 // The one mapping of curl's result codes to the network error codes the
-// program reports (InternetSession.h).
-DWORD ErrorFromCurl(CURLcode code);
+// program reports (NetErrors.h).
+std::uint32_t ErrorFromCurl(CURLcode code);
 
 } // namespace platform::net

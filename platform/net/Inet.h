@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
+#include "platform/net/NetErrors.h"
 
 using INTERNET_SCHEME = int;
 constexpr INTERNET_SCHEME INTERNET_SCHEME_UNKNOWN = -1; // cannot be split
@@ -45,10 +46,9 @@ struct URL_COMPONENTS {
     DWORD dwExtraInfoLength;
 };
 
-// Last-error codes of InternetCrackUrlA.
+// Last-error codes of InternetCrackUrlA: this one, ERROR_INTERNET_INVALID_URL
+// and ERROR_INTERNET_UNRECOGNIZED_SCHEME (NetErrors.h).
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
-constexpr DWORD ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
 
 // Splits url (ANSI; length 0 = NUL-terminated). flags are ignored. Fails
 // (FALSE, last error set) for an address without a scheme - a local path such

@@ -3,6 +3,7 @@
 // status text, progress bar), in order, and what lands on disk.
 #include "config/CGrabConfig.h"
 #include "crawl/GrabHost.h"
+#include "crawl/GrabRun.h"
 #include "crawl/GrabThreadProc.h"
 #include "crawl/PageLoad.h"
 #include "log/CLog.h"
@@ -10,7 +11,7 @@
 #include "platform/files/Files.h"
 #include "platform/kernel/DebugOutput.h"
 #include "platform/kernel/Threads.h"
-#include "platform/net/InternetSession.h"
+#include "platform/net/HttpClient.h"
 #include "platform/text/CodePage.h"
 #include "platform/zip/ZipArchive.h"
 #include "support/Epubcheck.h"
@@ -125,7 +126,6 @@ class GrabThreadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_stopGrab = false;
         {
             std::lock_guard<std::mutex> lock(g_logMutex);
             g_logText.clear();
@@ -140,7 +140,6 @@ protected:
     }
     void TearDown() override
     {
-        g_stopGrab = false;
         platform::CloseIdleConnections();
         platform::SetDebugCapture(nullptr);
         crawl::SetPageStallSeconds(30);
@@ -982,9 +981,9 @@ TEST_F(GrabThreadTest, StopWithPicturesInFlightLeavesNoPartFileAndTellsOnlyWhatH
                           {"p4.jpg", Kind::Ok}};
     forum.AddThread(thread);
     config.m_nConnections = 4;
-    host.onStatus = [](const std::string& text) {
+    host.onStatus = [this](const std::string& text) {
         if (text.rfind("-->图片抓取完毕", 0) == 0)
-            g_stopGrab = true; // pressed once the first picture is told
+            StopGrabRun(host); // pressed once the first picture is told
     };
     Run({forum.PageUrl("5120", 1), forum.PageUrl("5120", 2)});
     // The story up to the stop, and after it at most the next page, which
@@ -1014,9 +1013,9 @@ TEST_F(GrabThreadTest, StopDuringPicturesEndsThatPictureAndTheRun)
     thread.pictures[1] = {{"p1.jpg", Kind::Ok}, {"p2.jpg", Kind::Ok}, {"p3.jpg", Kind::Ok}};
     forum.AddThread(thread);
     config.m_nConnections = 1; // one by one: nothing runs ahead of the story
-    host.onStatus = [](const std::string& text) {
+    host.onStatus = [this](const std::string& text) {
         if (text.rfind("-->正在抓取该分页包含的图片", 0) == 0)
-            g_stopGrab = true; // the stop button, pressed during the first picture
+            StopGrabRun(host); // the stop button, pressed during the first picture
     };
     Run({forum.PageUrl("5120", 1), forum.PageUrl("5120", 2)});
     const std::vector<std::string> expected = {
@@ -1037,9 +1036,9 @@ TEST_F(GrabThreadTest, StopEndsThePageLoadInFlight)
 {
     // Without the stop this load would wait for the 30-second stall bound.
     crawl::SetPageStallSeconds(30);
-    host.onStatus = [](const std::string& text) {
+    host.onStatus = [this](const std::string& text) {
         if (text.rfind("正在尝试抓取帖子", 0) == 0)
-            g_stopGrab = true;
+            StopGrabRun(host);
     };
     const auto start = std::chrono::steady_clock::now();
     Run({forum.StalledUrl(), forum.PageUrl("5120", 1)});
@@ -1055,9 +1054,9 @@ TEST_F(GrabThreadTest, StopBetweenTasksStartsNoFurtherTask)
 {
     FixtureForum::Thread thread;
     forum.AddThread(thread);
-    host.onStatus = [](const std::string& text) {
+    host.onStatus = [this](const std::string& text) {
         if (text.rfind("仅一页需要抓取", 0) == 0)
-            g_stopGrab = true;
+            StopGrabRun(host);
     };
     Run({forum.PageUrl("5120", 1), forum.PageUrl("5120", 1)});
     const std::vector<std::string> lines = host.StatusLines();
@@ -1406,7 +1405,7 @@ TEST_F(GrabThreadTest, PicturesSavedBeforeAStopAreCounted)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        g_stopGrab = true;
+        StopGrabRun(host);
     });
     Run({forum.PageUrl("5120", 1)});
     stopper.join();

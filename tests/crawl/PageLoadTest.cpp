@@ -13,10 +13,12 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -66,17 +68,19 @@ TEST_F(PageLoad, PageFetchedAheadIsTakenOverOnlyByItsOwnLoad)
 {
     server.Serve("/p", Fixture("thread-page.html"), "text/html");
     server.Serve("/q", "<p id=p>q</p>", "text/html");
-    crawl::FetchPageAhead(server.Url("/p"));
-    ASSERT_TRUE(crawl::LoadPage(server.Url("/p")).tree);
+    crawl::PageAhead ahead = crawl::FetchPageAhead(server.Url("/p"));
+    ASSERT_TRUE(ahead.fetch);
+    ASSERT_TRUE(crawl::LoadPage(server.Url("/p"), {}, &ahead).tree);
+    EXPECT_FALSE(ahead.fetch);
     EXPECT_EQ(server.Requests().size(), 1u);
 
-    crawl::FetchPageAhead(server.Url("/p"));
-    EXPECT_EQ(ElementText(crawl::LoadPage(server.Url("/q")), u"p"), u"q");
+    ahead = crawl::FetchPageAhead(server.Url("/p"));
+    EXPECT_EQ(ElementText(crawl::LoadPage(server.Url("/q"), {}, &ahead), u"p"), u"q");
+    EXPECT_FALSE(ahead.fetch); // dropped by the load of another page
     int asked = 0;
     for (const LoopbackServer::Request& r : server.Requests())
         asked += r.path == "/q" ? 1 : 0;
     EXPECT_EQ(asked, 1);
-    crawl::DropPageAhead();
 }
 
 TEST_F(PageLoad, ScriptsDoNotRunAndFramesAreNotFetched)
@@ -199,6 +203,22 @@ TEST_F(PageLoad, FailuresEndTheLoadWithTheirReason)
         EXPECT_EQ(page.failureReason, c.reason) << c.url;
     }
     ::close(fd);
+}
+
+// The run's stop ends a load in flight at once, not after the stall bound.
+TEST_F(PageLoad, StopEndsALoadInFlight)
+{
+    server.SetStall("/silent", LoopbackServer::Stall::NoAnswer);
+    std::stop_source stop;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const crawl::LoadedPage page = crawl::LoadPage(server.Url("/silent"), stop.get_token());
+    stopper.join();
+    EXPECT_FALSE(page.tree);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 } // namespace

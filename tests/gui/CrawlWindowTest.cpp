@@ -204,7 +204,6 @@ TEST_F(CrawlWindowTest, StopEndsTheRunAfterThePageInHandAndStartsNoFurtherTask)
         << Joined(lines);
     EXPECT_EQ(lines.back(), "抓取线程停止");
     EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath(slow.id, 3)), 0);
-    EXPECT_FALSE(g_stopGrab);
     ExpectWholePages(saves);
     dlg.DestroyWindow();
 }
@@ -237,7 +236,6 @@ TEST_F(CrawlWindowTest, ClosingTheWindowMidCrawlEndsTheThreadWithoutHangOrCrash)
     EXPECT_EQ(dlg.m_hThread, nullptr);
     EXPECT_EQ(dlg.m_pConfig, nullptr);
     EXPECT_EQ(dlg.m_hWnd, nullptr);
-    EXPECT_FALSE(g_stopGrab);
     EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath(slow.id, 4)), 0);
     // Pages 1 and 2 were written whole; nothing of page 3.
     EXPECT_EQ(CountPages(saves), 2);

@@ -75,7 +75,6 @@ std::string Utf8(const std::string& ansi)
 void GuiTest::SetUp()
 {
     (void)g_environment;
-    g_stopGrab = false;
     platform::ui::SetDefaultListBoxCapacity(32000);
     // A home of the test's own: nothing reaches the real settings or log.
     m_env.Set("HOME", home.path().string());
@@ -122,7 +121,6 @@ void GuiTest::TearDown()
     platform::ui::SetShellOpenHook({});
     platform::SetModuleFileNameOverride(nullptr);
     std::filesystem::current_path(previousDir);
-    g_stopGrab = false;
     Pump();
 }
 

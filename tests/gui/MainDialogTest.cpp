@@ -7,6 +7,7 @@
 #include "app/CTolmDlg.h"
 #include "app/ProgramInfo.h"
 #include "config/CGrabConfig.h"
+#include "crawl/GrabRun.h"
 #include "crawl/GrabThreadProc.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/qt/QtBridge.h"
@@ -56,7 +57,7 @@ struct FakeCrawl {
         ++started;
         exited = false;
         for (int i = 0; i < dlg->m_arrTasks.GetSize(); ++i) {
-            if (g_stopGrab)
+            if (dlg->m_runStop.stop_requested())
                 break;
             CString line;
             line.Format("正在尝试抓取帖子：%s", dlg->m_arrTasks[i].GetString());
@@ -75,7 +76,7 @@ struct FakeCrawl {
                 readBackOk = false;
         }
         reported = true;
-        while (hold && !g_stopGrab)
+        while (hold && !dlg->m_runStop.stop_requested())
             Sleep(2);
         dlg->PostGrabDone();
         Sleep(static_cast<DWORD>(lingerMs.load()));
@@ -109,7 +110,7 @@ protected:
     {
         if (dlg) {
             if (dlg->m_hThread != nullptr) {
-                g_stopGrab = true;
+                StopGrabRun(*dlg);
                 EXPECT_TRUE(gui::WaitFor([&] { return dlg->m_hThread == nullptr; }));
             }
             dlg->DestroyWindow();
@@ -274,14 +275,13 @@ TEST_F(MainDialogTest, StartRunsStopStopsOnceAndDoneReturnsToIdle)
 
     // Stopping, twice: the second press does nothing.
     ClickStart();
-    EXPECT_TRUE(g_stopGrab);
+    EXPECT_TRUE(dlg->m_runStop.stop_requested());
     EXPECT_EQ(gui::ControlText(*dlg, IDOK), "正在停止");
     QTest::mouseClick(Button(IDOK), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
 
     // Idle again.
     EXPECT_TRUE(FakeCrawl::exited);
-    EXPECT_FALSE(g_stopGrab);
     EXPECT_EQ(dlg->m_pConfig, nullptr);
     EXPECT_EQ(gui::ControlText(*dlg, IDOK), "开始抓取");
     EXPECT_EQ(gui::ControlText(*dlg, IDC_STATUS_TEXT), kBanner);
@@ -407,7 +407,6 @@ TEST_F(MainDialogTest, DialogTakenDownDuringACrawlStillEndsTheThreadFirst)
     dlg->DestroyWindow();
     dlg.reset();
     EXPECT_TRUE(FakeCrawl::exited);
-    EXPECT_FALSE(g_stopGrab);
 }
 
 TEST_F(MainDialogTest, OpenFolderOpensTheSavedFolderReadAfreshEachTime)

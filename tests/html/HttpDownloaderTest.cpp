@@ -4,7 +4,7 @@
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 #include "platform/files/CWholeFile.h"
-#include "platform/net/InternetSession.h"
+#include "platform/net/HttpClient.h"
 #include "support/DebugCapture.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
@@ -15,13 +15,13 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <netinet/in.h>
+#include <stop_token>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -69,10 +69,12 @@ protected:
     // ANSI backslash path of a file in the test's folder.
     std::string Local(const std::string& name) const { return dir.ansi() + "\\" + name; }
 
-    BOOL Fetch(const std::string& url, const std::string& name, const std::string& referer = "")
+    BOOL Fetch(const std::string& url, const std::string& name, const std::string& referer = "",
+               std::stop_token stop = {})
     {
         CHttpDownloader downloader;
         downloader.SetRequest(url.c_str(), Local(name).c_str(), referer.c_str());
+        downloader.m_stop = std::move(stop);
         BOOL ok = downloader.Download();
         message = downloader.m_message.str();
         return ok;
@@ -236,8 +238,8 @@ TEST_F(HttpDownloaderTest, FollowsRedirectChainsAndGivesUpOnLoops)
     EXPECT_FALSE(std::filesystem::exists(dir / "loop.jpg"));
     EXPECT_EQ(message, "无法下载 " + server.Url("/loop.jpg") +
                            ", 错误码：12156, 错误描述：重定向失败（次数过多）\n");
-    // The first request and ten redirects, no more.
-    EXPECT_EQ(server.RequestCount("/loop.jpg"), CInternetSession::kMaxRedirects + 1);
+    // The first request and the redirects the rule allows, no more.
+    EXPECT_EQ(server.RequestCount("/loop.jpg"), platform::net::kMaxRedirects + 1);
 }
 
 TEST_F(HttpDownloaderTest, OnlyWebAddressesAreFetched)
@@ -395,17 +397,15 @@ TEST_F(HttpDownloaderTest, StopEndsTheDownloadInFlightAndRemovesItsPart)
 {
     RawLoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nstart");
     server.SetTrickle("x", 100);
-    std::atomic<bool> stop{false};
-    platform::SetTransferStopFlag(&stop);
+    std::stop_source stop;
     std::thread presser([&stop] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        stop = true;
+        stop.request_stop();
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Fetch(server.Url("/slow.jpg"), "slow.jpg"));
+    EXPECT_FALSE(Fetch(server.Url("/slow.jpg"), "slow.jpg", "", stop.get_token()));
     const auto took = std::chrono::steady_clock::now() - start;
     presser.join();
-    platform::SetTransferStopFlag(nullptr);
     // The trickle would go on for the whole 10-minute bound; this is a hang
     // check with room for a loaded machine, not a speed measurement.
     EXPECT_LT(took, std::chrono::seconds(5));
@@ -437,9 +437,8 @@ TEST_F(HttpDownloaderTest, DownloadsFromSeveralThreadsRunSideBySideAndLargeBodie
         std::condition_variable arrived;
         int inFlight = 0;
         int mostInFlight = 0;
-        // Larger than what the reader lets wait in memory: the transfer is
-        // held while the file catches up, and every byte still arrives in
-        // order.
+        // Many of curl's reads and the file's buffered writes long: every
+        // byte still arrives in order.
         std::string large = std::string(5u << 20, '\0');
     };
     auto seen = std::make_shared<Seen>();
@@ -479,39 +478,6 @@ TEST_F(HttpDownloaderTest, DownloadsFromSeveralThreadsRunSideBySideAndLargeBodie
         EXPECT_TRUE(fetched[static_cast<std::size_t>(i)]);
         EXPECT_TRUE(ReadFileBytes(dir / PictureFile(i)) == seen->large);
     }
-}
-
-// ---- The platform pieces ----------------------------------------------------------------
-
-TEST(InternetSessionTest, StallBoundComesFromTheEnvironment)
-{
-    struct Case {
-        const char* value; // nullptr: unset
-        int seconds;
-    };
-    const Case cases[] = {{nullptr, 30}, {"3", 3},       {"0", 30},   {"abc", 30},
-                          {"5s", 30},    {"3600", 3600}, {"3601", 30}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value)
-            ::setenv("SKARROW_STALL_SECONDS", c.value, 1);
-        else
-            ::unsetenv("SKARROW_STALL_SECONDS");
-        EXPECT_EQ(platform::StallSeconds(), c.seconds);
-    }
-    ::unsetenv("SKARROW_STALL_SECONDS");
-}
-
-TEST(InternetSessionTest, ErrorMessageIsCutOnACharacterBoundary)
-{
-    CInternetException error(ERROR_INTERNET_TIMEOUT);
-    char buffer[6];
-    ASSERT_TRUE(error.GetErrorMessage(buffer, sizeof buffer));
-    EXPECT_STREQ(buffer, "操作"); // four bytes; a third character would not fit
-    char whole[260];
-    ASSERT_TRUE(error.GetErrorMessage(whole, sizeof whole));
-    EXPECT_STREQ(whole, "操作超时");
-    EXPECT_FALSE(CInternetException(0).GetErrorMessage(whole, sizeof whole));
 }
 
 } // namespace

@@ -163,7 +163,8 @@ LoadRecord PageRunner::Step(PageTask& task)
 LoadRecord PageRunner::LoadAndCollect(PageTask& task, const std::string& url, bool firstLoad)
 {
     if (!task.walk)
-        task.walk = std::make_unique<ThreadWalk>(task.writer, url, task.starter, firstLoad);
+        task.walk = std::make_unique<ThreadWalk>(task.writer, url, task.starter, std::stop_token(),
+                                                 firstLoad);
     else
         task.walk->SetAddress(url);
     return Step(task);
