@@ -3,7 +3,8 @@
 # prints the differences of their manifests, of the captured outputs (status
 # lines, standard error, exit status, log, folder list, tasks) and of the
 # saved files that differ, and exits with 1 when anything differs, 0 when
-# both are byte for byte the same.
+# both are byte for byte the same (2: usage, or a corpus whose files no
+# longer match its own MANIFEST).
 #
 #   scripts/corpus-compare.sh OUTDIR_A OUTDIR_B
 #
@@ -14,6 +15,9 @@ a="$1"
 b="$2"
 for dir in "$a" "$b"; do
   [ -f "$dir/MANIFEST" ] || { echo "no corpus (MANIFEST missing): $dir" >&2; exit 2; }
+  # A corpus changed after its MANIFEST was written compares as nothing.
+  (cd "$dir" && sha256sum --quiet --strict -c MANIFEST) ||
+    { echo "files of $dir do not match its MANIFEST" >&2; exit 2; }
 done
 
 if diff -q "$a/MANIFEST" "$b/MANIFEST" >/dev/null; then

@@ -45,7 +45,7 @@
 # OUTDIR/tasks.txt the addresses crawled.
 #
 # The whole corpus (73 runs, about 7300 files, 42 MB) takes about a minute
-# on the 2-core machine.
+# on the 2-core machine with nothing else running, 2.5 minutes under load.
 set -euo pipefail
 usage() {
   echo "usage: scripts/corpus.sh SKARROW_BINARY OUTDIR" >&2
