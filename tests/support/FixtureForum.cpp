@@ -77,7 +77,7 @@ const char kBoardPage[] =
 
 } // namespace
 
-FixtureForum::FixtureForum()
+FixtureForum::FixtureForum(int port) : m_server(port)
 {
     m_server.Serve("/list/free.shtml", kBoardPage, "text/html");
     m_server.SetStall("/thread/stalled.shtml", LoopbackServer::Stall::NoAnswer);

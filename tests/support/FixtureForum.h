@@ -49,7 +49,8 @@ public:
         bool utf8Pages = false;
     };
 
-    FixtureForum();
+    // Listens on a free port of 127.0.0.1 unless given one.
+    explicit FixtureForum(int port = 0);
     FixtureForum(const FixtureForum&) = delete;
     FixtureForum& operator=(const FixtureForum&) = delete;
     ~FixtureForum();

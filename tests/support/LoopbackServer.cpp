@@ -102,7 +102,7 @@ std::string LoopbackServer::Request::Header(const std::string& name) const
     return {};
 }
 
-LoopbackServer::LoopbackServer() : m_state(std::make_shared<State>())
+LoopbackServer::LoopbackServer(int port) : m_state(std::make_shared<State>())
 {
     State* s = m_state.get();
     auto dispatch = [s](const httplib::Request& req, httplib::Response& res) {
@@ -111,7 +111,13 @@ LoopbackServer::LoopbackServer() : m_state(std::make_shared<State>())
     s->server.Get(".*", dispatch);
     s->server.Post(".*", dispatch);
     s->server.set_keep_alive_max_count(100);
-    s->port = s->server.bind_to_any_port("127.0.0.1");
+    // A reply's headers and body go out as separate writes: without this
+    // the body waits for the client's delayed acknowledgement (40 ms).
+    s->server.set_tcp_nodelay(true);
+    if (port == 0)
+        s->port = s->server.bind_to_any_port("127.0.0.1");
+    else
+        s->port = s->server.bind_to_port("127.0.0.1", port) ? port : -1;
     if (s->port <= 0)
         throw std::runtime_error("loopback server: cannot bind 127.0.0.1");
     s->thread = std::thread([s] { s->server.listen_after_bind(); });

@@ -1,7 +1,9 @@
-// A small HTTP server on 127.0.0.1, port 0, for tests: serves registered
+// A small HTTP server on 127.0.0.1 for tests: serves registered
 // routes from its own threads, can delay or stall replies, and records every
 // request. Routes may be added while it runs. Stops and joins in its
-// destructor; a stalled reply is released then.
+// destructor; a stalled reply is released then. Listens on a free port
+// unless given one (the saved-output corpus needs the same addresses in
+// every run).
 #pragma once
 
 #include <chrono>
@@ -38,7 +40,7 @@ public:
 
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    LoopbackServer();
+    explicit LoopbackServer(int port = 0);
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
     ~LoopbackServer();
