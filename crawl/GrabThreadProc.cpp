@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,6 +230,7 @@ std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
     // leaves the record and the task starts there to save it again.
     const ThreadRecordPage* restart = nullptr;
     std::vector<int> missing;
+    std::vector<std::pair<int, std::string>> present; // page number, file
     for (const ThreadRecordPage& page : record.pages) {
         std::string path = folder;
         path += '/';
@@ -240,12 +242,18 @@ std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
                 restart = &page;
             continue;
         }
-        // The files saved before are this thread's own: a page saved now
-        // never takes one of their names.
-        writer.NoteOwnFile(path);
+        present.emplace_back(page.number, std::move(path));
     }
 
     const ThreadRecordPage* last = restart != nullptr ? restart : record.LastPage();
+    // The files saved before are this thread's own: a page saved now never
+    // takes one of their names - but the page the task starts at is saved
+    // again under its own (a page without a number of its own, such as the
+    // one page of a one-page thread, would otherwise move to a new name).
+    for (const auto& [number, path] : present) {
+        if (last == nullptr || number != last->number)
+            writer.NoteOwnFile(path);
+    }
     if (last == nullptr || last->address.empty()) {
         for (int number : missing)
             record.RemovePage(number);

@@ -457,6 +457,29 @@ TEST_F(GrabThreadTest, NextLinksThatAreNoWebAddressesAreNeverLoaded)
     }
 }
 
+// Updating a one-page thread saves its page again under its own name: the
+// page has no number of its own, and it is the page the update starts at.
+TEST_F(GrabThreadTest, UpdatingAOnePageThreadReplacesItsOwnPage)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 1;
+    forum.AddThread(thread);
+    config.m_bContinueSaved = true;
+    Run({forum.PageUrl("5120", 1)});
+    ASSERT_TRUE(std::filesystem::exists(Disk(title + ".html")));
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        before.insert(entry.path().filename().string());
+
+    RecordingHost update;
+    Run(update, {forum.PageUrl("5120", 1)});
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(std::filesystem::exists(Disk(title + "_1.html")));
+}
+
 // A thread's record names the page a continued task starts at. A record whose
 // last address is a local file (edited by hand or crafted) loads nothing.
 TEST_F(GrabThreadTest, ARecordWhoseLastAddressIsALocalFileLoadsNothing)
