@@ -29,7 +29,7 @@ std::optional<std::string> FetchAddress(const std::string& address)
     if (address.empty() || address.size() >= kMaxAddressBytes ||
         address.find('\0') != std::string::npos)
         return std::nullopt;
-    const auto url = platform::Url::Resolve(u"", codepage::AnsiToWide(address));
+    const auto url = platform::Url::Resolve(u"", codepage::Utf8ToWide(address));
     if (!url)
         return std::nullopt;
     return codepage::WideToUtf8(*url);
@@ -54,7 +54,7 @@ LoadedPage LoadPage(const std::string& address)
     // first page of a detour, a record's last address - is loaded from the
     // web only: anything else (a file: address, a local path, an unknown
     // scheme) would read a local file and save it as a thread page.
-    if (!platform::Url::IsWebAddress(codepage::AnsiToWide(address))) {
+    if (!platform::Url::IsWebAddress(codepage::Utf8ToWide(address))) {
         page.failureReason = platform::FailureReason(ERROR_INTERNET_UNRECOGNIZED_SCHEME, 0);
         return page;
     }
@@ -93,7 +93,7 @@ LoadedPage LoadPage(const std::string& address)
 
 void FetchPageAhead(const std::string& address)
 {
-    if (!platform::Url::IsWebAddress(codepage::AnsiToWide(address)))
+    if (!platform::Url::IsWebAddress(codepage::Utf8ToWide(address)))
         return;
     if (const std::optional<std::string> url = FetchAddress(address))
         HtmlPageFetcher::Prefetch(*url, kPageUserAgent, PageStallSeconds());

@@ -89,8 +89,8 @@ std::shared_ptr<ConnectionShare> ConnectionShare::s_current;
 
 struct ErrorText {
     DWORD code;
-    const char* text;   // ANSI: the description the log lines carry
-    const char* reason; // ANSI: the few words a failed page's status line ends with
+    const char* text;   // the description the log lines carry
+    const char* reason; // the few words a failed page's status line ends with
 };
 constexpr ErrorText kErrorTexts[] = {
     {ERROR_INTERNET_TIMEOUT, "操作超时", "超时"},

@@ -18,7 +18,7 @@
 // - the program's stop flag (SetTransferStopFlag) ends a transfer in flight
 //   within about a second.
 //
-// Addresses and header texts are ANSI (GBK); addresses are normally ASCII.
+// Addresses and header texts are UTF-8; addresses are normally ASCII.
 // Nothing here throws: failures come back as results.
 #pragma once
 
@@ -62,7 +62,7 @@ public:
         : m_dwError(error), m_dwContext(context)
     {
     }
-    // Copies the description (ANSI, NUL-terminated, cut to maxChars - 1
+    // Copies the description (NUL-terminated, cut to maxChars - 1
     // bytes on a character boundary) into buffer; FALSE when there is none.
     BOOL GetErrorMessage(char* buffer, UINT maxChars, UINT* helpContext = nullptr) const;
 
@@ -143,10 +143,10 @@ void SetTransferStopFlag(const std::atomic<bool>* flag);
 // Closes the connections kept open for reuse once no transfer uses them
 // (the crawl thread calls it at the end of a run).
 void CloseIdleConnections();
-// The description of a network error code (ANSI); the internal-error text
+// The description of a network error code; the internal-error text
 // for a code without one of its own.
 const char* InternetErrorDescription(DWORD error);
-// The few words (ANSI) a status line appends to say why a page or a picture
+// The few words a status line appends to say why a page or a picture
 // failed: "HTTP <status>" for a reply with an error status (400 and above,
 // error 0), else the short reason of the network error code ("超时",
 // "无法解析主机", "连接被拒绝", ...); empty when neither tells anything.

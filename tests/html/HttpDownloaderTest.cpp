@@ -66,8 +66,9 @@ protected:
         ::unsetenv("SKARROW_STALL_SECONDS");
     }
 
-    // ANSI backslash path of a file in the test's folder.
-    std::string Local(const std::string& name) const { return dir.ansi() + "\\" + name; }
+    // Backslash path of a file in the test's folder, as an old config.ini
+    // may name it.
+    std::string Local(const std::string& name) const { return dir.text() + "\\" + name; }
 
     BOOL Fetch(const std::string& url, const std::string& name, const std::string& referer = "")
     {
@@ -505,9 +506,9 @@ TEST(InternetSessionTest, StallBoundComesFromTheEnvironment)
 TEST(InternetSessionTest, ErrorMessageIsCutOnACharacterBoundary)
 {
     CInternetException error(ERROR_INTERNET_TIMEOUT);
-    char buffer[6];
+    char buffer[8];
     ASSERT_TRUE(error.GetErrorMessage(buffer, sizeof buffer));
-    EXPECT_STREQ(buffer, "操作"); // four bytes; a third character would not fit
+    EXPECT_STREQ(buffer, "操作"); // six bytes; a third character would not fit
     char whole[260];
     ASSERT_TRUE(error.GetErrorMessage(whole, sizeof whole));
     EXPECT_STREQ(whole, "操作超时");
