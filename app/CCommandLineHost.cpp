@@ -11,7 +11,7 @@
 CString CCommandLineHost::FormatStatusLine(const CString& stamp, const char* text)
 {
     CString line = stamp + "    " + (text != nullptr ? text : "");
-    // No byte below 0x20 is part of a GBK or GB18030 character.
+    // No byte below 0x20 is part of a UTF-8 character outside ASCII.
     for (char& c : line.str()) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
@@ -98,7 +98,7 @@ void CCommandLineHost::AddSummary(const char* text)
 
 void CCommandLineHost::Write(const char* text)
 {
-    const std::string shown = platform::AnsiToConsole(FormatStatusLine(FormatNow(), text).str());
+    const std::string shown = platform::ToConsole(FormatStatusLine(FormatNow(), text).str());
     std::lock_guard<std::mutex> lock(m_mutex);
     WipeProgress();
     // A reader that went away (EPIPE; SIGPIPE is ignored) ends the lines,
@@ -147,7 +147,7 @@ void CCommandLineHost::DrawProgress()
     // Appended piece by piece: "\r" + text makes g++ 12 at -O3 warn falsely
     // (-Wrestrict, GCC bug 105651).
     std::string shown = "\r";
-    shown += platform::AnsiToConsole(ProgressLine().str());
+    shown += platform::ToConsole(ProgressLine().str());
     shown += "\033[K";
     if (m_progressDrawn && shown == m_progressShownText)
         return; // it stands there already

@@ -48,7 +48,7 @@ public:
     bool m_quiet = false;
     struct SettingOption {
         const SettingKey* key;
-        std::string value; // ANSI; empty for a flag
+        std::string value; // empty for a flag
     };
     std::vector<SettingOption> m_settingOptions;
 
@@ -59,14 +59,14 @@ public:
     const crawl::CrawlTally& Tally() const { return m_tally; }
 
     // The status line as printed, before the terminal's conversion: time
-    // stamp, four blanks, text (ANSI); line ends and other control
+    // stamp, four blanks, text; line ends and other control
     // characters become blanks, so that text from the web cannot steer the
     // terminal.
     static CString FormatStatusLine(const CString& stamp, const char* text);
 
 private:
     void Write(const char* text);
-    // The progress line as it reads now (ANSI); the lock is held.
+    // The progress line as it reads now; the lock is held.
     CString ProgressLine() const;
     // Draws the progress line anew, or wipes it; the lock is held.
     void DrawProgress();
@@ -75,7 +75,7 @@ private:
     std::mutex m_mutex;
     std::FILE* m_out;
     bool m_outClosed = false; // the reader of m_out went away
-    CString m_statusText;     // ANSI
+    CString m_statusText;
     bool m_progressShown = false;
     int m_progressPos = 0;
     int m_progressLow = 0;

@@ -9,7 +9,7 @@ public:
     CTolmApp();
     BOOL InitInstance() override;
 
-    // Addresses from the command line (ANSI), handed to the main window.
+    // Addresses from the command line, handed to the main window.
     CStringArray m_arrStartTasks;
 
 protected:

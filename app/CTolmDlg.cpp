@@ -17,7 +17,7 @@
 
 namespace {
 
-// Shown in the status text while no crawl runs (ANSI).
+// Shown in the status text while no crawl runs.
 constexpr const char* kBanner = "Skarrow —— Ombrel 论坛帖子离线保存工具";
 
 } // namespace

@@ -23,7 +23,7 @@ public:
     ~CTolmDlg() override;
 
     // Adds FormatNow() + four blanks + text to dlg's status list; from the
-    // user-interface thread or the crawl thread. text is ANSI.
+    // user-interface thread or the crawl thread.
     static void AddStatusLine(CTolmDlg* dlg, const char* text);
     // Copies the task list into m_arrTasks; returns the number of tasks.
     int CollectTasks();
@@ -40,7 +40,7 @@ public:
     void PostGrabDone() override;
 
     HICON m_hIcon;
-    CString m_strUrl; // IDC_URL (ANSI)
+    CString m_strUrl; // IDC_URL
     CXListBox m_listStatus;
     HANDLE m_hThread = nullptr; // the running crawl thread
     CProgressCtrl m_progress;
@@ -49,7 +49,7 @@ public:
 
     // The crawl thread's start routine; tests put a stand-in here.
     LPTHREAD_START_ROUTINE m_pfnGrabThread;
-    // Addresses given on the command line (ANSI): the task list starts with them.
+    // Addresses given on the command line: the task list starts with them.
     CStringArray m_arrStartTasks;
 
 protected:

@@ -11,6 +11,7 @@
 #include "platform/files/Files.h"
 #include "platform/kernel/Console.h"
 #include "platform/kernel/Threads.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <csignal>
@@ -28,9 +29,8 @@
 
 namespace {
 
-// Every text here is ANSI (GBK) and reaches the terminal converted; GBK
-// takes as many bytes as a terminal takes columns, which the usage text's
-// alignment relies on.
+// Every text here is UTF-8 and reaches the terminal converted to its
+// character set.
 
 constexpr int kExitOk = 0;
 constexpr int kExitTaskFailed = 1;
@@ -150,6 +150,17 @@ bool ChineseLocale()
     return false;
 }
 
+// The columns text takes on a terminal, for the usage text's alignment: a
+// character outside ASCII (the usage text's are Chinese) takes two.
+int Columns(const CString& text)
+{
+    int columns = 0;
+    for (std::size_t pos = 0; pos < text.str().size();
+         pos += static_cast<std::size_t>(codepage::CharLength(text.str(), pos)))
+        columns += static_cast<unsigned char>(text.str()[pos]) < 0x80 ? 1 : 2;
+    return columns;
+}
+
 CString UsageText()
 {
     const bool zh = ChineseLocale();
@@ -174,10 +185,11 @@ CString UsageText()
         if (const char* arg = zh ? o.argZh : o.argEn)
             left += CString(" ") + arg;
         text += left;
-        if (left.GetLength() + 2 > kColumn)
+        const int width = Columns(left);
+        if (width + 2 > kColumn)
             text += "\n" + CString(std::string(kColumn, ' '));
         else
-            text += CString(std::string(kColumn - left.GetLength(), ' '));
+            text += CString(std::string(static_cast<std::size_t>(kColumn - width), ' '));
         text += CString(zh ? o.helpZh : o.helpEn) + "\n";
     }
     text += zh ? "设置: ~/.config/skarrow/config.ini（程序旁有 config.ini 时用程序旁的）\n"
@@ -204,9 +216,9 @@ CString UsageText()
     return text;
 }
 
-void Print(std::FILE* out, const char* ansi)
+void Print(std::FILE* out, const char* text)
 {
-    std::string shown = platform::AnsiToConsole(ansi);
+    std::string shown = platform::ToConsole(text);
     std::fputs(shown.c_str(), out);
     std::fflush(out);
 }
@@ -220,7 +232,7 @@ int UsageError(const CString& message)
 
 CString Shown(const std::string& consoleText)
 {
-    return CString(platform::ConsoleToAnsi(consoleText));
+    return CString(platform::FromConsole(consoleText));
 }
 
 // Records one option with its value; an error text when it is not valid.
@@ -236,7 +248,7 @@ CString ApplyOption(Request& request, const Option& option, const char* value)
         std::error_code ec;
         std::filesystem::path full =
             *value != '\0' ? std::filesystem::absolute(value, ec) : std::filesystem::path();
-        setting = full.empty() ? std::string() : platform::FromPosixPath(full.string());
+        setting = full.string();
     }
     CGrabConfig scratch;
     if (!ApplySettingOption(scratch, *option.setting, setting.c_str()))
@@ -351,7 +363,7 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
 
     CCommandLineHost host;
     for (const std::string& address : request.addresses)
-        host.m_arrTasks.Add(platform::ConsoleToAnsi(address));
+        host.m_arrTasks.Add(platform::FromConsole(address));
     host.m_quiet = request.quiet;
     // The command line's setting options, in their order, then the caller's.
     host.m_adjustSettings = [settings = request.settings,
@@ -402,16 +414,16 @@ int Update(const Request& request)
     // The save folder of --output counts as the one configured.
     for (const CCommandLineHost::SettingOption& option : request.settings)
         ApplySettingOption(settings, *option.key, option.value.c_str());
-    std::vector<std::string> ansiArgs;
+    std::vector<std::string> textArgs;
     for (const std::string& arg : args)
-        ansiArgs.push_back(platform::ConsoleToAnsi(arg));
+        textArgs.push_back(platform::FromConsole(arg));
     const std::string saveDir =
         locations::SaveFolder(settings.m_strSaveDir, locations::Front::Terminal).str();
     std::vector<std::string> tasks;
     std::vector<std::string> folders;
     std::vector<std::string> problems;
     std::string error;
-    if (!threadrecord::UpdateTasks(saveDir, ansiArgs, tasks, folders, problems, error)) {
+    if (!threadrecord::UpdateTasks(saveDir, textArgs, tasks, folders, problems, error)) {
         Print(stderr, ("skarrow: " + error + "\n").c_str());
         return kExitTaskFailed;
     }
@@ -422,11 +434,12 @@ int Update(const Request& request)
     const int failed = problems.empty() ? kExitOk : kExitTaskFailed;
     if (tasks.empty())
         return failed;
-    // The tasks are ANSI already; Grab takes them as the terminal gave them.
+    // The tasks are the program's text; Grab takes them as the terminal
+    // gives them.
     Request run = request;
     run.addresses.clear();
     for (const std::string& task : tasks)
-        run.addresses.push_back(platform::AnsiToConsole(task.c_str()));
+        run.addresses.push_back(platform::ToConsole(task.c_str()));
     const int status = Grab(run, [folders](CGrabConfig& config) {
         config.m_bContinueSaved = true;
         config.m_recordFolders = folders;

@@ -159,7 +159,6 @@ std::size_t CountFiles(const fs::path& dir, const std::string& extension)
 // number of connections for pictures.
 void WriteConfig(const fs::path& prog, const fs::path& outDir, int connections)
 {
-    // The folder is ASCII, so it is the same text in ANSI.
     std::string ini = "[general]\r\nsave_dir=" + outDir.string() +
                       "\r\nonly_lz=0\r\ndw_image=1\r\nonly_text=0\r\nmin_text=0\r\n"
                       "skip_without_lz=0\r\nwords_filter=0\r\n[advanced]\r\ncreate_dir=0\r\n"

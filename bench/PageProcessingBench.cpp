@@ -76,7 +76,7 @@ private:
 CGrabConfig MakeConfig(bool text, bool filters)
 {
     CGrabConfig config;
-    config.m_strSaveDir = platform::FromPosixPath(Bench::Get().saveDir().string()).c_str();
+    config.m_strSaveDir = Bench::Get().saveDir().string().c_str();
     config.m_bOnlyLz = filters;
     config.m_bDwImage = true;     // pictures listed and pointed at local copies
     config.m_bLocalStyle = false; // copying the stylesheets is no page processing

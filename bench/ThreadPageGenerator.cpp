@@ -1,13 +1,11 @@
 #include "ThreadPageGenerator.h"
 
 #include "support/ForumNav.h"
+#include "support/GbkText.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <utility>
-
-// Every narrow literal below is GBK at run time (the build's execution
-// character set), like the forum's pages.
 
 namespace {
 
@@ -249,5 +247,5 @@ std::string ThreadPageGenerator::Page(int page) const
     html += "<DIV id=replyBox><A name=reply></A><FORM action=/reply method=post><TEXTAREA "
             "name=content rows=8 cols=60></TEXTAREA><INPUT type=submit value=发表></FORM></DIV>\n"
             "</DIV>\n<DIV class=footer>Ombrel社区 版权所有</DIV>\n</BODY>\n</HTML>\n";
-    return html;
+    return Gbk(html);
 }

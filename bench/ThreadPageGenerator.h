@@ -5,8 +5,8 @@
 // thread starter's posts. Deterministic: the same options give the same
 // bytes, so every benchmark run crawls the same thread.
 //
-// Every text a page holds comes from narrow literals, i.e. ANSI (GBK) at run
-// time; addresses are ASCII.
+// Every text a page holds comes from narrow literals (UTF-8), encoded into
+// GBK when the page is made; addresses are ASCII.
 #pragma once
 
 #include <cstddef>

@@ -51,7 +51,7 @@ bool IsUtf8(std::string_view s)
 // "path: reason" in UTF-8, the reason from the file layer's one table.
 std::string Failure(const std::string& path, int code)
 {
-    return path + ": " + codepage::AnsiToUtf8(platform::DescribeFileError(code));
+    return path + ": " + platform::DescribeFileError(code);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ std::u16string DecodeSavedText(std::string_view bytes)
         return codepage::Utf8ToWide(bytes.substr(3));
     if (IsUtf8(bytes))
         return codepage::Utf8ToWide(bytes);
-    return codepage::AnsiToWide(bytes);
+    return codepage::Gb18030ToWide(bytes);
 }
 
 } // namespace book

@@ -19,8 +19,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
 // Text of a saved page or a text file as UTF-16: UTF-8 when the bytes are
-// valid UTF-8 (a byte-order mark is dropped), else the ANSI code page
-// (GBK, as GB18030), which every earlier saved file used.
+// valid UTF-8 (a byte-order mark is dropped), else GBK (as GB18030), which
+// the files of older versions used.
 std::u16string DecodeSavedText(std::string_view bytes);
 
 } // namespace book

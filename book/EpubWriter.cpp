@@ -52,7 +52,7 @@ std::string TitlePage(const EpubBook& book)
 {
     std::string body = "<h1>" + Escaped(book.title) + "</h1>\n";
     if (!book.author.empty())
-        body += "<p>" + Utf8(u8"楼主：") + Escaped(book.author) + "</p>\n";
+        body += "<p>楼主：" + Escaped(book.author) + "</p>\n";
     if (!book.source.empty())
         body +=
             "<p><a href=\"" + Escaped(book.source) + "\">" + Escaped(book.source) + "</a></p>\n";
@@ -61,14 +61,13 @@ std::string TitlePage(const EpubBook& book)
 
 std::string Navigation(const EpubBook& book)
 {
-    std::string body =
-        "<nav epub:type=\"toc\" id=\"toc\">\n<h1>" + Utf8(u8"目录") + "</h1>\n<ol>\n";
+    std::string body = "<nav epub:type=\"toc\" id=\"toc\">\n<h1>目录</h1>\n<ol>\n";
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
         body += "<li><a href=\"" + ChapterFile(i) + "\">" + Escaped(book.chapters[i].title) +
                 "</a></li>\n";
     }
     body += "</ol>\n</nav>\n";
-    return Document(book, Utf8(u8"目录"), body);
+    return Document(book, "目录", body);
 }
 
 std::string Modified(std::time_t time)
@@ -122,7 +121,7 @@ std::string Package(const EpubBook& book)
 bool EpubWriter::Write(const EpubBook& book, const std::string& path, std::string& error)
 {
     if (book.chapters.empty()) {
-        error = path + Utf8(u8": 没有可以写入电子书的页面");
+        error = path + ": 没有可以写入电子书的页面";
         return false;
     }
     ZipWriter zip;

@@ -8,9 +8,9 @@
 //
 // Encoding: the bar is ASCII only (Chinese text as character references,
 // file names percent-encoded as UTF-8), so it fits a page in any
-// ASCII-compatible encoding: the ANSI (GBK) text of the page processor as
-// well as a UTF-8 file. Its markers start with '<', which is never the
-// trail byte of a GBK or GB18030 character, so they are found in either.
+// ASCII-compatible encoding: a UTF-8 file as well as a GBK page an older
+// version saved. Its markers start with '<', which is never the trail byte
+// of a GBK or GB18030 character, so they are found in either.
 #pragma once
 
 #include "book/SavedThread.h"

@@ -181,7 +181,7 @@ bool SavedPageReader::Read(const std::string& path, bool text, std::string& erro
         return true;
     }
     // A page says its encoding in a <meta> as the processor wrote it; one
-    // without says nothing, and is UTF-8 or else the ANSI code page.
+    // without says nothing, and is UTF-8 or else GBK (older versions).
     const bool declared = !HtmlCharsetSniffer::PrescanMeta(bytes).empty();
     m_document = DomBuilder::Parse(declared ? HtmlCharsetSniffer::Decode(bytes, "")
                                             : DecodeSavedText(bytes));

@@ -5,9 +5,8 @@
 // are all made from it and from the saved files it names.
 //
 // Encoding: every string is UTF-8; paths and file names are as the file
-// system sees them ("/" separators). Callers holding ANSI (GBK) text
-// convert it once with codepage::AnsiToUtf8, and ANSI paths with
-// platform::ToPosixPath.
+// system sees them ("/" separators): callers holding a path with an old
+// "\\" pass it through platform::ToPosixPath.
 #pragma once
 
 #include <functional>

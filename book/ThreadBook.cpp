@@ -139,7 +139,7 @@ bool ThreadBook::Build(const SavedThread& thread, EpubBook& book, std::string& e
     book = EpubBook();
     book.title = !thread.title.empty()  ? thread.title
                  : !thread.stem.empty() ? thread.stem
-                                        : Utf8(u8"无标题"); // a book must have a title
+                                        : std::string("无标题"); // a book must have a title
     book.author = thread.starter;
     book.source = thread.address;
     book.identifier =
@@ -155,7 +155,9 @@ bool ThreadBook::Build(const SavedThread& thread, EpubBook& book, std::string& e
             continue;
         EpubChapter chapter;
         const int number = page.number > 0 ? page.number : static_cast<int>(i + 1);
-        chapter.title = Utf8(u8"第 ") + std::to_string(number) + Utf8(u8" 页");
+        chapter.title = "第 ";
+        chapter.title += std::to_string(number);
+        chapter.title += " 页";
         chapter.body = codepage::WideToUtf8(reader.ChapterXhtml(converter));
         book.chapters.push_back(std::move(chapter));
         // Dated by what it holds, never by when its files were written: the
@@ -168,7 +170,7 @@ bool ThreadBook::Build(const SavedThread& thread, EpubBook& book, std::string& e
     if (book.modified == 0)
         book.modified = kNoDate;
     if (book.chapters.empty()) {
-        error = thread.PathOf(thread.BookFile()) + Utf8(u8": 没有找到已保存的页面");
+        error = thread.PathOf(thread.BookFile()) + ": 没有找到已保存的页面";
         return false;
     }
     return true;

@@ -10,8 +10,11 @@ namespace book {
 std::string ThreadFullText::Render(const SavedThread& thread)
 {
     std::string out = (thread.title.empty() ? thread.stem : thread.title) + "\n";
-    if (!thread.starter.empty())
-        out += Utf8(u8"楼主：") + thread.starter + "\n";
+    if (!thread.starter.empty()) {
+        out += "楼主：";
+        out += thread.starter;
+        out += '\n';
+    }
     if (!thread.address.empty())
         out += thread.address + "\n";
     for (const SavedPage& page : thread.pages) {
@@ -19,10 +22,12 @@ std::string ThreadFullText::Render(const SavedThread& thread)
         std::string ignored;
         if (!reader.Read(thread.PathOf(page.file), true, ignored))
             continue;
-        out += Utf8(u8"\n【第 ") + std::to_string(page.number) + Utf8(u8" 页】\n");
+        out += "\n【第 ";
+        out += std::to_string(page.number);
+        out += " 页】\n";
         out += codepage::WideToUtf8(reader.Text());
     }
-    out += Utf8(u8"\n===========[ 由@Skarrow@抓取 ]===========\n");
+    out += "\n===========[ 由@Skarrow@抓取 ]===========\n";
     return out;
 }
 

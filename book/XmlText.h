@@ -17,10 +17,4 @@ std::u16string XmlEscaped(std::u16string_view text);
 // The same for UTF-8 text, giving UTF-8.
 std::string XmlEscapedUtf8(std::string_view text);
 
-// UTF-8 text from a u8"" literal (narrow literals of this build are ANSI).
-inline std::string Utf8(std::u8string_view text)
-{
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 } // namespace book

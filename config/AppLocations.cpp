@@ -63,8 +63,7 @@ CString UserDownloadFolder()
                 ++i;
             unescaped += value[i];
         }
-        // The file is UTF-8; the path becomes ANSI like every other.
-        CString path(platform::FromPosixPath(unescaped).c_str());
+        CString path(unescaped);
         for (const char* home : {"$HOME", "${HOME}"}) {
             std::string h(home);
             if (path.Find(h.c_str()) == 0) {

@@ -4,7 +4,7 @@
 // and log there. Otherwise the XDG base folders hold them:
 //   settings  $XDG_CONFIG_HOME/skarrow/config.ini  (~/.config/skarrow/)
 //   log       $XDG_STATE_HOME/skarrow/tolm.log     (~/.local/state/skarrow/)
-// Every path is ANSI (GBK) with '/' separators and no doubled separators.
+// Every path is UTF-8 with '/' separators and no doubled separators.
 #pragma once
 
 #include "platform/text/CString.h"
@@ -36,7 +36,7 @@ CString ExpandHome(const CString& path);
 
 // Makes sure a crawl can save into folder: creates it with its parents and
 // checks that files can be made in it. On failure, problem is a status line
-// (ANSI) naming the folder.
+// naming the folder.
 bool PrepareSaveFolder(const CString& folder, CString& problem);
 
 } // namespace locations

@@ -14,7 +14,7 @@ class CGrabHost;
 
 class CGrabConfig {
 public:
-    // The folder this crawl saves into (ANSI, '/'): the setting with '~'
+    // The folder this crawl saves into ('/'): the setting with '~'
     // expanded, or the front end's default when none is set.
     CString m_strSaveDir;
     // save_dir as config.ini has it ('\\' turned into '/'); empty = not set.
@@ -36,7 +36,7 @@ public:
     // Each thread is also written as one e-book beside its pages once its
     // task has ended.
     bool m_bEpub = false;
-    // Folders searched for thread records besides the save folder (ANSI,
+    // Folders searched for thread records besides the save folder (
     // '/'); set for one run by the command line's update.
     std::vector<std::string> m_recordFolders;
     // The front end of the crawl this record belongs to (the main dialog or
@@ -66,7 +66,7 @@ struct SettingKey {
     // For the command line, which overrides the settings of one run from
     // the same rows: the long option ("--name", or nullptr for a key the
     // command line does not set), its one-letter form (0 for none) and its
-    // line in the usage text, Chinese (ANSI) and English (ASCII). A flag's
+    // line in the usage text, Chinese and English (ASCII). A flag's
     // option turns the flag away from its default; a number's or a folder's
     // option takes the value as its argument. alsoSets names a flag the
     // option also turns on, because this key means nothing without it.
@@ -79,7 +79,7 @@ struct SettingKey {
 
 // Sets key's member of config as its command-line option asks: a flag away
 // from its default, a number from value (decimal, 0 or more), a folder from
-// value (ANSI; '\\' taken as '/'); and the flag of alsoSets. False, with config
+// value ('\\' taken as '/'); and the flag of alsoSets. False, with config
 // unchanged, when value is no valid value for the key.
 bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* value);
 
@@ -88,10 +88,10 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
 // alone.
 std::span<const SettingKey> SettingKeys();
 
-// The config.ini in use (ANSI, '/'): see config/AppLocations.
+// The config.ini in use ('/'): see config/AppLocations.
 CString ConfigIniPath();
 
-// A relative path turned into one under the program's own folder (ANSI,
+// A relative path turned into one under the program's own folder (
 // '/'); empty stays empty, an absolute path stays unchanged.
 CString ResolveAppPath(CString path);
 // Shortens path in place to its parent folder.

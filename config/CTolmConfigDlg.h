@@ -19,7 +19,7 @@ public:
     void LoadFromConfig();
     BOOL SaveToIni();
 
-    CString m_strSaveDir; // IDC_SAVE_DIR (ANSI path)
+    CString m_strSaveDir; // IDC_SAVE_DIR (a path)
     CButton m_chkOnlyLz;
     CButton m_chkDwImage;
     CButton m_chkOnlyText;

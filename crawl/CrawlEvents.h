@@ -5,7 +5,7 @@
 // (crawl/CrawlMessages.h) and take their counts, progress and exit status
 // from the events themselves, never from the lines' texts.
 //
-// Texts (addresses, paths, reasons) are ANSI, as the crawl keeps them.
+// Texts (addresses, paths, reasons) are UTF-8, as the crawl keeps them.
 #pragma once
 
 #include "platform/text/CString.h"

@@ -1,7 +1,7 @@
 // The one message table of the crawl: what each event (crawl/CrawlEvents.h)
 // reads as in the status list and the status text, for the window and the
 // terminal alike. Every status text of a crawl is spelled here and nowhere
-// else. Texts are ANSI.
+// else. Texts are UTF-8.
 #pragma once
 
 #include "crawl/CrawlEvents.h"

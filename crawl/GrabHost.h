@@ -20,7 +20,7 @@ public:
     virtual ~CGrabHost() = default;
 
     // Read by the crawl thread; not changed by the front end during a run.
-    CStringArray m_arrTasks;          // task addresses (ANSI)
+    CStringArray m_arrTasks;          // task addresses
     CGrabConfig* m_pConfig = nullptr; // settings of the running crawl, owned by the front end
     // The running crawl's stop: StartGrabRun makes a fresh one, StopGrabRun
     // requests it, and the crawl thread hands its token to every transfer
@@ -44,7 +44,7 @@ public:
     }
 
     // Window operations the events are shown on. Each returns only after
-    // the front end has handled it. Texts are ANSI.
+    // the front end has handled it. Texts are UTF-8.
     virtual void AddStatus(const char* text) = 0; // one status line; the host adds the time stamp
     // A status line that reports a failure, and the run's closing summary:
     // shown even where ordinary status lines are not (the command line's

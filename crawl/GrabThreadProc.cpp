@@ -37,7 +37,7 @@ namespace {
 // names another first page does not move the record.
 struct TaskRecord {
     ThreadRecord record;
-    std::string path;                                // the record file (ANSI); empty until known
+    std::string path;                                // the record file; empty until known
     bool unsaved = false;                            // pages noted since the file was last written
     std::chrono::steady_clock::time_point savedAt{}; // epoch: never written
     // The page numbers this task saved or dropped: only these replace what
@@ -50,7 +50,7 @@ struct TaskRecord {
     // The page that named the thread belongs to another thread's record:
     // this task keeps no record.
     bool otherThread = false;
-    // The folder the record was found in (ANSI); empty for a new thread.
+    // The folder the record was found in; empty for a new thread.
     std::string foundIn;
 };
 
@@ -88,7 +88,7 @@ void SaveRecord(CGrabHost& host, TaskRecord& task)
     }
 }
 
-// The record file of the task's thread in outDir (ANSI): the one found or
+// The record file of the task's thread in outDir: the one found or
 // made already, else the one its first page will make.
 std::string OwnRecordPath(const TaskRecord& task, const std::string& firstPageUrl,
                           const std::string& outDir)
@@ -177,11 +177,11 @@ void NotePage(CGrabHost& host, const ThreadWalk& walk, TaskRecord& task, bool pi
         // index need not open the page again.
         book::PageAuthors seen;
         for (const std::string& line : saved.authorLines)
-            seen.Note(codepage::AnsiToWide(line));
+            seen.Note(codepage::Utf8ToWide(line));
         page.noted = true;
-        page.date = codepage::WideToAnsi(seen.firstDate);
+        page.date = codepage::WideToUtf8(seen.firstDate);
         for (const std::u16string& author : seen.authors)
-            page.authors.push_back(codepage::WideToAnsi(author));
+            page.authors.push_back(codepage::WideToUtf8(author));
         record.SetPage(page);
     }
 
@@ -465,7 +465,7 @@ DWORD GrabThreadProc(void* param)
 
     crawl::CrawlTally tally;
     const auto started = std::chrono::steady_clock::now();
-    // The folders the tasks wrote into (ANSI), in order, each once.
+    // The folders the tasks wrote into, in order, each once.
     std::vector<std::string> written;
     const auto wrote = [&written](const std::string& folder) {
         if (std::find(written.begin(), written.end(), folder) == written.end())

@@ -27,7 +27,7 @@ std::optional<platform::net::Request> PageRequest(const std::string& address, st
     if (address.empty() || address.size() >= kMaxAddressBytes ||
         address.find('\0') != std::string::npos)
         return std::nullopt;
-    const auto url = platform::Url::Resolve(u"", codepage::AnsiToWide(address));
+    const auto url = platform::Url::Resolve(u"", codepage::Utf8ToWide(address));
     if (!url)
         return std::nullopt;
     platform::net::Request request;
@@ -61,7 +61,7 @@ LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead*
     // first page of a detour, a record's last address - is loaded from the
     // web only: anything else (a file: address, a local path, an unknown
     // scheme) would read a local file and save it as a thread page.
-    if (!platform::Url::IsWebAddress(codepage::AnsiToWide(address))) {
+    if (!platform::Url::IsWebAddress(codepage::Utf8ToWide(address))) {
         page.failureReason = platform::FailureReason(ERROR_INTERNET_UNRECOGNIZED_SCHEME, 0);
         return page;
     }
@@ -89,7 +89,7 @@ LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead*
 PageAhead FetchPageAhead(const std::string& address, std::stop_token stop)
 {
     PageAhead ahead;
-    if (!platform::Url::IsWebAddress(codepage::AnsiToWide(address)))
+    if (!platform::Url::IsWebAddress(codepage::Utf8ToWide(address)))
         return ahead;
     if (std::optional<platform::net::Request> request = PageRequest(address, std::move(stop))) {
         ahead.address = address;

@@ -2,8 +2,8 @@
 // itself is requested (no picture, stylesheet, script or frame), nothing of
 // it runs, and only http and https addresses are loaded, on every redirect.
 //
-// Addresses are ANSI (GBK) as the crawl holds them. Threads: any; a load
-// blocks the calling thread until the page is in, has failed or is stopped.
+// Addresses are UTF-8 as the crawl holds them. Threads: any; a load blocks
+// the calling thread until the page is in, has failed or is stopped.
 #pragma once
 
 #include "platform/dom/DomTree.h"

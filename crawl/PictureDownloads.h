@@ -21,7 +21,7 @@
 // (FetchPicture, TellPictureEnd) is the same for the queue and for a crawl
 // that fetches pictures one by one itself.
 //
-// Addresses, paths and event texts are ANSI. Threads: every member but the
+// Addresses, paths and event texts are UTF-8. Threads: every member but the
 // workers' own is called on the crawl thread.
 #pragma once
 

@@ -2,7 +2,6 @@
 
 #include "crawl/ThreadRecord.h"
 #include "platform/files/Files.h"
-#include "platform/text/CodePage.h"
 
 #include <filesystem>
 #include <map>
@@ -60,7 +59,7 @@ std::vector<ThreadRecord> OtherRecords(const std::string& folder, const std::str
             known = Known{};
             known.size = size;
             known.time = time;
-            known.read = threadrecord::Load(platform::FromPosixPath(path.string()), known.record);
+            known.read = threadrecord::Load(path.string(), known.record);
         }
         if (known.read)
             found.push_back(known.record);
@@ -81,7 +80,7 @@ std::string StemOf(const ThreadRecord& record)
     if (record.pages.empty())
         return {};
     const ThreadRecordPage& first = record.pages.front();
-    std::string stem = codepage::AnsiToUtf8(first.file.substr(0, first.file.rfind('.')));
+    std::string stem = first.file.substr(0, first.file.rfind('.'));
     std::string suffix = "_"; // appended: see GCC bug 105651 (-Wrestrict at -O3)
     suffix += std::to_string(first.number);
     if (first.number > 1 && stem.size() > suffix.size() &&
@@ -108,11 +107,11 @@ std::set<std::string> OthersNames(const std::string& folder, const std::string& 
     ThreadRecord own;
     if (threadrecord::Load(ownRecord, own)) {
         for (const ThreadRecordPage& page : own.pages)
-            owners.emplace(codepage::AnsiToUtf8(page.file), -1);
+            owners.emplace(page.file, -1);
     }
     for (std::size_t i = 0; i < others.size(); ++i) {
         for (const ThreadRecordPage& page : others[i].pages)
-            owners.emplace(codepage::AnsiToUtf8(page.file), static_cast<long>(i));
+            owners.emplace(page.file, static_cast<long>(i));
     }
     std::set<std::string> names;
     for (std::size_t i = 0; i < others.size(); ++i) {
@@ -127,7 +126,7 @@ std::set<std::string> OthersNames(const std::string& folder, const std::string& 
         };
         for (const std::string& view :
              {thread.IndexFile(), thread.FullTextFile(), thread.BookFile()})
-            names.insert(codepage::Utf8ToAnsi(view));
+            names.insert(view);
     }
     return names;
 }

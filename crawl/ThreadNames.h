@@ -4,8 +4,8 @@
 // from them (index page, whole text, book). A task never writes over a name
 // that another thread owns: it takes the next name of its own rule instead.
 //
-// Encoding: folders, record paths and names are ANSI (GBK) like the rest
-// of the crawl.
+// Encoding: folders, record paths and names are UTF-8 like the rest of the
+// crawl.
 #pragma once
 
 #include "book/SavedThread.h"
@@ -17,12 +17,12 @@ struct ThreadRecord;
 
 namespace threadnames {
 
-// The stem the thread's files are named from (UTF-8): the first saved
+// The stem the thread's files are named from: the first saved
 // page's file without its extension, and without "_N" when that page is
 // page N > 1. Empty when the record has no page.
 std::string StemOf(const ThreadRecord& record);
 
-// The page files (ANSI names) of the threads recorded in folder, except the
+// The page files (names) of the threads recorded in folder, except the
 // thread whose record file is ownRecord.
 std::set<std::string> OthersPages(const std::string& folder, const std::string& ownRecord);
 

@@ -4,7 +4,6 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderLock.h"
 #include "platform/files/RegularFile.h"
-#include "platform/text/CodePage.h"
 #include "platform/text/StableHash.h"
 
 #include <nlohmann/json.hpp>
@@ -27,14 +26,9 @@ using nlohmann::json;
 constexpr int kFormat = 1;
 constexpr const char* kFolder = ".skarrow";
 
-std::string U8(const std::string& ansi)
+std::string String(const json& value)
 {
-    return codepage::AnsiToUtf8(ansi);
-}
-
-std::string Ansi(const json& value)
-{
-    return value.is_string() ? codepage::Utf8ToAnsi(value.get<std::string>()) : std::string();
+    return value.is_string() ? value.get<std::string>() : std::string();
 }
 
 // Members of the wrong type read as the default: a record edited by hand
@@ -54,7 +48,7 @@ int Number(const json& object, const char* key, int fallback)
 std::string Text(const json& object, const char* key)
 {
     const auto at = object.find(key);
-    return at != object.end() ? Ansi(*at) : std::string();
+    return at != object.end() ? String(*at) : std::string();
 }
 
 const json& Member(const json& object, const char* key)
@@ -114,10 +108,8 @@ std::string RecordPath(const std::string& outDir, const std::string& firstPageUr
     std::snprintf(id, sizeof id, "%016llx",
                   static_cast<unsigned long long>(platform::Fnv1a64(firstPageUrl)));
     // Joined with '/'. An old "\\" separator is turned into '/' first, by
-    // the rule of the file layer that reads whole GBK characters: a byte 0x5C
-    // may be the second byte of a character (乗 is 81 5C) and is no separator
-    // there, so it is never stripped as one.
-    std::string dir = platform::FromPosixPath(platform::ToPosixPath(outDir.c_str()));
+    // the rule of the file layer.
+    std::string dir = platform::ToPosixPath(outDir.c_str());
     while (!dir.empty() && dir.back() == '/')
         dir.pop_back();
     return dir + "/" + kFolder + "/thread-" + id + ".json";
@@ -187,11 +179,11 @@ bool Load(const std::string& recordPath, ThreadRecord& record, std::string* erro
             if (authors.is_array()) {
                 for (const json& a : authors) {
                     if (a.is_string())
-                        page.authors.push_back(Ansi(a));
+                        page.authors.push_back(String(a));
                 }
             }
             if (const json& date = Member(p, "date"); date.is_string()) {
-                page.date = Ansi(date);
+                page.date = String(date);
                 page.noted = true;
             }
             read.SetPage(page);
@@ -205,21 +197,16 @@ bool Save(const std::string& recordPath, const ThreadRecord& record, std::string
 {
     json pages = json::array();
     for (const ThreadRecordPage& p : record.pages) {
-        json authors = json::array();
-        for (const std::string& a : p.authors)
-            authors.push_back(U8(a));
-        json page = {{"number", p.number},
-                     {"address", U8(p.address)},
-                     {"file", U8(p.file)},
-                     {"authors", authors}};
+        json page = {
+            {"number", p.number}, {"address", p.address}, {"file", p.file}, {"authors", p.authors}};
         if (p.noted)
-            page["date"] = U8(p.date);
+            page["date"] = p.date;
         pages.push_back(std::move(page));
     }
     const json doc = {{"format", kFormat},
-                      {"firstPage", U8(record.firstPageUrl)},
-                      {"title", U8(record.title)},
-                      {"starter", U8(record.starter)},
+                      {"firstPage", record.firstPageUrl},
+                      {"title", record.title},
+                      {"starter", record.starter},
                       {"settings",
                        {{"text", record.text},
                         {"onlyStarter", record.onlyStarter},
@@ -238,8 +225,7 @@ bool Save(const std::string& recordPath, const ThreadRecord& record, std::string
     int folderError = 0;
     if (!platform::MakePlainFolder(folder.string(), &folderError)) {
         if (error != nullptr)
-            *error = std::string(platform::DescribeFileError(folderError)) + "：" +
-                     platform::FromPosixPath(folder.string());
+            *error = std::string(platform::DescribeFileError(folderError)) + "：" + folder.string();
         return false;
     }
     CWholeFile file;
@@ -274,7 +260,7 @@ UpdateResult Update(const std::string& recordPath, ThreadRecord& record,
     if (!lock.Lock(folder.parent_path().string())) {
         if (error != nullptr)
             *error = std::string(platform::DescribeFileError(lock.Error())) + "：" +
-                     platform::FromPosixPath(folder.parent_path().string());
+                     folder.parent_path().string();
         return UpdateResult::Failed;
     }
 
@@ -314,7 +300,7 @@ std::vector<std::string> FindRecords(const std::string& folder)
         for (const auto& entry : fs::directory_iterator(dir / kFolder, ec)) {
             const fs::path& p = entry.path();
             if (p.extension() == ".json" && entry.is_regular_file(ec))
-                found.push_back(platform::FromPosixPath(p.string()));
+                found.push_back(p.string());
         }
     };
     collect(root);

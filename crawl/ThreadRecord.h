@@ -5,8 +5,7 @@
 // One JSON file per thread in the hidden ".skarrow" folder of the folder
 // that holds the thread's pages, named after the thread's first page
 // address, so that several threads saved into one folder keep apart
-// records. The file is UTF-8; every text of ThreadRecord is ANSI (GBK) like
-// the rest of the crawl and is converted on reading and writing. Page files
+// records. The file is UTF-8, like every text of ThreadRecord. Page files
 // are kept as names relative to the record's output folder, so a saved
 // folder can be moved as a whole.
 //
@@ -20,10 +19,10 @@
 
 struct ThreadRecordPage {
     int number = 0;
-    std::string address;              // the page's address (ANSI)
-    std::string file;                 // file name in the output folder (ANSI)
+    std::string address;              // the page's address
+    std::string file;                 // file name in the output folder
     std::vector<std::string> authors; // authors of the page's kept posts, in order
-    // The first kept post's date as the forum shows it (ANSI). noted: the
+    // The first kept post's date as the forum shows it. noted: the
     // crawl noted date and authors from the page (records of older versions
     // did not: the views then read them from the page file).
     std::string date;
@@ -31,8 +30,8 @@ struct ThreadRecordPage {
 };
 
 struct ThreadRecord {
-    std::string firstPageUrl; // the thread's first page (ANSI)
-    std::string title;        // the page title (ANSI)
+    std::string firstPageUrl; // the thread's first page
+    std::string title;        // the page title
     std::string starter;      // the thread starter; empty when not known
     // The settings the pages were saved with.
     bool text = false;
@@ -56,7 +55,7 @@ struct ThreadRecord {
 namespace threadrecord {
 
 // The record file of the thread whose first page is firstPageUrl, saved
-// into outDir (both ANSI): outDir/.skarrow/thread-<id>.json, where <id> is
+// into outDir: outDir/.skarrow/thread-<id>.json, where <id> is
 // stable for the address. The parts are joined with the separator outDir
 // already uses: '/' for the folders the program makes today, '\\' for a
 // folder written with backslashes (or with no separator at all); the file
@@ -66,14 +65,14 @@ std::string RecordPath(const std::string& outDir, const std::string& firstPageUr
 std::string OutputDirOf(const std::string& recordPath);
 
 // Reads a record. False (record untouched) when the file is missing or is
-// not a record; error then says why (ANSI).
+// not a record; error then says why.
 bool Load(const std::string& recordPath, ThreadRecord& record, std::string* error = nullptr);
 // True when the record file exists (a record that Load refuses is still
 // one: it is reported, not passed over as if there were none).
 bool Exists(const std::string& recordPath);
 // Writes the record whole (temporary file and rename), making the
 // ".skarrow" folder when needed. False when it could not be written; error
-// then says why (ANSI).
+// then says why.
 bool Save(const std::string& recordPath, const ThreadRecord& record, std::string* error = nullptr);
 
 enum class UpdateResult {
@@ -115,11 +114,11 @@ bool FindFor(const std::vector<std::string>& folders, const std::string& address
 // recorded in it, found as FindRecords does, is continued) or else a thread
 // address (continued when a record knows it, else crawled as usual); no
 // args: every thread recorded in saveDir. tasks gets the addresses to run,
-// folders the only folders to search for their records (ANSI): the folders
+// folders the only folders to search for their records: the folders
 // given, then saveDir when an address is given, or saveDir alone without
 // args. A record that cannot be read adds a line to problems (which record
-// and why, ANSI) and no task. False with error (ANSI) when a folder holds
-// no record at all.
+// and why) and no task. False with error when a folder holds no record at
+// all.
 bool UpdateTasks(const std::string& saveDir, const std::vector<std::string>& args,
                  std::vector<std::string>& tasks, std::vector<std::string>& folders,
                  std::vector<std::string>& problems, std::string& error);

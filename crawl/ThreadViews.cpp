@@ -10,7 +10,6 @@
 #include "crawl/ThreadRecord.h"
 #include "output/OutputNames.h"
 #include "platform/files/Files.h"
-#include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,16 +18,16 @@
 
 namespace {
 
-// The thread's own title (UTF-8) from the page title the forum gives,
+// The thread's own title from the page title the forum gives,
 // "TITLE_BOARD_Ombrel社区": without the site and the board. A page title of
-// another form stays whole. The board is cut in UTF-8, where '_' is never
-// part of a character (in GBK it can be a trail byte).
+// another form stays whole. In UTF-8 '_' is never part of another
+// character.
 std::string ThreadTitleOf(const std::string& pageTitle)
 {
     const CString withoutSite = StripSiteSuffix(CString(pageTitle.c_str()));
     if (withoutSite.IsEmpty())
-        return codepage::AnsiToUtf8(pageTitle);
-    std::string title = codepage::AnsiToUtf8(withoutSite.str());
+        return pageTitle;
+    std::string title = withoutSite.str();
     const std::size_t board = title.rfind('_');
     if (board != std::string::npos && board > 0)
         title.resize(board);
@@ -49,10 +48,10 @@ std::vector<std::string> StylesheetsIn(const std::string& folder)
     return sheets;
 }
 
-// Tells that view failed with the writer's message (UTF-8, naming the file).
+// Tells that view failed with the writer's message (naming the file).
 bool Failed(CGrabHost& host, crawl::View view, const std::string& error)
 {
-    host.Tell(crawl::ViewNotWritten{view, codepage::Utf8ToAnsi(error).c_str()});
+    host.Tell(crawl::ViewNotWritten{view, error.c_str()});
     return false;
 }
 
@@ -62,19 +61,18 @@ book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& o
 {
     book::SavedThread thread;
     thread.title = ThreadTitleOf(record.title);
-    thread.starter = codepage::AnsiToUtf8(record.starter);
-    thread.address = codepage::AnsiToUtf8(record.firstPageUrl);
+    thread.starter = record.starter;
+    thread.address = record.firstPageUrl;
     thread.folder = platform::ToPosixPath(outDir.c_str());
     thread.text = record.text;
     for (const ThreadRecordPage& saved : record.pages) {
         book::SavedPage page;
         page.number = saved.number;
-        page.file = codepage::AnsiToUtf8(saved.file);
-        page.address = codepage::AnsiToUtf8(saved.address);
+        page.file = saved.file;
+        page.address = saved.address;
         if (saved.noted) {
-            page.firstPostDate = codepage::AnsiToUtf8(saved.date);
-            for (const std::string& author : saved.authors)
-                page.authors.push_back(codepage::AnsiToUtf8(author));
+            page.firstPostDate = saved.date;
+            page.authors = saved.authors;
         }
         thread.pages.push_back(std::move(page));
     }
@@ -92,9 +90,7 @@ bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::st
     const std::string outDir = threadrecord::OutputDirOf(recordPath);
     book::SavedThread thread = SavedThreadOf(record, outDir);
     // The views keep clear of the pages other threads saved beside them.
-    std::set<std::string> others;
-    for (const std::string& name : threadnames::OthersPages(outDir, recordPath))
-        others.insert(codepage::AnsiToUtf8(name));
+    const std::set<std::string> others = threadnames::OthersPages(outDir, recordPath);
     thread.isOthersPage = [&others](const std::string& name) { return others.count(name) != 0; };
     // The bars, the index and the whole text come with every saved thread
     // and are named only when they fail; the book was asked for and is named.
@@ -111,8 +107,7 @@ bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::st
         if (!book::ThreadBook::Write(thread, error)) {
             ok = Failed(host, crawl::View::Book, error);
         } else {
-            host.Tell(crawl::BookWritten{
-                platform::FromPosixPath(thread.PathOf(thread.BookFile())).c_str()});
+            host.Tell(crawl::BookWritten{thread.PathOf(thread.BookFile()).c_str()});
         }
     }
     // Last: the index links the book when there is one, also the one just

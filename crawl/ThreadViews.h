@@ -4,9 +4,8 @@
 // or in text mode the whole-thread text; and, when the settings ask for it
 // and the task ran to the thread's last page, the e-book.
 //
-// Encoding: the record's texts and paths are ANSI (GBK); they are converted
-// here once to UTF-8 and file-system paths for the book/ builders. The
-// events told to the host carry ANSI texts.
+// Encoding: the record's texts and paths are UTF-8, as the book/ builders
+// take them; a path with an old '\\' is made a file-system path here.
 #pragma once
 
 #include "book/SavedThread.h"
@@ -17,8 +16,8 @@ class CGrabConfig;
 class CGrabHost;
 struct ThreadRecord;
 
-// The saved thread a record describes; outDir is the folder of its pages
-// (ANSI). No pages when the record has none.
+// The saved thread a record describes; outDir is the folder of its pages.
+// No pages when the record has none.
 book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& outDir);
 
 // Writes the views of the thread recorded in recordPath (nothing when the

@@ -1,5 +1,6 @@
 #include "crawl/ThreadWalk.h"
 
+#include "core/forum/GbkRules.h"
 #include "core/forum/ReadPage.h"
 #include "crawl/PageLoad.h"
 #include "platform/text/CodePage.h"
@@ -8,6 +9,7 @@ ThreadWalk::ThreadWalk(PageWriter& writer, const std::string& start, std::string
                        std::stop_token stop, bool firstLoad)
     : m_writer(writer), m_address(start), m_stop(std::move(stop)), m_firstLoad(firstLoad)
 {
+    m_names.starter = forum::gbk::NameFromUtf8(starter);
     m_thread.starter = std::move(starter);
 }
 
@@ -32,10 +34,13 @@ ThreadWalk::Load ThreadWalk::LoadPage()
     settings.minText = config.m_bWordsFilter && config.m_nMinText > 0 ? config.m_nMinText : 0;
     settings.text = config.m_bOnlyText;
     settings.pictures = config.m_bDwImage;
-    const forum::ReadContext context{m_thread.starter, m_thread.pageAuthor};
+    const forum::ReadContext context = m_names;
     const auto learn = [this](const forum::ForumPage& page) {
-        m_thread.starter = page.starter;
-        m_thread.pageAuthor = page.pageAuthor;
+        if (page.starter != m_names.starter)
+            m_thread.starter = forum::gbk::NameToUtf8(page.starter);
+        if (page.pageAuthor != m_names.pageAuthor)
+            m_thread.pageAuthor = forum::gbk::NameToUtf8(page.pageAuthor);
+        m_names = {page.starter, page.pageAuthor};
         m_thread.starterPosts = page.starterPosts;
     };
 
@@ -50,7 +55,7 @@ ThreadWalk::Load ThreadWalk::LoadPage()
 
     const forum::ForumPage page = forum::ReadPage(*loaded.tree, settings, context);
     // What the navigation does not say stays as earlier pages said it.
-    m_thread.nextUrl = codepage::WideToAnsi(page.nav.next);
+    m_thread.nextUrl = codepage::WideToUtf8(page.nav.next);
     m_thread.numbered = false;
     if (page.nav.current) {
         m_thread.currentPage = *page.nav.current;
@@ -59,7 +64,7 @@ ThreadWalk::Load ThreadWalk::LoadPage()
     if (page.nav.last)
         m_thread.lastPage = *page.nav.last;
     if (page.nav.firstPage)
-        m_thread.firstPageUrl = codepage::WideToAnsi(*page.nav.firstPage);
+        m_thread.firstPageUrl = codepage::WideToUtf8(*page.nav.firstPage);
     m_thread.pageUrl = m_address;
     if (m_thread.firstPageUrl.empty())
         m_thread.firstPageUrl = m_thread.pageUrl;

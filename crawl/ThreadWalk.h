@@ -16,10 +16,12 @@
 //   } while (walk.Advance());
 //
 // The walk owns what carries from page to page: the thread's first page,
-// the starter, the page numbers. Addresses and texts are ANSI (GBK).
+// the starter, the page numbers. Addresses and texts are UTF-8; the forum
+// reader's names (GBK bytes, compared byte for byte) are converted here.
 // Threads: the thread that walks only.
 #pragma once
 
+#include "core/forum/ForumPage.h"
 #include "crawl/PageLoad.h"
 #include "output/PageWriter.h"
 
@@ -43,7 +45,7 @@ public:
         std::string firstPageUrl; // the thread's first page
         std::string pageUrl;      // the page just handled, as it was asked for
         std::string nextUrl;      // its next page; empty when there is none
-        std::string starter;      // the thread starter (GBK bytes); learned once, or given
+        std::string starter;      // the thread starter; learned once, or given
         std::string pageAuthor;   // the author of the page's first post
         int starterPosts = 0;     // the starter's posts on the page (0 / non-zero)
     };
@@ -118,6 +120,10 @@ private:
     crawl::PageAhead m_ahead;
     bool m_aheadFromNavigation = false;
     Thread m_thread;
+    // The starter and the page's first author as the forum reader compares
+    // them (GBK bytes): kept as read, so that a name the reader's byte
+    // offsets cut inside a character still equals itself on the next page.
+    forum::ReadContext m_names;
     SavedPage m_saved;
     std::string m_failureReason;
     // Addresses already handled as ordinary pages of this task.

@@ -4,8 +4,8 @@
 // block of browser-like header lines. Failures are written to the program
 // log, one line each; nothing is shown to the user.
 //
-// Encoding: all four strings are ANSI (GBK); the local path has '/' between
-// its parts.
+// Encoding: all four strings are UTF-8; the local path has '/' between its
+// parts.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"

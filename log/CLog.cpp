@@ -3,7 +3,6 @@
 #include "platform/files/Files.h"
 #include "platform/files/UserFolders.h"
 #include "platform/kernel/DebugOutput.h"
-#include "platform/text/CodePage.h"
 
 #include <ctime>
 #include <string>
@@ -32,7 +31,7 @@ std::string ToLfLineEnds(const std::string& text)
     return lf;
 }
 
-// The folder part of an ANSI path with '/' (or an old '\\'); empty for none.
+// The folder part of a path with '/' (or an old '\\'); empty for none.
 CString FolderOf(CString path)
 {
     path.Replace('\\', '/');
@@ -128,8 +127,8 @@ void CLog::WriteText(const CString& text)
         if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr ||
             std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0)
             stamp[0] = '\0';
-        // The only place log text reaches the file: ANSI becomes UTF-8 here.
-        std::string line = std::string(stamp) + "\t" + codepage::AnsiToUtf8(message);
+        // The only place log text reaches the file.
+        std::string line = std::string(stamp) + "\t" + message;
         DWORD written = 0;
         WriteFile(m_hFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }

@@ -1,5 +1,5 @@
 // The diagnostic log file (tolm.log; where it lives is config/AppLocations'
-// business). Messages come in as ANSI; the file is UTF-8 with LF line ends:
+// business). Messages are UTF-8, and so is the file, with LF line ends:
 // time stamp, tab, message. The file and its folder are created at the first
 // line written, so a run with nothing to say leaves no empty log behind.
 #pragma once
@@ -31,7 +31,7 @@ private:
     bool OpenPending();
 
     std::mutex m_mutex; // the crawl thread and the window both write
-    CString m_strPath;  // ANSI; empty once opened or when there is none
+    CString m_strPath;  // empty once opened or when there is none
     BOOL m_bAppend = TRUE;
 };
 

@@ -1,6 +1,6 @@
 // The colour list box of the main dialog (task list and status list). Each
 // stored line is two colour codes (palette index + 1, never 0) followed by
-// the line's ANSI (GBK) text; the box draws its lines itself and keeps its
+// the line's text; the box draws its lines itself and keeps its
 // horizontal extent as wide as the widest line drawn so far.
 #pragma once
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-// ANSI (GBK) bytes of the forum's title suffix.
+// The forum's title suffix.
 constexpr const char* kSiteSuffix = "_Ombrel社区";
 
 // "." and ".." name the folder itself or its parent, never a folder of its own.

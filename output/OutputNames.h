@@ -1,5 +1,5 @@
-// Names and folders of the saved pages. Every text is ANSI (GBK); paths
-// join their parts with '/'.
+// Names and folders of the saved pages. Every text is UTF-8; paths join
+// their parts with '/'.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
@@ -12,7 +12,7 @@
 BOOL CreateFolder(CString path, int* error = nullptr);
 
 // The folder name of a thread: the text before the last "_Ombrel社区" that
-// starts at byte 1 or later; empty when there is none (the pages then go to
+// starts after the title's first character; empty when there is none (the pages then go to
 // the save folder itself). A name that would climb out of the save folder
 // ("." or "..") is given as empty too.
 CString StripSiteSuffix(CString title);
@@ -28,6 +28,6 @@ CString FitFileName(const CString& stem, const CString& tail);
 // The name a page gets when its title leaves nothing visible.
 constexpr const char* kUntitledName = "无标题";
 
-// Removes every \ / : * ? " < > | (whole characters, so the trail byte of
-// a Chinese character is never taken for one); nothing is put in place.
+// Removes every \ / : * ? " < > | (whole characters); nothing is put in
+// place.
 CString RemoveBadFileChars(CString name);

@@ -13,7 +13,7 @@
 
 namespace {
 
-// The saved page's frame. Literals are ANSI text like every piece of the
+// The saved page's frame. Literals are UTF-8 text like every piece of the
 // page: they are appended byte for byte with no line end between pieces.
 constexpr const char kHtmlStart[] = "<html>";
 constexpr const char kBodyStart[] = "<body><div></div><div class=\"pagewrap\"><div ></div>";
@@ -78,7 +78,7 @@ CString PictureName(PictureIndex* folderIndex, const std::string& address)
     return name;
 }
 
-// The page being written, appended to in ANSI.
+// The page being written, appended to in UTF-8.
 class PageText {
 public:
     explicit PageText(SavedPageFile& file) : m_file(file) {}
@@ -86,12 +86,12 @@ public:
     {
         m_file.Write(literal, std::char_traits<char>::length(literal));
     }
-    // The ANSI form of text; nothing for empty text.
+    // The UTF-8 form of text; nothing for empty text.
     void Append(std::u16string_view text)
     {
-        const std::string ansi = codepage::WideToAnsi(text);
-        if (!ansi.empty())
-            m_file.Write(ansi.data(), ansi.size());
+        const std::string utf8 = codepage::WideToUtf8(text);
+        if (!utf8.empty())
+            m_file.Write(utf8.data(), utf8.size());
     }
     // The node's markup as a saved page carries it: inert (see DomSerializer).
     void AppendMarkup(const DomNode* node)
@@ -187,7 +187,7 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
 {
     SavedPage saved;
     const CGrabConfig& config = *m_config;
-    saved.title = codepage::WideToAnsi(page.title);
+    saved.title = codepage::WideToUtf8(page.title);
     if (!OpenFolder(saved))
         return saved;
     // A title that leaves nothing visible still gives the page a name that
@@ -232,15 +232,15 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
                 out.AppendMarkup(node);
         }
         for (const std::u16string& line : page.authorLines)
-            saved.authorLines.push_back(codepage::WideToAnsi(line));
+            saved.authorLines.push_back(codepage::WideToUtf8(line));
         for (const forum::Piece& piece : page.pieces) {
             // Pictures first, so the written body already points at the
             // local copies; a body the length filter drops still has them
             // collected.
             for (const forum::Picture& picture : piece.pictures) {
-                const std::string address = codepage::WideToAnsi(picture.address);
+                const std::string address = codepage::WideToUtf8(picture.address);
                 saved.pictures.push_back(address);
-                picture.img->SetAttribute(u"src", codepage::AnsiToWide(LocalPictureSrc(address)),
+                picture.img->SetAttribute(u"src", codepage::Utf8ToWide(LocalPictureSrc(address)),
                                           true);
             }
             if (!piece.kept)

@@ -4,9 +4,8 @@
 // folder of a continued thread; beside it the stylesheets, and the names of
 // its pictures in the "image" folder's index.
 //
-// Encoding: paths and texts handed in and out are ANSI (GBK) with '/'
-// between the parts of a path; the page's DOM is UTF-16; the file on disk is
-// UTF-8 (SavedPageFile).
+// Encoding: paths and texts handed in and out are UTF-8 with '/' between
+// the parts of a path; the page's DOM is UTF-16.
 //
 // Threads: made, used and dropped by the thread that walks the task.
 #pragma once

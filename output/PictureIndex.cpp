@@ -6,7 +6,6 @@
 #include "platform/files/FolderLock.h"
 #include "platform/files/RegularFile.h"
 #include "platform/kernel/UniqueFd.h"
-#include "platform/text/CodePage.h"
 #include "platform/text/StableHash.h"
 
 #include <cctype>
@@ -107,9 +106,9 @@ bool LooksWhole(const std::string& posixPath, std::uint64_t size)
 std::string LineText(const std::string& name, const std::string& address, std::uint64_t size,
                      std::uint64_t unknown)
 {
-    std::string text = codepage::AnsiToUtf8(name);
+    std::string text = name;
     text += '\t';
-    text += codepage::AnsiToUtf8(address);
+    text += address;
     if (size != unknown) {
         text += '\t';
         text += std::to_string(size);
@@ -134,15 +133,12 @@ bool PictureIndex::PlainName(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.rfind(kOwnPrefix, 0) == 0)
         return false;
-    for (std::size_t pos = 0; pos < name.size();) {
-        const int n = codepage::CharLength(name, pos);
-        const unsigned char c = static_cast<unsigned char>(name[pos]);
-        // A trail byte of a two-byte character is no separator.
-        if (n == 1 && (c < 0x20 || c == 0x7F || c == '/' || c == '\\'))
+    // In UTF-8 no byte of a character outside ASCII is below 0x80.
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/' || c == '\\')
             return false;
-        pos += static_cast<std::size_t>(n < 1 ? 1 : n);
     }
-    return codepage::AnsiToUtf8(name).size() <= platform::kMaxNameBytes;
+    return name.size() <= platform::kMaxNameBytes;
 }
 
 void PictureIndex::Use(const CString& folder)
@@ -211,7 +207,7 @@ void PictureIndex::ReadLines(const std::string& text, std::size_t from)
         if (line.empty() || line[0] == '#' || tab == std::string::npos)
             continue;
         Line entry;
-        entry.name = codepage::Utf8ToAnsi(line.substr(0, tab));
+        entry.name = line.substr(0, tab);
         std::string rest = line.substr(tab + 1);
         const std::size_t second = rest.find('\t');
         if (second != std::string::npos) {
@@ -220,7 +216,7 @@ void PictureIndex::ReadLines(const std::string& text, std::size_t from)
                 entry.size = kUnknownSize;
             rest.resize(second);
         }
-        entry.address = codepage::Utf8ToAnsi(rest);
+        entry.address = rest;
         if (!Storable(entry.address))
             continue;
         // The name comes from a file anybody may have written: it must

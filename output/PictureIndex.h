@@ -24,8 +24,8 @@
 // reading what other processes added since, so the choice of a name is
 // recorded before anyone else can choose, and nobody's lines are lost.
 //
-// Encoding: names, addresses and the folder are ANSI (GBK) in memory; the
-// folder path uses '/' like every path of the page processor. Not shared
+// Encoding: names, addresses and the folder are UTF-8, in memory as on disk;
+// the folder path uses '/' like every path of the page writer. Not shared
 // between threads (the crawl thread owns it).
 #pragma once
 
@@ -70,7 +70,7 @@ public:
 
     // A name that may stand in the index: one plain file in the folder, not
     // the index, the lock or a temporary file of the system.
-    static bool PlainName(const std::string& ansiName);
+    static bool PlainName(const std::string& name);
 
 private:
     static constexpr std::uint64_t kUnknownSize = UINT64_MAX;

@@ -3,13 +3,12 @@
 namespace {
 struct CodeText {
     int code;
-    const char* text; // ANSI (GBK)
+    const char* text;
 };
 } // namespace
 
 CString GetErrorDescription(int code)
 {
-    // The source file is UTF-8; the descriptions are handed out as ANSI.
     static const CodeText table[] = {
         {ERR_SUCCESS, "操作成功完成"},     {ERR_INVALID_URL, "不是一个合法的Ombrel帖子地址"},
         {ERR_CREATE_FILE, "无法创建文件"}, {ERR_CREATE_DIR, "无法创建文件夹"},

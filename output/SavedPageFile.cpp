@@ -5,24 +5,24 @@
 #include "book/BookFiles.h"
 #include "book/PageNavBar.h"
 
-BOOL SavedPageFile::Open(const char* ansiPath, bool textFile)
+BOOL SavedPageFile::Open(const char* path, bool textFile)
 {
-    m_ansi.clear();
+    m_text.clear();
     m_textFile = textFile;
-    return m_file.Open(ansiPath);
+    return m_file.Open(path);
 }
 
 BOOL SavedPageFile::Write(const void* data, std::size_t count)
 {
     if (!m_file.IsOpen())
         return FALSE;
-    m_ansi.append(static_cast<const char*>(data), count);
+    m_text.append(static_cast<const char*>(data), count);
     return TRUE;
 }
 
 BOOL SavedPageFile::Commit()
 {
-    std::string bytes = saved::PageFileBytes(m_ansi, m_textFile);
+    std::string bytes = saved::PageFileBytes(m_text, m_textFile);
     if (!m_textFile) {
         // The navigation bar an earlier run put into the page stays: the
         // thread's views bring it up to date afterwards only when a
@@ -33,8 +33,8 @@ BOOL SavedPageFile::Commit()
                 bytes = book::PageNavBar::Apply(bytes, bar);
         }
     }
-    m_ansi.clear();
-    m_ansi.shrink_to_fit();
+    m_text.clear();
+    m_text.shrink_to_fit();
     // A failed write fails the commit, which then removes the temporary file.
     m_file.Write(bytes.data(), bytes.size());
     return m_file.Commit();
@@ -42,7 +42,7 @@ BOOL SavedPageFile::Commit()
 
 void SavedPageFile::Abort()
 {
-    m_ansi.clear();
-    m_ansi.shrink_to_fit();
+    m_text.clear();
+    m_text.shrink_to_fit();
     m_file.Abort();
 }

@@ -1,7 +1,5 @@
 #include "output/SavedText.h"
 
-#include "platform/text/CodePage.h"
-
 #include <cctype>
 
 namespace saved {
@@ -60,11 +58,10 @@ std::size_t FindTag(const std::string& lower, std::string_view name, std::size_t
 
 } // namespace
 
-std::string FileBytes(std::string_view ansi, bool textFile)
+std::string FileBytes(std::string_view utf8, bool textFile)
 {
-    std::string utf8 = codepage::AnsiToUtf8(ansi);
     if (!textFile)
-        return utf8;
+        return std::string(utf8);
     std::string lf;
     lf.reserve(utf8.size());
     std::size_t from = 0;
@@ -73,7 +70,7 @@ std::string FileBytes(std::string_view ansi, bool textFile)
         lf.append(utf8, from, cr - from);
         from = cr + 1; // the LF stays
     }
-    lf.append(utf8, from);
+    lf.append(utf8.substr(from));
     return lf;
 }
 
@@ -110,9 +107,9 @@ std::string DeclareUtf8(std::string_view utf8Head)
     return out;
 }
 
-std::string PageFileBytes(std::string_view ansi, bool textFile)
+std::string PageFileBytes(std::string_view text, bool textFile)
 {
-    std::string utf8 = FileBytes(ansi, textFile);
+    std::string utf8 = FileBytes(text, textFile);
     if (textFile)
         return utf8;
     // The head comes first: search for its end tag without copying the page.

@@ -1,10 +1,12 @@
 // The forum's byte rules. The forum's pages were read, when the saving rules
 // were made, as GBK text: two of those rules count bytes of that text, and
 // names read by them are byte strings. They are kept here, each in one
-// function, so that the rest of the program can hold text as it likes.
+// function, and work on the GBK bytes of the text whatever the program holds
+// its own text in (UTF-8).
 //
 // "GBK bytes" below are GB18030, which encodes every character (those outside
-// GBK as four-byte sequences); searches inside them go by whole characters.
+// GBK as four-byte sequences); searches inside them go by whole GB18030
+// characters, so the trail byte of a double-byte character never matches.
 #pragma once
 
 #include <string>
@@ -28,5 +30,10 @@ std::string AuthorNameFromLine(std::u16string_view line, bool& found);
 
 // The GBK bytes of text (as names are compared and recorded).
 std::string Bytes(std::u16string_view text);
+
+// A name in GBK bytes as the program's text (UTF-8), and back. A name cut by
+// the byte offsets can hold a piece of a character, which becomes U+FFFD.
+std::string NameToUtf8(std::string_view gbkName);
+std::string NameFromUtf8(std::string_view utf8Name);
 
 } // namespace forum::gbk

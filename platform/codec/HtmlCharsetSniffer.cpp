@@ -177,7 +177,7 @@ std::u16string HtmlCharsetSniffer::Decode(std::string_view bytes, std::string_vi
         label = "utf-8";
     if (!label.empty() && use(bytes, label))
         return out;
-    out = codepage::AnsiToWide(bytes);
+    out = codepage::Gb18030ToWide(bytes);
     if (usedLabel)
         *usedLabel = "gb18030";
     return out;

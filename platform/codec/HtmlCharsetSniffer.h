@@ -1,7 +1,7 @@
 // Finds a page's character encoding and decodes it to UTF-16: a byte-order
 // mark first, then the charset of the HTTP Content-Type, then a <meta> in
 // the first 1024 bytes (charset attribute, or http-equiv Content-Type with
-// a charset in content), else the ANSI code page (GBK, as GB18030).
+// a charset in content), else GBK (as GB18030), the forum's own.
 #pragma once
 
 #include <string>

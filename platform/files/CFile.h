@@ -24,7 +24,7 @@ public:
     CFile& operator=(const CFile&) = delete;
     ~CFile();
 
-    // path is ANSI with '/' (a '\\' is taken as '/'). `error` is accepted for the platform's
+    // path is UTF-8 with '/' (a '\\' is taken as '/'). `error` is accepted for the platform's
     // signature and ignored.
     BOOL Open(const char* path, UINT flags, void* error = nullptr);
     // Returns FALSE when not every byte could be written.

@@ -168,14 +168,14 @@ CWholeFile::~CWholeFile()
     Abort();
 }
 
-BOOL CWholeFile::Open(const char* ansiPath)
+BOOL CWholeFile::Open(const char* path)
 {
-    if (ansiPath == nullptr || *ansiPath == '\0') {
+    if (path == nullptr || *path == '\0') {
         Abort();
         m_error = ENOENT;
         return FALSE;
     }
-    return OpenPosix(platform::ToPosixPath(ansiPath));
+    return OpenPosix(platform::ToPosixPath(path));
 }
 
 BOOL CWholeFile::OpenPosix(const std::string& posixPath)

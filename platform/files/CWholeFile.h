@@ -6,9 +6,9 @@
 // Commit() and the destructor remove the temporary file.
 //
 // This is the one writer for every file the system saves whole (pages,
-// pictures, settings). Paths given to Open() are ANSI with '/' like every
-// path of the layer; OpenPosix() takes a file-system (UTF-8) path for
-// callers inside the layer that already hold one.
+// pictures, settings). Paths given to Open() are the program's (UTF-8, '/',
+// an old '\\' understood) like every path of the layer; OpenPosix() takes a
+// file-system path for callers inside the layer that already hold one.
 //
 // Owns one POSIX descriptor. Not shared between threads.
 #pragma once
@@ -31,7 +31,7 @@ public:
     // is aborted first). FALSE when the folder cannot take it; Error() says
     // why. The first file of a process in a folder also removes the
     // temporary files that killed runs left there (their process is gone).
-    BOOL Open(const char* ansiPath);
+    BOOL Open(const char* path);
     BOOL OpenPosix(const std::string& posixPath);
     // Appends count bytes (buffered). After the first failure every later
     // write fails at once and the file can no longer be committed.
@@ -82,7 +82,7 @@ namespace platform {
 // written (part of the bytes may then be there).
 bool AppendDurably(const std::string& posixPath, std::string_view bytes, int* error = nullptr);
 
-// The reason of a failed file read or write as a short ANSI (GBK) text for
+// The reason of a failed file read or write as a short text for
 // status lines and messages ("磁盘空间不足", ...), from the errno
 // CWholeFile::Error() or a reader gives (or platform::kNotRegularFile). The
 // one table of such reasons: no message shows strerror's English text but

@@ -69,7 +69,7 @@ void SetErrorFromErrno()
 }
 
 std::mutex g_moduleMutex;
-std::string g_moduleOverride; // ANSI; empty = the real one
+std::string g_moduleOverride; // empty = the real one
 
 } // namespace
 
@@ -85,48 +85,39 @@ void SetLastError(DWORD code)
 
 namespace platform {
 
-std::string ToPosixPath(const char* ansiPath)
+std::string ToPosixPath(const char* path)
 {
-    if (ansiPath == nullptr)
+    if (path == nullptr)
         return {};
-    // Convert first: in GBK a trail byte can be 0x5C, which is no separator.
-    std::string utf8 = codepage::AnsiToUtf8(ansiPath);
-    for (char& c : utf8) {
+    // In UTF-8 no byte of a character outside ASCII is 0x5C: every "\\" is
+    // one.
+    std::string posix(path);
+    for (char& c : posix) {
         if (c == '\\')
             c = '/';
     }
-    return utf8;
+    return posix;
 }
 
-std::string FromPosixPath(const std::string& utf8Path)
+std::string FitName(const std::string& stem, const std::string& tail)
 {
-    return codepage::Utf8ToAnsi(utf8Path);
-}
-
-std::string FitName(const std::string& ansiStem, const std::string& ansiTail)
-{
-    std::size_t used = codepage::AnsiToUtf8(ansiTail).size();
-    if (codepage::AnsiToUtf8(ansiStem).size() + used <= kMaxNameBytes)
-        return ansiStem + ansiTail;
-    // Character by character: a GBK character is three bytes in UTF-8, a
-    // GB18030 four-byte one four.
+    if (stem.size() + tail.size() <= kMaxNameBytes)
+        return stem + tail;
+    // Cut before the first character that would not fit.
     std::size_t pos = 0;
-    while (pos < ansiStem.size()) {
-        const auto n = static_cast<std::size_t>(codepage::CharLength(ansiStem, pos));
-        const std::size_t bytes =
-            codepage::AnsiToUtf8(std::string_view(ansiStem).substr(pos, n)).size();
-        if (used + bytes > kMaxNameBytes)
+    while (pos < stem.size()) {
+        const auto n = static_cast<std::size_t>(codepage::CharLength(stem, pos));
+        if (pos + n + tail.size() > kMaxNameBytes)
             break;
-        used += bytes;
         pos += n;
     }
-    return ansiStem.substr(0, pos) + ansiTail;
+    return stem.substr(0, pos) + tail;
 }
 
-void SetModuleFileNameOverride(const char* ansiPath)
+void SetModuleFileNameOverride(const char* path)
 {
     std::lock_guard<std::mutex> lock(g_moduleMutex);
-    g_moduleOverride = ansiPath ? ansiPath : "";
+    g_moduleOverride = path ? path : "";
 }
 
 std::string ExecutableDir()
@@ -472,7 +463,7 @@ DWORD GetModuleFileNameA(void*, char* buffer, DWORD size)
             SetErrorFromErrno();
             return 0;
         }
-        path = platform::FromPosixPath(std::string(buf.data(), static_cast<std::size_t>(n)));
+        path.assign(buf.data(), static_cast<std::size_t>(n));
     }
     if (buffer == nullptr || size == 0)
         return 0;

@@ -1,8 +1,7 @@
 // Files and folders with the semantics the system's code relies on. Paths
-// come in as ANSI (GBK) text with '/' separators (a '\\' from an old
-// config.ini is still understood); the layer turns them into POSIX UTF-8
-// paths on the way to the file system (and back for GetModuleFileNameA). Every string that crosses
-// the boundary is converted here and nowhere else.
+// are the program's text (UTF-8, as the file system takes them) with '/'
+// separators; a '\\' from an old config.ini is still understood, and turned
+// into '/' here (ToPosixPath) and nowhere else.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
@@ -42,23 +41,21 @@ BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists);
 // FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for any other
 // file, INVALID_FILE_ATTRIBUTES (last error set) when nothing is there.
 DWORD GetFileAttributesA(const char* path);
-// The program's own file as an ANSI path with '/'.
+// The program's own file as a path with '/'.
 DWORD GetModuleFileNameA(void* module, char* buffer, DWORD size);
 
 namespace platform {
-// ANSI path -> POSIX UTF-8 path (an old "\" becomes "/").
-std::string ToPosixPath(const char* ansiPath);
-// POSIX UTF-8 path -> ANSI path (separators stay '/').
-std::string FromPosixPath(const std::string& utf8Path);
+// A path as the program holds it -> the POSIX path (an old "\" becomes "/").
+std::string ToPosixPath(const char* path);
 // One name in a folder is at most this many bytes once in UTF-8.
 constexpr std::size_t kMaxNameBytes = 255;
-// ansiStem + ansiTail, the stem shortened at a character boundary so that
-// the name fits the file system (kMaxNameBytes of UTF-8); the tail (page
-// suffix, extension) is kept whole.
-std::string FitName(const std::string& ansiStem, const std::string& ansiTail);
-// Tests inject the program's own path (ANSI) so cases such as "program in
-// /a/b/" run anywhere; nullptr restores the real one.
-void SetModuleFileNameOverride(const char* ansiPath);
+// stem + tail, the stem shortened at a character boundary so that the name
+// fits the file system (kMaxNameBytes); the tail (page suffix, extension) is
+// kept whole.
+std::string FitName(const std::string& stem, const std::string& tail);
+// Tests inject the program's own path so cases such as "program in /a/b/"
+// run anywhere; nullptr restores the real one.
+void SetModuleFileNameOverride(const char* path);
 // Folder of the real executable as a POSIX path with a trailing "/".
 std::string ExecutableDir();
 } // namespace platform

@@ -32,10 +32,9 @@
 #endif
 
 // The file is read whole and split into lines, so a write changes only the
-// line it is about. The file is UTF-8 with LF; the functions' texts are ANSI,
-// converted here on the way in and out. A file that is not valid UTF-8 was
-// written by an older version in the ANSI code page (GB18030) and is read as
-// such; its next write makes it UTF-8 with LF.
+// line it is about. The file is UTF-8 with LF, like the functions' texts. A
+// file that is not valid UTF-8 was written by an older version in GBK and is
+// read as GB18030; its next write makes it UTF-8 with LF.
 namespace {
 
 struct Line {
@@ -56,8 +55,8 @@ std::vector<Line> ReadLines(const std::string& posixPath, bool* exists)
                                    platform::Links::Follow))
         return lines;
     *exists = true;
-    if (codepage::IsValidUtf8(data))
-        data = codepage::Utf8ToAnsi(data);
+    if (!codepage::IsValidUtf8(data))
+        data = codepage::Gb18030ToUtf8(data);
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t nl = data.find('\n', pos);
@@ -174,8 +173,7 @@ bool WriteAll(const std::string& posixPath, const std::vector<Line>& lines)
     if (!out.OpenPosix(posixPath))
         return false;
     for (const Line& l : lines) {
-        std::string text = codepage::AnsiToUtf8(l.text);
-        out.Write(text.data(), text.size());
+        out.Write(l.text.data(), l.text.size());
         if (!l.end.empty())
             out.Write("\n", 1);
     }

@@ -3,7 +3,7 @@
 // dropped on read, the first of repeated keys wins, numbers are read from
 // the leading digits (with sign). Writes create the file, the section and
 // the key as needed and keep every other line of the file as it was.
-// All texts and the path are ANSI.
+// All texts and the path are UTF-8.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"

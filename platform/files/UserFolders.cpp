@@ -2,7 +2,6 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/RegularFile.h"
-#include "platform/text/CodePage.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,15 +17,10 @@ namespace platform {
 
 namespace {
 
-// ANSI path for the system calls (UTF-8, '/').
+// The path for the system calls ('/').
 std::string Posix(const CString& path)
 {
     return ToPosixPath(path.GetString());
-}
-
-CString FromPosix(const std::string& utf8)
-{
-    return CString(FromPosixPath(utf8).c_str());
 }
 
 } // namespace
@@ -34,7 +28,7 @@ CString FromPosix(const std::string& utf8)
 CString EnvironmentValue(const char* name)
 {
     const char* value = std::getenv(name);
-    return value == nullptr ? CString() : CString(codepage::Utf8ToAnsi(value).c_str());
+    return CString(value);
 }
 
 CString HomeFolder()
@@ -52,7 +46,7 @@ CString HomeFolder()
     }
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
-    return FromPosix(home);
+    return CString(home);
 }
 
 CString CurrentFolder()
@@ -60,7 +54,7 @@ CString CurrentFolder()
     std::vector<char> buf(PATH_MAX + 1);
     if (::getcwd(buf.data(), buf.size()) == nullptr)
         return CString();
-    return FromPosix(buf.data());
+    return CString(buf.data());
 }
 
 bool FolderExists(const CString& path)

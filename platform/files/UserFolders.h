@@ -1,15 +1,15 @@
 // What the operating system says about the user's folders: the environment,
 // the home folder, the current folder, and making and checking folders. The
 // rules built on these (which file lives where) are the program's own, in
-// config/AppLocations. Every path here is ANSI (GBK) with '/' separators;
-// the environment and the file system hold UTF-8, converted here.
+// config/AppLocations. Every path here is UTF-8 with '/' separators, as the
+// environment and the file system hold them.
 #pragma once
 
 #include "platform/text/CString.h"
 
 namespace platform {
 
-// An environment variable as ANSI text; empty when unset.
+// An environment variable's text; empty when unset.
 CString EnvironmentValue(const char* name);
 // $HOME, or the account's home folder when HOME is unset; no trailing '/'.
 CString HomeFolder();

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kAnsi = "GB18030";
+constexpr const char* kProgramCharset = "UTF-8";
 
 // A locale object from the environment, freed on destruction.
 class EnvironmentLocale {
@@ -117,17 +117,26 @@ std::string ConsoleCharset()
     return cachedCharset;
 }
 
-std::string AnsiToConsole(std::string_view ansi)
+std::string ToConsole(std::string_view text)
 {
     const std::string charset = ConsoleCharset();
-    if (charset == kAnsi)
-        return std::string(ansi);
-    return Convert(charset + "//TRANSLIT", kAnsi, ansi);
+    if (charset == kProgramCharset)
+        return std::string(text);
+    return Convert(charset + "//TRANSLIT", kProgramCharset, text);
 }
 
-std::string ConsoleToAnsi(std::string_view text)
+std::string FromConsole(std::string_view text)
 {
-    return Convert(kAnsi, ConsoleCharset(), text);
+    const std::string charset = ConsoleCharset();
+    if (charset != kProgramCharset)
+        return Convert(kProgramCharset, charset, text);
+    // Bytes that are no UTF-8 (typed in another encoding) become "?": the
+    // program's text stays UTF-8.
+    std::string out;
+    if (codepage::IsValidUtf8(text) ||
+        !codepage::ConvertCharset(text, kProgramCharset, kProgramCharset, out))
+        return std::string(text);
+    return out;
 }
 
 bool BlockConsoleSignals()

@@ -1,7 +1,7 @@
 // The terminal of the command line: its character set and its Ctrl-C.
 //
-// The system's texts are ANSI (GBK); the terminal shows whatever character
-// set its locale names (LC_ALL / LC_CTYPE / LANG), UTF-8 for the C or POSIX
+// The program's texts are UTF-8; the terminal shows whatever character set
+// its locale names (LC_ALL / LC_CTYPE / LANG), UTF-8 for the C or POSIX
 // locale. The process's own locale is left alone: the conversion reads the
 // environment's locale on the side.
 //
@@ -18,11 +18,12 @@ namespace platform {
 
 // The terminal's character set as iconv names it ("UTF-8", "GB18030", ...).
 std::string ConsoleCharset();
-// ANSI text for the terminal; a character it cannot show becomes "?".
-std::string AnsiToConsole(std::string_view ansi);
-// Text from the terminal (a command-line argument) as ANSI; undecodable
-// bytes become "?".
-std::string ConsoleToAnsi(std::string_view text);
+// The program's text for the terminal; a character it cannot show becomes
+// "?".
+std::string ToConsole(std::string_view text);
+// Text from the terminal (a command-line argument) as the program's text;
+// undecodable bytes become "?".
+std::string FromConsole(std::string_view text);
 
 enum class ConsoleEvent {
     Interrupt, // Ctrl-C, a termination request or a closed terminal

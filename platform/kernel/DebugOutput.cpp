@@ -1,7 +1,5 @@
 #include "platform/kernel/DebugOutput.h"
 
-#include "platform/text/CodePage.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +25,7 @@ void OutputDebugStringA(const char* text)
     if (auto sink = g_capture.load())
         sink(text);
     if (StderrEnabled()) {
-        // The text is ANSI; the terminal reads UTF-8.
-        std::fputs(codepage::AnsiToUtf8(text).c_str(), stderr);
+        std::fputs(text, stderr);
         std::fflush(stderr);
     }
 }

@@ -36,7 +36,7 @@ using CurlShare = std::unique_ptr<CURLSH, CurlShareDeleter>;
 
 // curl_global_init, once per process, before the first handle is made.
 void CurlGlobalInit();
-// Appends lines (ASCII or ANSI bytes, no CR LF) to a header list; false when
+// Appends lines (ASCII or UTF-8 bytes, no CR LF) to a header list; false when
 // out of memory (the list is then left as it was).
 bool AppendHeader(CurlSlist& list, const char* line);
 // Lets easy use the process-wide cache of open connections and resolved

@@ -24,8 +24,9 @@
 //   within about a second.
 //
 // Texts: addresses as the callers hold them (a page's UTF-8 and
-// percent-encoded, a picture's ANSI and normally ASCII), the referer ANSI,
-// the reasons ANSI (GBK). Nothing here throws: failures come back as results.
+// percent-encoded, a picture's as the page gave it, normally ASCII), the
+// referer and the reasons UTF-8. Nothing here throws: failures come back as
+// results.
 #pragma once
 
 #include <chrono>
@@ -80,7 +81,7 @@ struct Result {
     std::uint32_t error = 0; // the network error code (NetErrors.h); 0 when none
     // The few words a status line appends for a failure ("HTTP 404",
     // "超时", ...: platform::FailureReason), or, when the file target failed,
-    // its file error's words (platform::DescribeFileError). ANSI.
+    // its file error's words (platform::DescribeFileError).
     std::string reason;
     std::string detail;   // curl's own words for a failed transfer (ASCII, for traces)
     std::string finalUrl; // the address of the last hop

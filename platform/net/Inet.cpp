@@ -1,6 +1,6 @@
-// InternetCrackUrlA: splits an ANSI address into scheme, user, password,
-// host, port, path and extra information. The searches for "@" are
-// double-byte aware ("@" can be the trail byte of a GBK character).
+// InternetCrackUrlA: splits an address into scheme, user, password, host,
+// port, path and extra information. The searches for "@" go by whole
+// characters.
 #include "platform/net/Inet.h"
 
 #include "platform/text/CodePage.h"

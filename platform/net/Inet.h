@@ -1,5 +1,5 @@
 // Splitting an address into its parts, as the system's code asks of the
-// internet functions. Addresses are ANSI (GBK) text.
+// internet functions. Addresses are UTF-8 text.
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
@@ -50,7 +50,7 @@ struct URL_COMPONENTS {
 // and ERROR_INTERNET_UNRECOGNIZED_SCHEME (NetErrors.h).
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 
-// Splits url (ANSI; length 0 = NUL-terminated). flags are ignored. Fails
+// Splits url (length 0 = NUL-terminated). flags are ignored. Fails
 // (FALSE, last error set) for an address without a scheme - a local path such
 // as "C:\dir\page.html" or "/tmp/page.html" - and for a network scheme
 // without "//" and host. Known schemes set nScheme 1..8; any other

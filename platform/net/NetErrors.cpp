@@ -4,8 +4,8 @@ namespace {
 
 struct ErrorText {
     std::uint32_t code;
-    const char* text;   // ANSI: the description the log lines carry
-    const char* reason; // ANSI: the few words a failed page's status line ends with
+    const char* text;   // the description the log lines carry
+    const char* reason; // the few words a failed page's status line ends with
 };
 constexpr ErrorText kErrorTexts[] = {
     {ERROR_INTERNET_TIMEOUT, "操作超时", "超时"},

@@ -3,7 +3,7 @@
 // it. Every download, a page or a picture, fails with one of these codes;
 // the one table of their texts is here.
 //
-// Texts are ANSI (GBK).
+// Texts are UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,10 @@ constexpr std::uint32_t ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
 constexpr std::uint32_t ERROR_HTTP_REPLY_TOO_LARGE = 12900;
 
 namespace platform {
-// The description of a network error code (ANSI); the internal-error text
+// The description of a network error code; the internal-error text
 // for a code without one of its own.
 const char* InternetErrorDescription(std::uint32_t error);
-// The few words (ANSI) a status line appends to say why a page or a picture
+// The few words a status line appends to say why a page or a picture
 // failed: "HTTP <status>" for a reply with an error status (400 and above,
 // error 0), else the short reason of the network error code ("超时",
 // "无法解析主机", "连接被拒绝", ...); empty when neither tells anything.

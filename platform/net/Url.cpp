@@ -121,7 +121,7 @@ U16 Encode(U16View s, EncodeSet set, bool gb18030 = false)
             ++i;
         }
         std::string bytes =
-            gb18030 && c > 0x7F ? codepage::WideToAnsi(one) : codepage::WideToUtf8(one);
+            gb18030 && c > 0x7F ? codepage::WideToGb18030(one) : codepage::WideToUtf8(one);
         for (unsigned char b : bytes) {
             out += u'%';
             out += hex[b >> 4];
@@ -533,14 +533,6 @@ std::optional<std::u16string> Url::Resolve(std::u16string_view base, std::u16str
     return Serialize(*url);
 }
 
-std::optional<std::string> Url::ResolveAnsi(std::string_view base, std::string_view reference)
-{
-    auto wide = Resolve(codepage::AnsiToWide(base), codepage::AnsiToWide(reference));
-    if (!wide)
-        return std::nullopt;
-    return codepage::WideToAnsi(*wide);
-}
-
 std::u16string Url::Scheme(std::u16string_view address)
 {
     std::size_t i = 0;
@@ -575,17 +567,16 @@ bool Url::IsWebAddress(std::u16string_view address)
 
 std::optional<std::string> Url::TaskAddress(std::string_view typed)
 {
-    // Blanks: ASCII white space and the ideographic space (GBK A1 A1) that
-    // a Chinese input method types.
+    // Blanks: ASCII white space and the ideographic space that a Chinese
+    // input method types.
+    static constexpr std::string_view kIdeographicSpace = "\u3000";
     auto blankAt = [&typed](std::size_t pos, std::size_t& length) {
-        unsigned char c = static_cast<unsigned char>(typed[pos]);
-        if (c <= 0x20) {
+        if (static_cast<unsigned char>(typed[pos]) <= 0x20) {
             length = 1;
             return true;
         }
-        if (c == 0xA1 && pos + 1 < typed.size() &&
-            static_cast<unsigned char>(typed[pos + 1]) == 0xA1) {
-            length = 2;
+        if (typed.compare(pos, kIdeographicSpace.size(), kIdeographicSpace) == 0) {
+            length = kIdeographicSpace.size();
             return true;
         }
         return false;
@@ -593,8 +584,7 @@ std::optional<std::string> Url::TaskAddress(std::string_view typed)
     std::size_t n = 0;
     while (!typed.empty() && blankAt(0, n))
         typed.remove_prefix(n);
-    // Trailing blanks, walked by characters so that a trail byte is never
-    // taken for one.
+    // Trailing blanks, walked by characters.
     std::size_t pos = 0, lastText = 0;
     while (pos < typed.size()) {
         std::size_t length = 0;
@@ -612,7 +602,7 @@ std::optional<std::string> Url::TaskAddress(std::string_view typed)
         return std::nullopt; // a local path
 
     std::string address(typed);
-    std::u16string wide = codepage::AnsiToWide(address);
+    std::u16string wide = codepage::Utf8ToWide(address);
     std::u16string scheme = Scheme(wide);
     if (!scheme.empty()) {
         std::size_t colon = wide.find(u':');

@@ -27,10 +27,6 @@ public:
     static std::optional<std::u16string> Resolve(std::u16string_view base,
                                                  std::u16string_view reference,
                                                  QueryEncoding query = QueryEncoding::Utf8);
-    // ANSI (GBK) in and out, for the page processor and the crawl; converts
-    // through UTF-16 so that GBK trail bytes are never taken for "\" or "|".
-    static std::optional<std::string> ResolveAnsi(std::string_view base,
-                                                  std::string_view reference);
     // The scheme of an absolute address, lower-cased; empty when there is
     // none. Read as a browser reads it: blanks in front are skipped, tabs and
     // line breaks inside do not count ("java\tscript:" is javascript:).
@@ -39,7 +35,7 @@ public:
     // addresses whose pages are ever loaded. Local paths, file:, ftp:,
     // javascript: and every other scheme are not.
     static bool IsWebAddress(std::u16string_view address);
-    // A task address as the user typed it (ANSI): blanks around it trimmed,
+    // A task address as the user typed it: blanks around it trimmed,
     // "http://" put in front of an address without a scheme, as browsers
     // do. nullopt when it is no usable http or https address: a local path,
     // another scheme (file:, ftp:, C:\...), no host.

@@ -1,14 +1,11 @@
-// ANSI strings (text in the ANSI code page, GBK) as the system's code uses
-// them: a value type over std::string with the platform's string
-// operations. Searches are double-byte aware.
+// The program's strings (UTF-8 text) as the system's code uses them: a
+// value type over std::string with the platform's string operations.
+// Searches go by whole UTF-8 characters.
 #pragma once
 
-// STRING LITERALS ARE ANSI: the build compiles every narrow literal into the
-// ANSI code page (-fexec-charset=GB18030 in CMakeLists.txt), so "共" or
-// "抓取第 %d 页: %s" in a source file is GBK text at run time, ready for
-// CString, comparisons with converted BSTRs and the output files. Never convert
-// a narrow literal "from UTF-8". For UTF-16 use u"..." literals; for Qt use
-// u"..." or convert ANSI with codepage::AnsiToWide.
+// Narrow literals are UTF-8 under every compiler (the sources are UTF-8):
+// "共" or "抓取第 %d 页: %s" is ready for CString, the files and the terminal
+// as it stands. UTF-16 is u"..." or codepage::Utf8ToWide.
 
 #include "platform/kernel/WinTypes.h"
 
@@ -77,7 +74,7 @@ public:
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* format, va_list args);
 
-    // Double-byte aware searches; byte positions, -1 when not found.
+    // Character-boundary searches; byte positions, -1 when not found.
     int Find(const char* needle, int start = 0) const;
     int Find(char c, int start = 0) const;
     int ReverseFind(char c) const;
@@ -89,7 +86,7 @@ public:
     CString Right(int count) const;
     // Deletes count bytes at index; returns the new length.
     int Delete(int index, int count = 1);
-    // Replaces whole characters only (double-byte aware); returns the count.
+    // Replaces whole characters only; returns the count.
     int Replace(char from, char to);
     int Replace(const char* from, const char* to);
 

@@ -63,7 +63,7 @@ private:
     iconv_t m_cd;
 };
 
-constexpr const char* kAnsi = "GB18030";
+constexpr const char* kGb18030 = "GB18030";
 constexpr const char* kWide = "UTF-16LE";
 
 std::string_view AsBytes(std::u16string_view w)
@@ -84,14 +84,9 @@ const std::string& Utf16Replacement()
     return r;
 }
 
-bool IsAnsiCodePage(UINT cp)
-{
-    return cp == CP_ACP || cp == CP_OEMCP || cp == CP_THREAD_ACP || cp == 936 || cp == 54936;
-}
-
-// The double-byte characters of the ANSI code page, in both directions,
+// The double-byte characters of GB18030 (GBK), in both directions,
 // taken once from the converter itself, so that the tables give exactly
-// what the converter gives. Pages and DOM texts are mostly ASCII and
+// what the converter gives. The forum's pages are mostly ASCII and
 // double-byte characters: these go through the tables, which costs a
 // fraction of a converter call per string. Anything else (a four-byte
 // GB18030 sequence, a byte that is no character, a lone surrogate, a
@@ -120,9 +115,9 @@ private:
 
     DoubleByteTables() : m_decode(126 * kRow, 0), m_encode(0x10000, 0)
     {
-        Iconv toWide(kWide, kAnsi);
-        Iconv toAnsi(kAnsi, kWide);
-        if (!toWide.ok() || !toAnsi.ok())
+        Iconv toWide(kWide, kGb18030);
+        Iconv toGb18030(kGb18030, kWide);
+        if (!toWide.ok() || !toGb18030.ok())
             return; // empty tables: every string takes the converter
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
             std::string row;
@@ -172,12 +167,12 @@ private:
             if (codeOf[c] != 0 && !twice[c])
                 candidates.push_back(static_cast<char16_t>(c));
         }
-        const std::string encoded = toAnsi.Convert(AsBytes(candidates), "?", 2);
+        const std::string encoded = toGb18030.Convert(AsBytes(candidates), "?", 2);
         std::size_t pos = 0;
         for (char16_t c : candidates) {
             if (pos >= encoded.size())
                 break;
-            const int n = codepage::CharLength(encoded, pos);
+            const int n = codepage::Gb18030CharLength(encoded, pos);
             if (n == 2) {
                 auto code =
                     static_cast<std::uint16_t>(static_cast<unsigned char>(encoded[pos]) << 8 |
@@ -193,23 +188,24 @@ private:
     std::vector<std::uint16_t> m_encode;
 };
 
-// ANSI to UTF-16 through the tables; false when the text needs the converter.
-bool TableAnsiToWide(std::string_view ansi, std::u16string& out)
+// GB18030 to UTF-16 through the tables; false when the text needs the
+// converter.
+bool TableGb18030ToWide(std::string_view gb18030, std::u16string& out)
 {
     out.clear();
-    out.reserve(ansi.size());
+    out.reserve(gb18030.size());
     const DoubleByteTables* tables = nullptr;
-    for (std::size_t i = 0; i < ansi.size(); ++i) {
-        const auto b = static_cast<unsigned char>(ansi[i]);
+    for (std::size_t i = 0; i < gb18030.size(); ++i) {
+        const auto b = static_cast<unsigned char>(gb18030[i]);
         if (b < 0x80) {
             out.push_back(b);
             continue;
         }
-        if (i + 1 >= ansi.size())
+        if (i + 1 >= gb18030.size())
             return false;
         if (tables == nullptr)
             tables = &DoubleByteTables::Get();
-        const char16_t c = tables->Decode(b, static_cast<unsigned char>(ansi[i + 1]));
+        const char16_t c = tables->Decode(b, static_cast<unsigned char>(gb18030[i + 1]));
         if (c == 0)
             return false;
         out.push_back(c);
@@ -218,8 +214,9 @@ bool TableAnsiToWide(std::string_view ansi, std::u16string& out)
     return true;
 }
 
-// UTF-16 to ANSI through the tables; false when the text needs the converter.
-bool TableWideToAnsi(std::u16string_view wide, std::string& out)
+// UTF-16 to GB18030 through the tables; false when the text needs the
+// converter.
+bool TableWideToGb18030(std::u16string_view wide, std::string& out)
 {
     out.clear();
     out.reserve(wide.size() * 2);
@@ -240,51 +237,51 @@ bool TableWideToAnsi(std::u16string_view wide, std::string& out)
     return true;
 }
 
+// UTF-8: how many bytes the sequence a lead byte starts wants (1 for ASCII
+// and for a byte that leads no sequence).
+int Utf8SequenceLength(unsigned char b)
+{
+    if (b >= 0xC2 && b <= 0xDF)
+        return 2;
+    if (b >= 0xE0 && b <= 0xEF)
+        return 3;
+    if (b >= 0xF0 && b <= 0xF4)
+        return 4;
+    return 1;
+}
+
+bool IsContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// True when a character starts at pos (as codepage::CharLength walks the
+// text): anything but a continuation byte that the lead byte before it
+// takes in. Decided by looking back at most three bytes.
+bool StartsCharacter(std::string_view s, std::size_t pos)
+{
+    if (pos >= s.size() || !IsContinuation(static_cast<unsigned char>(s[pos])))
+        return true;
+    for (std::size_t back = 1; back <= 3 && back <= pos; ++back) {
+        const auto b = static_cast<unsigned char>(s[pos - back]);
+        if (!IsContinuation(b))
+            return static_cast<std::size_t>(Utf8SequenceLength(b)) <= back;
+    }
+    return true; // a run of continuation bytes no lead takes in
+}
+
 } // namespace
 
 namespace codepage {
 
 int CharLength(std::string_view s, std::size_t pos)
 {
-    auto b = static_cast<unsigned char>(s[pos]);
-    std::size_t left = s.size() - pos;
-    if (b < 0x81 || b == 0xFF || left < 2)
-        return 1;
-    auto b2 = static_cast<unsigned char>(s[pos + 1]);
-    if (b2 >= 0x30 && b2 <= 0x39)
-        return static_cast<int>(std::min<std::size_t>(4, left));
-    return 2;
-}
-
-std::u16string AnsiToWide(std::string_view ansi)
-{
-    std::u16string tabled;
-    if (TableAnsiToWide(ansi, tabled))
-        return tabled;
-    thread_local Iconv cv(kWide, kAnsi);
-    return FromBytes(cv.Convert(ansi, Utf16Replacement(), 1));
-}
-
-std::string WideToAnsi(std::u16string_view wide)
-{
-    std::string tabled;
-    if (TableWideToAnsi(wide, tabled))
-        return tabled;
-    // GB18030 covers every code point; only lone surrogates fail.
-    thread_local Iconv cv(kAnsi, kWide);
-    return cv.Convert(AsBytes(wide), "?", 2);
-}
-
-std::string AnsiToUtf8(std::string_view ansi)
-{
-    thread_local Iconv cv("UTF-8", kAnsi);
-    return cv.Convert(ansi, "\xEF\xBF\xBD", 1);
-}
-
-std::string Utf8ToAnsi(std::string_view utf8)
-{
-    thread_local Iconv cv(kAnsi, "UTF-8");
-    return cv.Convert(utf8, "?", 1);
+    const int wanted = Utf8SequenceLength(static_cast<unsigned char>(s[pos]));
+    int n = 1;
+    while (n < wanted && pos + static_cast<std::size_t>(n) < s.size() &&
+           IsContinuation(static_cast<unsigned char>(s[pos + static_cast<std::size_t>(n)])))
+        ++n;
+    return n;
 }
 
 std::u16string Utf8ToWide(std::string_view utf8)
@@ -297,6 +294,49 @@ std::string WideToUtf8(std::u16string_view wide)
 {
     thread_local Iconv cv("UTF-8", kWide);
     return cv.Convert(AsBytes(wide), "\xEF\xBF\xBD", 2);
+}
+
+int Gb18030CharLength(std::string_view s, std::size_t pos)
+{
+    auto b = static_cast<unsigned char>(s[pos]);
+    std::size_t left = s.size() - pos;
+    if (b < 0x81 || b == 0xFF || left < 2)
+        return 1;
+    auto b2 = static_cast<unsigned char>(s[pos + 1]);
+    if (b2 >= 0x30 && b2 <= 0x39)
+        return static_cast<int>(std::min<std::size_t>(4, left));
+    return 2;
+}
+
+std::u16string Gb18030ToWide(std::string_view gb18030)
+{
+    std::u16string tabled;
+    if (TableGb18030ToWide(gb18030, tabled))
+        return tabled;
+    thread_local Iconv cv(kWide, kGb18030);
+    return FromBytes(cv.Convert(gb18030, Utf16Replacement(), 1));
+}
+
+std::string WideToGb18030(std::u16string_view wide)
+{
+    std::string tabled;
+    if (TableWideToGb18030(wide, tabled))
+        return tabled;
+    // GB18030 covers every code point; only lone surrogates fail.
+    thread_local Iconv cv(kGb18030, kWide);
+    return cv.Convert(AsBytes(wide), "?", 2);
+}
+
+std::string Gb18030ToUtf8(std::string_view gb18030)
+{
+    thread_local Iconv cv("UTF-8", kGb18030);
+    return cv.Convert(gb18030, "\xEF\xBF\xBD", 1);
+}
+
+std::string Utf8ToGb18030(std::string_view utf8)
+{
+    thread_local Iconv cv(kGb18030, "UTF-8");
+    return cv.Convert(utf8, "?", 1);
 }
 
 bool IsValidUtf8(std::string_view bytes)
@@ -356,7 +396,7 @@ bool DecodeCharset(std::string_view bytes, std::string_view label, std::u16strin
     if (name == "gb2312" || name == "gbk" || name == "gb18030" || name == "x-gbk" ||
         name == "cp936" || name == "windows-936" || name == "euc-cn" || name == "csgb2312" ||
         name == "chinese" || name == "iso-ir-58") {
-        out = AnsiToWide(bytes);
+        out = Gb18030ToWide(bytes);
         return true;
     }
     if (name == "utf-8" || name == "utf8" || name == "unicode-1-1-utf-8") {
@@ -376,17 +416,12 @@ int Find(std::string_view s, std::string_view needle, int start)
 {
     if (start < 0 || static_cast<std::size_t>(start) > s.size())
         return -1;
-    std::size_t pos = 0;
-    // Walk character boundaries from the start of the text, so a match can
-    // never begin inside a multi-byte character.
-    while (pos < static_cast<std::size_t>(start))
-        pos += static_cast<std::size_t>(CharLength(s, pos));
-    if (needle.empty())
-        return static_cast<int>(pos);
-    while (pos + needle.size() <= s.size()) {
-        if (s.compare(pos, needle.size(), needle) == 0)
+    std::size_t pos = static_cast<std::size_t>(start);
+    while (!StartsCharacter(s, pos))
+        ++pos;
+    for (pos = s.find(needle, pos); pos != std::string_view::npos; pos = s.find(needle, pos + 1)) {
+        if (StartsCharacter(s, pos))
             return static_cast<int>(pos);
-        pos += static_cast<std::size_t>(CharLength(s, pos));
     }
     return -1;
 }
@@ -398,83 +433,24 @@ int FindChar(std::string_view s, char c, int start)
 
 int ReverseFindChar(std::string_view s, char c)
 {
-    int found = -1;
-    for (std::size_t pos = 0; pos < s.size(); pos += static_cast<std::size_t>(CharLength(s, pos))) {
-        if (s[pos] == c)
-            found = static_cast<int>(pos);
+    for (std::size_t pos = s.rfind(c); pos != std::string_view::npos;
+         pos = pos == 0 ? std::string_view::npos : s.rfind(c, pos - 1)) {
+        if (StartsCharacter(s, pos))
+            return static_cast<int>(pos);
     }
-    return found;
+    return -1;
 }
 
 int FindOneOf(std::string_view s, std::string_view chars, int start)
 {
     if (start < 0)
         return -1;
-    std::size_t pos = 0;
-    while (pos < static_cast<std::size_t>(start) && pos < s.size())
-        pos += static_cast<std::size_t>(CharLength(s, pos));
-    for (; pos < s.size(); pos += static_cast<std::size_t>(CharLength(s, pos))) {
-        if (CharLength(s, pos) == 1 && chars.find(s[pos]) != std::string_view::npos)
+    for (std::size_t pos = s.find_first_of(chars, static_cast<std::size_t>(start));
+         pos != std::string_view::npos; pos = s.find_first_of(chars, pos + 1)) {
+        if (StartsCharacter(s, pos) && CharLength(s, pos) == 1)
             return static_cast<int>(pos);
     }
     return -1;
 }
 
 } // namespace codepage
-
-BOOL IsDBCSLeadByte(BYTE b)
-{
-    return b >= 0x81 && b <= 0xFE;
-}
-
-int MultiByteToWideChar(UINT codePage, DWORD, const char* src, int srcLen, WCHAR* dst, int dstLen)
-{
-    if (src == nullptr || dstLen < 0 || srcLen < -1 || srcLen == 0)
-        return 0;
-    std::string_view in = srcLen == -1 ? std::string_view(src, std::strlen(src) + 1)
-                                       : std::string_view(src, static_cast<std::size_t>(srcLen));
-    std::u16string w;
-    if (IsAnsiCodePage(codePage))
-        w = codepage::AnsiToWide(in);
-    else if (codePage == CP_UTF8)
-        w = codepage::Utf8ToWide(in);
-    else
-        return 0;
-    if (dstLen == 0)
-        return static_cast<int>(w.size());
-    if (dst == nullptr || w.size() > static_cast<std::size_t>(dstLen))
-        return 0;
-    std::copy(w.begin(), w.end(), dst);
-    return static_cast<int>(w.size());
-}
-
-int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* src, int srcLen, char* dst, int dstLen,
-                        const char*, BOOL* usedDefault)
-{
-    if (usedDefault)
-        *usedDefault = FALSE;
-    if (src == nullptr || dstLen < 0 || srcLen < -1 || srcLen == 0)
-        return 0;
-    std::size_t n = 0;
-    if (srcLen == -1) {
-        while (src[n] != 0)
-            ++n;
-        ++n;
-    } else {
-        n = static_cast<std::size_t>(srcLen);
-    }
-    std::u16string_view in(src, n);
-    std::string a;
-    if (IsAnsiCodePage(codePage))
-        a = codepage::WideToAnsi(in);
-    else if (codePage == CP_UTF8)
-        a = codepage::WideToUtf8(in);
-    else
-        return 0;
-    if (dstLen == 0)
-        return static_cast<int>(a.size());
-    if (dst == nullptr || a.size() > static_cast<std::size_t>(dstLen))
-        return 0;
-    std::memcpy(dst, a.data(), a.size());
-    return static_cast<int>(a.size());
-}

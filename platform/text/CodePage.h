@@ -1,50 +1,57 @@
-// The ANSI code page (GBK, encoded as GB18030 so that no character is ever
-// lost) and conversions between it, UTF-16 and UTF-8, all over glibc iconv.
-// Searches for characters inside ANSI text go by whole characters, so the
-// trail byte of a double-byte character (or any byte of a four-byte
-// GB18030 sequence) never matches.
+// Text encodings and the conversions between them, over glibc iconv.
+//
+// The program's own text is UTF-8: narrow string literals (the sources are
+// UTF-8 and every compiler keeps them so), CString and std::string. The DOM
+// speaks UTF-16 (u"..." literals). GB18030, which holds GBK as its one- and
+// two-byte part and encodes every other character in four bytes, lives only
+// at the edges: the forum's pages, the query of a GBK page's links, a
+// config.ini of an older version, and the forum's byte rules
+// (core/forum/GbkRules). Searches for characters inside the program's text go
+// by whole UTF-8 characters.
 #pragma once
 
-// STRING LITERALS ARE ANSI: the build compiles every narrow literal into the
-// ANSI code page (-fexec-charset=GB18030 in CMakeLists.txt), so "共" or
-// "抓取第 %d 页: %s" in a source file is GBK text at run time, ready for
-// CString, comparisons with converted BSTRs and the output files. Never convert
-// a narrow literal "from UTF-8". For UTF-16 use u"..." literals; for Qt use
-// u"..." or convert ANSI with codepage::AnsiToWide.
-
-#include "platform/kernel/WinTypes.h"
-
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-constexpr UINT CP_ACP = 0;
-constexpr UINT CP_OEMCP = 1;
-constexpr UINT CP_THREAD_ACP = 3;
-constexpr UINT CP_UTF8 = 65001;
-
-// Same contract as the platform's: srcLen -1 means NUL-terminated (the NUL is
-// converted and counted); dstLen 0 asks for the size needed; the result is
-// the number of units written, 0 on failure (buffer too small, bad code page).
-int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLen, WCHAR* dst,
-                        int dstLen);
-int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* src, int srcLen, char* dst,
-                        int dstLen, const char* defaultChar, BOOL* usedDefault);
-BOOL IsDBCSLeadByte(BYTE b);
-
 namespace codepage {
 
-// Length in bytes of the ANSI character that starts at s[pos] (1, 2 or 4);
-// a truncated sequence at the end of the text counts as what is left.
+// ---- The program's text: UTF-8 -------------------------------------------
+
+// Length in bytes of the UTF-8 character that starts at s[pos]: its lead
+// byte and the continuation bytes that follow as that lead asks for. A byte
+// that starts no character (a stray continuation byte, a lead byte whose
+// sequence is cut short) counts as one, so a search never swallows the ASCII
+// that follows it.
 int CharLength(std::string_view s, std::size_t pos);
 
-std::u16string AnsiToWide(std::string_view ansi);
-std::string WideToAnsi(std::u16string_view wide);
-std::string AnsiToUtf8(std::string_view ansi);
-// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(std::string_view bytes);
-std::string Utf8ToAnsi(std::string_view utf8);
+// Undecodable bytes become U+FFFD; a lone surrogate becomes U+FFFD.
 std::u16string Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::u16string_view wide);
+// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
+// Character-boundary searches in UTF-8 text: the match must start where a
+// character starts (see CharLength). They return the byte position or -1.
+int Find(std::string_view s, std::string_view needle, int start = 0);
+int FindChar(std::string_view s, char c, int start = 0);
+int ReverseFindChar(std::string_view s, char c);
+int FindOneOf(std::string_view s, std::string_view chars, int start = 0);
+
+// ---- GB18030 (GBK): the forum's pages and older files ----------------------
+
+// Length in bytes of the GB18030 character that starts at s[pos] (1, 2 or
+// 4); a truncated sequence at the end of the text counts as what is left.
+int Gb18030CharLength(std::string_view s, std::size_t pos);
+
+// Undecodable bytes become U+FFFD; a lone surrogate becomes "?".
+std::u16string Gb18030ToWide(std::string_view gb18030);
+std::string WideToGb18030(std::u16string_view wide);
+// Undecodable bytes become U+FFFD; what is no UTF-8 becomes "?".
+std::string Gb18030ToUtf8(std::string_view gb18030);
+std::string Utf8ToGb18030(std::string_view utf8);
+
+// ---- Any charset ------------------------------------------------------------
 
 // Decodes bytes in a named charset (as a web page declares it) to UTF-16.
 // gb2312, gbk and gb18030 labels decode as GB18030. Returns false for an
@@ -55,12 +62,5 @@ bool DecodeCharset(std::string_view bytes, std::string_view charsetLabel, std::u
 // that cannot be converted becomes "?" and is skipped by one byte. False
 // when either charset is unknown.
 bool ConvertCharset(std::string_view in, const char* to, const char* from, std::string& out);
-
-// Double-byte aware searches in ANSI text: the match must start on a
-// character boundary. They return the byte position or -1.
-int Find(std::string_view s, std::string_view needle, int start = 0);
-int FindChar(std::string_view s, char c, int start = 0);
-int ReverseFindChar(std::string_view s, char c);
-int FindOneOf(std::string_view s, std::string_view chars, int start = 0);
 
 } // namespace codepage

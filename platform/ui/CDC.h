@@ -1,5 +1,5 @@
 // A device context for owner drawing: the few drawing calls the system's
-// list boxes make. Texts are ANSI (GBK); colours are COLORREF values. A CDC
+// list boxes make. Texts are UTF-8; colours are COLORREF values. A CDC
 // exists only while its window is being painted (see DRAWITEMSTRUCT::hDC).
 #pragma once
 

@@ -27,7 +27,7 @@ public:
     bool m_bEditLastControl = false;
 };
 
-// Text of edit id <-> value (ANSI).
+// Text of edit id <-> value.
 void DDX_Text(CDataExchange* pDX, int id, CString& value);
 // Text of edit id <-> number. Saving refuses text that is not a whole number
 // in the range of int with "Please enter an integer.".

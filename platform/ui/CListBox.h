@@ -1,5 +1,5 @@
 // A list box control. The wrappers send the list-box messages (texts are
-// ANSI); an owner-drawn list box calls DrawItem for every line it shows.
+// UTF-8); an owner-drawn list box calls DrawItem for every line it shows.
 #pragma once
 
 #include "platform/ui/CWnd.h"

@@ -12,7 +12,7 @@ class CWnd;
 
 class CWinApp : public CCmdTarget {
 public:
-    // appName (ANSI) is the caption of the framework's own message boxes.
+    // appName is the caption of the framework's own message boxes.
     explicit CWinApp(const char* appName = nullptr);
     ~CWinApp() override;
 

@@ -1,7 +1,7 @@
 // A window object of the dialog framework. It is attached to a window (a
 // dialog or one of its controls, built from a dialog template) through
 // m_hWnd; the window itself belongs to the user-interface thread. Texts are
-// ANSI (GBK) on this side and are converted only inside platform/ui.
+// UTF-8 on this side and are converted only inside platform/ui.
 //
 // Window operations may be called from another thread: each of them is then
 // carried out on the user-interface thread and the caller waits for it.

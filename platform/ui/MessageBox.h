@@ -1,4 +1,4 @@
-// Message boxes. Text and caption are ANSI (GBK); the result is the id of the
+// Message boxes. Text and caption are UTF-8; the result is the id of the
 // button pressed (IDOK, IDCANCEL, IDYES, IDNO). A box is shown on the
 // user-interface thread, modal to its owner, and returns when it is closed.
 #pragma once
@@ -14,7 +14,7 @@ int AfxMessageBox(const char* text, UINT type = MB_OK);
 
 namespace platform::ui {
 
-// One message box as it would have been shown (ANSI texts).
+// One message box as it would have been shown.
 struct MessageBoxCall {
     HWND owner;
     std::string text;

@@ -1,6 +1,6 @@
 // The shell functions the dialogs use: the folder browser and opening a
-// folder in the desktop's file manager. Paths are ANSI with '/' on this side;
-// the toolkit sees POSIX UTF-8 paths.
+// folder in the desktop's file manager. Paths are UTF-8 with '/', on this
+// side as the toolkit sees them.
 #pragma once
 
 #include "platform/ui/UiTypes.h"
@@ -19,12 +19,12 @@ struct BROWSEINFOA {
     HWND hwndOwner;
     LPITEMIDLIST pidlRoot;
     char* pszDisplayName;
-    const char* lpszTitle; // ANSI
+    const char* lpszTitle;
     UINT ulFlags;
     BFFCALLBACK lpfn;
     LPARAM lParam;
     int iImage;
-    // Our addition: the folder the chooser opens at (ANSI), in place of the
+    // Our addition: the folder the chooser opens at, in place of the
     // callback and selection message the platform uses for it.
     const char* lpszStartFolder;
 };
@@ -33,7 +33,7 @@ constexpr UINT BIF_RETURNFSANCESTORS = 0x0008;
 
 // Lets the user choose a folder; null when the user cancelled.
 LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info);
-// The item's path (ANSI, '/', no trailing '/' except at the root) into a buffer of MAX_PATH bytes;
+// The item's path ('/', no trailing '/' except at the root) into a buffer of MAX_PATH bytes;
 // FALSE and "" when there is none or it does not fit.
 BOOL SHGetPathFromIDListA(LPITEMIDLIST item, char* path);
 void ILFree(LPITEMIDLIST item);
@@ -45,9 +45,8 @@ HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, con
                         const char* directory, int show);
 
 namespace platform::ui {
-// Tests answer the folder browser: the hook gets the title (ANSI) and the
-// folder it opens at (POSIX UTF-8, "" for none) and gives the chosen folder as
-// a POSIX UTF-8 path, or nothing for cancel.
+// Tests answer the folder browser: the hook gets the title and the folder it
+// opens at ("" for none) and gives the chosen folder, or nothing for cancel.
 using FolderBrowserHook =
     std::function<std::optional<std::string>(const std::string& title, const std::string& start)>;
 void SetFolderBrowserHook(FolderBrowserHook hook);

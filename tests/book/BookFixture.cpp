@@ -4,17 +4,12 @@
 
 namespace fs = std::filesystem;
 
-std::string U8(std::u8string_view text)
-{
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 BookFixture::BookFixture(const std::string& variant)
 {
     const fs::path pages = fs::path(SKARROW_TEST_FIXTURES) / "parse" / "expected" / variant;
-    const std::string stem = U8(u8"江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区");
-    thread.title = U8(u8"江南旧梦：外婆的小镇");
-    thread.starter = U8(u8"听雨轩");
+    const std::string stem = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
+    thread.title = "江南旧梦：外婆的小镇";
+    thread.starter = "听雨轩";
     thread.address = "http://www.ombrel.example/post-free-1000-1.shtml";
     thread.folder = dir.path().string();
     thread.stem = stem;

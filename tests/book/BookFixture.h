@@ -9,9 +9,6 @@
 
 #include <string>
 
-// UTF-8 text from a u8"" literal (narrow literals of this build are ANSI).
-std::string U8(std::u8string_view text);
-
 class BookFixture {
 public:
     // variant: "html", "onlylz-from-1" or "text".

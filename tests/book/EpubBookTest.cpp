@@ -76,9 +76,8 @@ TEST(EpubBook, WholeThreadGivesOneChapterPerPageWithItsPostsAndPicture)
     EXPECT_NE(book.zip.Read("META-INF/container.xml").value_or("").find("EPUB/package.opf"),
               std::string::npos);
 
-    EXPECT_NE(book.package.find(U8(u8"<dc:title>江南旧梦：外婆的小镇</dc:title>")),
-              std::string::npos);
-    EXPECT_NE(book.package.find(U8(u8"<dc:creator>听雨轩</dc:creator>")), std::string::npos);
+    EXPECT_NE(book.package.find("<dc:title>江南旧梦：外婆的小镇</dc:title>"), std::string::npos);
+    EXPECT_NE(book.package.find("<dc:creator>听雨轩</dc:creator>"), std::string::npos);
     EXPECT_NE(book.package.find("<dc:language>zh</dc:language>"), std::string::npos);
     EXPECT_TRUE(std::regex_search(
         book.package, std::regex("<dc:identifier id=\"book-id\">urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-"
@@ -91,20 +90,19 @@ TEST(EpubBook, WholeThreadGivesOneChapterPerPageWithItsPostsAndPicture)
 
     ASSERT_EQ(book.chapters.size(), 3u);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_NE(book.nav.find("<a href=\"chapter-" + std::to_string(i) + ".xhtml\">" +
-                                U8(u8"第 ") + std::to_string(i) + U8(u8" 页") + "</a>"),
+        EXPECT_NE(book.nav.find("<a href=\"chapter-" + std::to_string(i) + ".xhtml\">" + "第 " +
+                                std::to_string(i) + " 页" + "</a>"),
                   std::string::npos)
             << book.nav;
     }
     // Page 2 of the fixture: three posts, the starter's with the picture.
     const std::string& page2 = book.chapters[1];
     EXPECT_EQ(Count(page2, "<p class=\"author\">"), 3) << page2;
-    EXPECT_NE(page2.find(U8(u8"作者：听雨轩 回复日期：2010-11-02 20:30:41")), std::string::npos)
-        << page2;
-    EXPECT_NE(page2.find(U8(u8"太平桥")), std::string::npos);
+    EXPECT_NE(page2.find("作者：听雨轩 回复日期：2010-11-02 20:30:41"), std::string::npos) << page2;
+    EXPECT_NE(page2.find("太平桥"), std::string::npos);
     EXPECT_NE(page2.find("<img src=\"images/1.png\" alt=\"\"/>"), std::string::npos) << page2;
-    EXPECT_EQ(page2.find(U8(u8"回复此发言")), std::string::npos) << page2;
-    EXPECT_EQ(page2.find(U8(u8"由@Skarrow@抓取")), std::string::npos) << page2;
+    EXPECT_EQ(page2.find("回复此发言"), std::string::npos) << page2;
+    EXPECT_EQ(page2.find("由@Skarrow@抓取"), std::string::npos) << page2;
     EXPECT_EQ(book.zip.Read("EPUB/images/1.png").value_or(""),
               ReadFileBytes(fixture.dir / "image" / "bridge.png"));
 
@@ -152,7 +150,7 @@ TEST(EpubBook, OnlyStarterThreadKeepsOnlyTheStartersPosts)
     for (int i = 0; i < 3; ++i) {
         const std::string& chapter = book.chapters[i];
         EXPECT_EQ(Count(chapter, "<p class=\"author\">"), starterPosts[i]) << chapter;
-        EXPECT_EQ(Count(chapter, U8(u8"作者：听雨轩")), starterPosts[i]) << chapter;
+        EXPECT_EQ(Count(chapter, "作者：听雨轩"), starterPosts[i]) << chapter;
     }
     EXPECT_NE(book.chapters[1].find("images/1.png"), std::string::npos);
 }
@@ -167,8 +165,7 @@ TEST(EpubBook, TextThreadGivesParagraphsAndAuthorLines)
     Open(path, book);
     ASSERT_EQ(book.chapters.size(), 3u);
     EXPECT_EQ(Count(book.chapters[1], "<p class=\"author\">"), 3) << book.chapters[1];
-    EXPECT_NE(book.chapters[1].find(U8(u8"<p>　　接着讲。")), std::string::npos)
-        << book.chapters[1];
+    EXPECT_NE(book.chapters[1].find("<p>　　接着讲。"), std::string::npos) << book.chapters[1];
     EXPECT_EQ(book.chapters[1].find("====="), std::string::npos);
 }
 
@@ -192,15 +189,13 @@ TEST(EpubBook, UntidyPostsBecomeValidXhtmlAndOnlyPicturesInsideTheFolderAreTaken
          {"alert", "evil", "onclick", "style=", "<script", "<iframe", "passwd", "/etc/hostname",
           "<font", "<center", "<input", "<svg", "id=\"p1\"", "javascript:", "name=\"anchor\""})
         EXPECT_EQ(messy.find(gone), std::string::npos) << gone << "\n" << messy;
-    EXPECT_NE(messy.find("<a href=\"http://example.com/remote.jpg\">[" + U8(u8"图片") + "]</a>"),
-              std::string::npos)
+    EXPECT_NE(messy.find("<a href=\"http://example.com/remote.jpg\">[图片]</a>"), std::string::npos)
         << messy;
     EXPECT_NE(messy.find("&amp;b=2"), std::string::npos);
-    EXPECT_NE(messy.find(U8(u8"不换行\u00a0空格控制字符 &lt;尖括号&gt;")), std::string::npos)
-        << messy;
+    EXPECT_NE(messy.find("不换行\u00a0空格控制字符 &lt;尖括号&gt;"), std::string::npos) << messy;
     EXPECT_EQ(Count(messy, "<p class=\"author\">"), 2);
-    EXPECT_EQ(messy.find(U8(u8"由@Skarrow@抓取")), std::string::npos);
-    EXPECT_EQ(messy.find(U8(u8"首页")), std::string::npos) << "our navigation bar is left out";
+    EXPECT_EQ(messy.find("由@Skarrow@抓取"), std::string::npos);
+    EXPECT_EQ(messy.find("首页"), std::string::npos) << "our navigation bar is left out";
     ExpectEpubcheckClean(path);
 }
 

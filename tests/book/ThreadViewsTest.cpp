@@ -98,10 +98,10 @@ TEST(ThreadViews, ViewNamesAreShortenedAndKeepClearOfOtherThreadsPages)
 {
     book::SavedThread thread;
     for (int i = 0; i < 90; ++i)
-        thread.stem += U8(u8"长");
+        thread.stem += "长";
     const std::pair<std::string, std::string> views[] = {
-        {thread.IndexFile(), U8(u8"_目录.html")},
-        {thread.FullTextFile(), U8(u8"_全文.txt")},
+        {thread.IndexFile(), "_目录.html"},
+        {thread.FullTextFile(), "_全文.txt"},
         {thread.BookFile(), ".epub"},
     };
     for (const auto& [name, tail] : views) {
@@ -113,11 +113,11 @@ TEST(ThreadViews, ViewNamesAreShortenedAndKeepClearOfOtherThreadsPages)
 
     // Names that are pages of other threads in the folder are passed over.
     thread.stem = "T";
-    const std::set<std::string> others = {U8(u8"T_目录.html"), U8(u8"T_目录 (2).html"),
-                                          U8(u8"T_全文.html"), "T_2.html"};
+    const std::set<std::string> others = {"T_目录.html", "T_目录 (2).html", "T_全文.html",
+                                          "T_2.html"};
     thread.isOthersPage = [&](const std::string& name) { return others.count(name) != 0; };
-    EXPECT_EQ(thread.IndexFile(), U8(u8"T_目录 (3).html"));
-    EXPECT_EQ(thread.FullTextFile(), U8(u8"T_全文.txt"));
+    EXPECT_EQ(thread.IndexFile(), "T_目录 (3).html");
+    EXPECT_EQ(thread.FullTextFile(), "T_全文.txt");
     EXPECT_EQ(thread.BookFile(), "T.epub");
 }
 
@@ -141,17 +141,17 @@ TEST(ThreadViews, IndexListsEveryPageWithDateAndAuthors)
 {
     BookFixture fixture("html");
     fixture.thread.pages[2].firstPostDate = "2010-11-03 09:00:00";
-    fixture.thread.pages[2].authors = {"<b>", U8(u8"路人")};
+    fixture.thread.pages[2].authors = {"<b>", "路人"};
     std::string error;
     ASSERT_TRUE(book::ThreadIndex::Write(fixture.thread, error)) << error;
     const std::string index = ReadFileBytes(fixture.dir / fixture.thread.IndexFile());
     EXPECT_NE(index.find("<meta charset=\"utf-8\">"), std::string::npos);
-    EXPECT_NE(index.find(U8(u8"<h1>江南旧梦：外婆的小镇</h1>")), std::string::npos);
+    EXPECT_NE(index.find("<h1>江南旧梦：外婆的小镇</h1>"), std::string::npos);
     // Pages 1 and 2 as read from their files, page 3 as the crawl noted it.
     const std::string rows[] = {
-        U8(u8"第 1 页</a></td><td>2010-11-01 20:05:12</td><td>听雨轩、雨巷</td>"),
-        U8(u8"第 2 页</a></td><td>2010-11-02 08:02:00</td><td>雨巷、听雨轩、路过的猫</td>"),
-        U8(u8"第 3 页</a></td><td>2010-11-03 09:00:00</td><td>&lt;b&gt;、路人</td>"),
+        "第 1 页</a></td><td>2010-11-01 20:05:12</td><td>听雨轩、雨巷</td>",
+        "第 2 页</a></td><td>2010-11-02 08:02:00</td><td>雨巷、听雨轩、路过的猫</td>",
+        "第 3 页</a></td><td>2010-11-03 09:00:00</td><td>&lt;b&gt;、路人</td>",
     };
     for (const std::string& row : rows)
         EXPECT_NE(index.find(row), std::string::npos) << row << "\n" << index;
@@ -180,7 +180,7 @@ TEST(ThreadViews, IndexLinksTheThreadOnlyByAWebAddress)
         SCOPED_TRACE(c.address);
         fixture.thread.address = c.address;
         const std::string index = book::ThreadIndex::Render(fixture.thread);
-        const std::string link = U8(u8"\">原帖</a>");
+        const std::string link = "\">原帖</a>";
         EXPECT_EQ(index.find(link) != std::string::npos, c.linked) << index;
         EXPECT_EQ(index.find("script:"), std::string::npos);
         EXPECT_EQ(index.find("file:"), std::string::npos);
@@ -194,15 +194,15 @@ TEST(ThreadViews, WholeTextHoldsThePagesInOrderUnderHeadings)
     ASSERT_TRUE(book::ThreadFullText::Write(fixture.thread, error)) << error;
     const std::string text = ReadFileBytes(fixture.dir / fixture.thread.FullTextFile());
     EXPECT_EQ(text.find('\r'), std::string::npos);
-    EXPECT_EQ(text.rfind(U8(u8"江南旧梦：外婆的小镇\n楼主：听雨轩\nhttp://"), 0), 0u) << text;
+    EXPECT_EQ(text.rfind("江南旧梦：外婆的小镇\n楼主：听雨轩\nhttp://", 0), 0u) << text;
     std::size_t last = 0;
     for (int n = 1; n <= 3; ++n) {
-        const std::size_t at = text.find(U8(u8"\n【第 ") + std::to_string(n) + U8(u8" 页】\n"));
+        const std::size_t at = text.find("\n【第 " + std::to_string(n) + " 页】\n");
         ASSERT_NE(at, std::string::npos) << n;
         EXPECT_GT(at, last);
         last = at;
     }
-    EXPECT_NE(text.find(U8(u8"桥头有一家茶馆")), std::string::npos);
+    EXPECT_NE(text.find("桥头有一家茶馆"), std::string::npos);
     int closing = 0;
     for (std::size_t at = text.find("@Skarrow@"); at != std::string::npos;
          at = text.find("@Skarrow@", at + 1))
@@ -285,7 +285,7 @@ TEST(ThreadViews, PagesAndPicturesThatAreNoRegularFilesAreNeitherReadNorWrittenT
         std::string error;
         EXPECT_FALSE(book::PageNavBar::Relink(fixture.thread, error));
         EXPECT_NE(error.find(fixture.thread.pages[1].file), std::string::npos) << error;
-        EXPECT_NE(error.find(U8(u8"不是普通文件")), std::string::npos) << error;
+        EXPECT_NE(error.find("不是普通文件"), std::string::npos) << error;
         // The other pages are relinked all the same; the planted name and the
         // private file are as they were.
         EXPECT_FALSE(Bar(ReadFileBytes(fixture.dir / fixture.thread.pages[0].file)).empty());

@@ -5,6 +5,7 @@
 #include "book/XmlText.h"
 #include "platform/dom/DomBuilder.h"
 #include "platform/text/CodePage.h"
+#include "support/GbkText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +57,9 @@ TEST(XhtmlConverter, KeepsWhatIsValidAndReshapesTheRest)
         {u"<img src='image/ok.png' alt=' a  b ' width=9>",
          "<img src=\"images/1.png\" alt=\"a b\"/>"},
         {u"<img src='http://e.x/p.jpg'><img src='../x.png'>",
-         "<a href=\"http://e.x/p.jpg\">[\xe5\x9b\xbe\xe7\x89\x87]</a>[\xe5\x9b\xbe\xe7\x89\x87]"},
+         "<a href=\"http://e.x/p.jpg\">[图片]</a>[图片]"},
         {u"<a href='http://e.x/'><img src='http://e.x/p.jpg'></a>",
-         "<a href=\"http://e.x/\">[\xe5\x9b\xbe\xe7\x89\x87]</a>"},
+         "<a href=\"http://e.x/\">[图片]</a>"},
         {u"x&nbsp;y\u0001z<\"&>", "x\xc2\xa0y\xef\xbf\xbdz&lt;&quot;&amp;&gt;"},
         {u"<!-- a -- b --><b title='t\"'>x</b>", "<b title=\"t&quot;\">x</b>"},
         {u"<dl><p>p</p><dt>t</dt></dl><dd>d</dd>", "<div><p>p</p><div>t</div></div><div>d</div>"},
@@ -99,13 +100,11 @@ TEST(SavedPageReader, ReadsAuthorAndDateOfAnAuthorLine)
     }
 }
 
-TEST(SavedPageReader, ReadsPagesSavedInUtf8AndInTheAnsiCodePageAlike)
+TEST(SavedPageReader, ReadsPagesSavedInUtf8AndInGbkAlike)
 {
     TempDir dir;
-    const std::string line =
-        "\xe4\xbd\x9c\xe8\x80\x85\xef\xbc\x9a\xe9\x9b\xa8\xe5\xb7\xb7"
-        "\xe3\x80\x80\xe5\x9b\x9e\xe5\xa4\x8d\xe6\x97\xa5\xe6\x9c\x9f\xef\xbc\x9a"
-        "2010-11-02 08:02:00"; // 作者：雨巷　回复日期：2010-11-02 08:02:00
+    // Older versions saved pages and texts in GBK.
+    const std::string line = "作者：雨巷　回复日期：2010-11-02 08:02:00";
     const std::string html = "<html><body><div class=\"pagewrap\"><table width=\"100%\"><tr><td>" +
                              line +
                              "</td></tr></table><div class=\"post\">x</div></div></body></html>";
@@ -115,9 +114,9 @@ TEST(SavedPageReader, ReadsPagesSavedInUtf8AndInTheAnsiCodePageAlike)
         bool text;
     } files[] = {
         {"utf8.html", html, false},
-        {"ansi.html", codepage::Utf8ToAnsi(html), false},
+        {"gbk.html", Gbk(html), false},
         {"bom.txt", "\xef\xbb\xbf" + line + "\r\n", true},
-        {"ansi.txt", codepage::Utf8ToAnsi(line) + "\r\n", true},
+        {"gbk.txt", Gbk(line) + "\r\n", true},
     };
     for (const File& f : files) {
         WriteFileBytes(dir / f.name, f.bytes);

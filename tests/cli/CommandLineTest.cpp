@@ -35,9 +35,9 @@ using Kind = FixtureForum::PictureKind;
 
 struct RunResult {
     int exitStatus = -1;
-    std::vector<std::string> texts; // status texts, ANSI, without the time stamp
+    std::vector<std::string> texts; // status texts without the time stamp
     std::vector<std::string> raw;   // lines as printed (UTF-8)
-    // The closing summary (ANSI), kept out of texts; its place, just
+    // The closing summary, kept out of texts; its place, just
     // before "抓取线程停止", is checked.
     std::string summary;
     size_t summaryAt = 0;
@@ -47,19 +47,18 @@ struct RunResult {
 // "2011-03-15 09:05:07" + four blanks + text.
 const std::regex kStatusLine(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})    (.*)$)");
 
-std::string Readable(const std::vector<std::string>& ansiLines)
+std::string Readable(const std::vector<std::string>& lines)
 {
     std::string text;
-    for (const std::string& line : ansiLines)
-        text += codepage::AnsiToUtf8(line) + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
     return text;
 }
 
-bool HasText(const std::string& utf8Line, const std::string& ansiPrefix)
+bool HasText(const std::string& line, const std::string& prefix)
 {
     std::smatch m;
-    return std::regex_match(utf8Line, m, kStatusLine) &&
-           codepage::Utf8ToAnsi(m[2].str()).rfind(ansiPrefix, 0) == 0;
+    return std::regex_match(line, m, kStatusLine) && m[2].str().rfind(prefix, 0) == 0;
 }
 
 class CommandLineTest : public ::testing::Test {
@@ -79,19 +78,16 @@ protected:
     fs::path Work() const { return root.path() / "work"; }
     fs::path Out() const { return root.path() / "out"; }
     fs::path Home() const { return root.path() / "home"; }
-    // The save folder as the program names it (ANSI, '/').
-    std::string OutAnsi() const { return root.ansi() + "/out"; }
-    std::string OutPath(const std::string& ansiName) const { return OutAnsi() + "/" + ansiName; }
-    fs::path OnDisk(const std::string& ansiName) const
-    {
-        return Out() / codepage::AnsiToUtf8(ansiName);
-    }
+    // The save folder as the program names it ('/').
+    std::string OutText() const { return root.text() + "/out"; }
+    std::string OutPath(const std::string& name) const { return OutText() + "/" + name; }
+    fs::path OnDisk(const std::string& name) const { return Out() / name; }
 
     // config.ini beside the program: the save folder plus the given keys,
     // each in its section of the settings table.
     void WriteConfig(const std::map<std::string, std::string>& keys)
     {
-        std::string general = "[general]\r\nsave_dir=" + OutAnsi() + "\r\n";
+        std::string general = "[general]\r\nsave_dir=" + OutText() + "\r\n";
         std::string advanced = "[advanced]\r\n";
         for (const auto& entry : keys) {
             const std::string& key = entry.first;
@@ -131,7 +127,7 @@ protected:
             EXPECT_TRUE(std::regex_match(line, m, kStatusLine)) << "not a status line: " << line;
             if (m.empty())
                 continue;
-            std::string text = codepage::Utf8ToAnsi(m[2].str());
+            std::string text = m[2].str();
             if (text.rfind("抓取结束：", 0) == 0 || text.rfind("抓取被停止：", 0) == 0) {
                 EXPECT_EQ(r.summary, "") << "a second summary";
                 // The time taken varies: "用时 T".
@@ -259,7 +255,7 @@ TEST_F(CommandLineTest, SinglePageWithPictures)
     EXPECT_EQ(r.summary,
               "抓取结束：帖子保存 1 个、失败 0 个，写入 1 页，图片保存 2 张、跳过 1 张、失败 "
               "1 张，用时 T，保存目录：" +
-                  OutAnsi());
+                  OutText());
     EXPECT_EQ(ReadFileBytes(Out() / "image" / "bridge.jpg"),
               FixtureForum::PictureBytes("bridge.jpg"));
     EXPECT_EQ(ReadFileBytes(Out() / "image" / "teahouse.jpg"),
@@ -271,8 +267,8 @@ TEST_F(CommandLineTest, SinglePageWithPictures)
     std::string log = Log();
     std::smatch m;
     std::string first = log.substr(0, log.find('\n'));
-    ASSERT_TRUE(std::regex_match(first, m, logLine)) << codepage::AnsiToUtf8(log);
-    EXPECT_EQ(m[1].str(), codepage::AnsiToUtf8("下载" + forum.PictureUrl("gone.jpg") + "出错 404"));
+    ASSERT_TRUE(std::regex_match(first, m, logLine)) << log;
+    EXPECT_EQ(m[1].str(), "下载" + forum.PictureUrl("gone.jpg") + "出错 404");
     EXPECT_EQ(log.find('\r'), std::string::npos);
 }
 
@@ -299,7 +295,6 @@ TEST_F(CommandLineTest, SavedFilesAreUtf8AndKeepCharactersOutsideGbk)
     // An emoji and a rare ideograph (CJK extension B): GB18030 four-byte
     // sequences in a GBK page, plain UTF-8 in a UTF-8 page.
     const std::string rare = "雨😀𠀀";
-    const std::string rareUtf8 = codepage::AnsiToUtf8(rare);
     const std::string declared = "<meta charset=\"utf-8\">";
     struct Case {
         const char* label;
@@ -327,8 +322,8 @@ TEST_F(CommandLineTest, SavedFilesAreUtf8AndKeepCharactersOutsideGbk)
         const std::string file = ReadFileBytes(OnDisk(thread.title + "_" + thread.board +
                                                       "_Ombrel社区" + (c.text ? ".txt" : ".html")));
         EXPECT_TRUE(codepage::IsValidUtf8(file));
-        EXPECT_NE(file.find(rareUtf8 + (c.text ? "\n" : "<br>")), std::string::npos) << file;
-        EXPECT_NE(file.find(codepage::AnsiToUtf8("外婆的小镇，第1段。")), std::string::npos);
+        EXPECT_NE(file.find(rare + (c.text ? "\n" : "<br>")), std::string::npos) << file;
+        EXPECT_NE(file.find("外婆的小镇，第1段。"), std::string::npos);
         if (c.text) {
             EXPECT_EQ(file.find('\r'), std::string::npos);
             EXPECT_EQ(file.find(declared), std::string::npos);
@@ -432,8 +427,7 @@ TEST_F(CommandLineTest, StalledPictureDoesNotHoldTheCrawl)
     // Saved, but a picture failed.
     EXPECT_EQ(r.exitStatus, 3);
     // The log is UTF-8.
-    EXPECT_NE(Log().find(codepage::AnsiToUtf8("无法下载 " + forum.PictureUrl("stuck.jpg") +
-                                              ", 错误码：12002")),
+    EXPECT_NE(Log().find("无法下载 " + forum.PictureUrl("stuck.jpg") + ", 错误码：12002"),
               std::string::npos)
         << Log();
 }
@@ -485,8 +479,7 @@ TEST_F(CommandLineTest, InterruptDuringPicturesStopsLikeTheStopButton)
         EXPECT_EQ(r.texts, expected) << Readable(r.texts) << r.errors;
         // Stopped before every task ran.
         EXPECT_EQ(r.exitStatus, 1);
-        EXPECT_EQ(r.summary.rfind("抓取被停止：帖子保存 1 个、失败 0 个", 0), 0u)
-            << codepage::AnsiToUtf8(r.summary);
+        EXPECT_EQ(r.summary.rfind("抓取被停止：帖子保存 1 个、失败 0 个", 0), 0u) << r.summary;
         EXPECT_EQ(forum.RequestCount("/img/next.jpg"), 0);
         EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
     }
@@ -508,7 +501,7 @@ TEST_F(CommandLineTest, InterruptDuringPicturesStopsLikeTheStopButton)
     for (const std::string& line : r.texts)
         EXPECT_FALSE(HasText(line, "stuck.jpg") && HasText(line, "完毕")) << line;
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.summary.rfind("抓取被停止：", 0), 0u) << codepage::AnsiToUtf8(r.summary);
+    EXPECT_EQ(r.summary.rfind("抓取被停止：", 0), 0u) << r.summary;
     EXPECT_FALSE(fs::exists(Out() / "image" / "stuck.jpg"));
     for (const auto& entry : fs::recursive_directory_iterator(Out()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
@@ -597,17 +590,17 @@ TEST_F(CommandLineTest, SaveFolderRules)
     WriteFileBytes(root.path() / "file", "x");
     struct Case {
         const char* label;
-        std::string saveDir; // save_dir in config.ini (ANSI)
+        std::string saveDir; // save_dir in config.ini
         fs::path folder;     // where the page must land; empty: nowhere
         std::string failure; // the status line of a failed task
     } cases[] = {
         {"none set: the current folder", "", Work(), ""},
-        {"home, missing parents made", "~/帖子/存档", Home() / std::u8string(u8"帖子/存档"), ""},
-        {"old backslashes", root.ansi() + "\\a\\\\b\\", root.path() / "a/b", ""},
+        {"home, missing parents made", "~/帖子/存档", Home() / "帖子/存档", ""},
+        {"old backslashes", root.text() + "\\a\\\\b\\", root.path() / "a/b", ""},
         {"cannot be made",
-         root.ansi() + "/file/sub",
+         root.text() + "/file/sub",
          {},
-         "无法创建保存目录：" + root.ansi() + "/file/sub，抓取失败"},
+         "无法创建保存目录：" + root.text() + "/file/sub，抓取失败"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -619,7 +612,7 @@ TEST_F(CommandLineTest, SaveFolderRules)
             EXPECT_EQ(r.texts[2], c.failure) << Readable(r.texts);
         } else {
             EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
-            EXPECT_TRUE(fs::exists(c.folder / codepage::AnsiToUtf8(title + ".html")));
+            EXPECT_TRUE(fs::exists(c.folder / (title + ".html")));
         }
     }
 }
@@ -656,7 +649,7 @@ TEST_F(CommandLineTest, GrowingThreadUpdatedFromItsLastSavedPage)
     const std::string record = ReadFileBytes(records[0]);
     EXPECT_NE(record.find("\"number\": 2"), std::string::npos) << record;
     EXPECT_NE(record.find(forum.PageUrl("5120", 2)), std::string::npos) << record;
-    EXPECT_NE(record.find(codepage::AnsiToUtf8(thread.starter)), std::string::npos) << record;
+    EXPECT_NE(record.find(thread.starter), std::string::npos) << record;
 
     // The thread grows by two pages (page 2 now links on), with a new picture.
     thread.pages = 4;
@@ -730,8 +723,7 @@ TEST_F(CommandLineTest, UpdateWithoutRecordsSaysSo)
           std::vector<std::string>{"--update", Work().string()}}) {
         auto child = Start(args);
         EXPECT_EQ(child->Wait(), 1);
-        EXPECT_NE(child->Errors().find(codepage::AnsiToUtf8("没有保存过的帖子")), std::string::npos)
-            << child->Errors();
+        EXPECT_NE(child->Errors().find("没有保存过的帖子"), std::string::npos) << child->Errors();
     }
     auto both = Start({"--grab", "--update"});
     EXPECT_EQ(both->Wait(), 2);
@@ -777,7 +769,7 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
     forum.AddThread(thread);
     const std::string start = forum.PageUrl("5120", 1);
     const fs::path alt = Work() / "alt";
-    const std::string altAnsi = root.ansi() + "\\work\\alt";
+    const std::string altText = root.text() + "\\work\\alt";
 
     auto run = [&](const std::vector<std::string>& options) {
         fs::remove_all(Out());
@@ -843,7 +835,7 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
         EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
     }
     EXPECT_EQ(rows, 9);
-    (void)altAnsi;
+    (void)altText;
 }
 
 TEST_F(CommandLineTest, AddressesFromAFileOrStandardInputAndQuiet)
@@ -863,8 +855,7 @@ TEST_F(CommandLineTest, AddressesFromAFileOrStandardInputAndQuiet)
     EXPECT_EQ(r.exitStatus, 0) << r.errors;
     // Quiet: the summary alone.
     EXPECT_TRUE(r.texts.empty()) << Readable(r.texts);
-    EXPECT_EQ(r.summary.rfind("抓取结束：帖子保存 2 个、失败 0 个，写入 2 页", 0), 0u)
-        << codepage::AnsiToUtf8(r.summary);
+    EXPECT_EQ(r.summary.rfind("抓取结束：帖子保存 2 个、失败 0 个，写入 2 页", 0), 0u) << r.summary;
     EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("7000", 1)), 1);
 
     // Standard input; errors still show when quiet.
@@ -882,8 +873,7 @@ TEST_F(CommandLineTest, AddressesFromAFileOrStandardInputAndQuiet)
                   q.texts[0].rfind("提供了一个无效", 0) == 0,
               true)
         << Readable(q.texts);
-    EXPECT_EQ(q.summary.rfind("抓取结束：帖子保存 1 个、失败 1 个", 0), 0u)
-        << codepage::AnsiToUtf8(q.summary);
+    EXPECT_EQ(q.summary.rfind("抓取结束：帖子保存 1 个、失败 1 个", 0), 0u) << q.summary;
 }
 
 // ---- The progress line on a terminal ----------------------------------------------
@@ -910,7 +900,7 @@ TEST_F(CommandLineTest, ProgressLineOnlyOnATerminalAndNeverInTheStatusLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh save folder: every run fetches the same.
-        const std::string out = OutAnsi() + "/" + c.name;
+        const std::string out = OutText() + "/" + c.name;
         std::vector<std::string> args{"--grab", "-o", out};
         if (c.quiet)
             args.push_back("-q");
@@ -943,7 +933,7 @@ TEST_F(CommandLineTest, ProgressLineOnlyOnATerminalAndNeverInTheStatusLines)
                                   "\r帖子 1/2：第 2/3 页，图片 1 张（失败 1 张）\033[K",
                                   "\r帖子 1/2：第 3/3 页，图片 1 张（失败 1 张）\033[K",
                                   "\r帖子 2/2，图片 0 张\033[K"}) {
-            const std::string utf8 = codepage::AnsiToUtf8(shown);
+            const std::string utf8 = shown;
             EXPECT_NE(draws.find(utf8), std::string::npos) << utf8 << "\nin\n" << draws;
         }
         std::size_t pieces = 0;
@@ -953,7 +943,7 @@ TEST_F(CommandLineTest, ProgressLineOnlyOnATerminalAndNeverInTheStatusLines)
             const std::string piece =
                 draws.substr(at, end == std::string::npos ? std::string::npos : end - at);
             EXPECT_TRUE(piece == "\r\033[K" ||
-                        (piece.rfind(codepage::AnsiToUtf8("\r帖子 "), 0) == 0 && piece.size() > 4 &&
+                        (piece.rfind("\r帖子 ", 0) == 0 && piece.size() > 4 &&
                          piece.substr(piece.size() - 3) == "\033[K"))
                 << piece;
             ++pieces;
@@ -997,7 +987,7 @@ TEST_F(CommandLineTest, StoppedBeforeTheFirstPageCountsNoSavedThread)
     RunResult r = Finish(*child);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.summary.rfind("抓取被停止：帖子保存 0 个、失败 0 个，写入 0 页", 0), 0u)
-        << codepage::AnsiToUtf8(r.summary);
+        << r.summary;
 }
 
 // A write past the file size limit fails like a full disk: reported, and
@@ -1032,10 +1022,10 @@ TEST_F(CommandLineTest, UpdateOfAFolderWritesThatFolderOnly)
     forum.AddThread(thread);
     RunResult r = Finish(*Start({"--update", backup.string()}));
     EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
-    EXPECT_TRUE(fs::exists(backup / codepage::AnsiToUtf8(title + "_3.html")));
+    EXPECT_TRUE(fs::exists(backup / (title + "_3.html")));
     EXPECT_EQ(Tree(Out()), saved);
     const std::string folder = "保存目录：";
-    ASSERT_NE(r.summary.find(folder), std::string::npos) << codepage::AnsiToUtf8(r.summary);
+    ASSERT_NE(r.summary.find(folder), std::string::npos) << r.summary;
     EXPECT_EQ(r.summary.substr(r.summary.find(folder) + folder.size()), backup.string());
 }
 
@@ -1046,7 +1036,7 @@ TEST_F(CommandLineTest, UnusableRecordsAreNamedAndFailTheUpdate)
     struct Case {
         const char* name;
         std::string json;
-        std::string reason; // ANSI
+        std::string reason;
     };
     const Case cases[] = {
         {"damaged", "{\"format\": 1, \"firstPage\": \"http", "已损坏"},
@@ -1061,7 +1051,7 @@ TEST_F(CommandLineTest, UnusableRecordsAreNamedAndFailTheUpdate)
         EXPECT_EQ(child->Wait(), 1);
         const std::string errors = child->Errors();
         EXPECT_NE(errors.find("thread-00000000000000aa.json"), std::string::npos) << errors;
-        EXPECT_NE(errors.find(codepage::AnsiToUtf8(c.reason)), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
     }
 }
 
@@ -1090,7 +1080,7 @@ TEST_F(CommandLineTest, HelpFollowsTheLocaleAndListsEveryOption)
         for (const std::string& line : child->Lines())
             out += line + "\n";
         const bool zh = std::string(locale).rfind("zh", 0) == 0;
-        EXPECT_NE(codepage::Utf8ToAnsi(out).find(zh ? "用法" : "Usage"), std::string::npos) << out;
+        EXPECT_NE(out.find(zh ? "用法" : "Usage"), std::string::npos) << out;
         for (const char* option : {"--grab", "--input", "--quiet", "--version", "-o, --output"})
             EXPECT_NE(out.find(option), std::string::npos) << option;
         for (const SettingKey& k : SettingKeys())
@@ -1099,6 +1089,37 @@ TEST_F(CommandLineTest, HelpFollowsTheLocaleAndListsEveryOption)
             }
         EXPECT_NE(out.find("  3 "), std::string::npos) << "exit status 3 documented";
     }
+}
+
+// The program's text is UTF-8 whichever compiler built it. The bytes are
+// spelled out here, so that the check does not rest on how this test's own
+// literals were compiled.
+TEST_F(CommandLineTest, HelpAndStatusLinesReachAUtf8TerminalAsTheirUtf8Bytes)
+{
+    auto child = Start({"--help"}, {{"LC_ALL", "zh_CN.UTF-8"}});
+    EXPECT_EQ(child->Wait(), 0);
+    const std::vector<std::string> help = child->Lines();
+    ASSERT_FALSE(help.empty());
+    // "用法: skarrow --grab".
+    EXPECT_EQ(help[0].rfind("\xE7\x94\xA8\xE6\xB3\x95: skarrow --grab ", 0), 0u) << help[0];
+    // "  -i, --input 文件" takes 18 columns (a Chinese character two): its
+    // help "从文件..." starts at column 28, as every option's does.
+    const std::string input = "  -i, --input \xE6\x96\x87\xE4\xBB\xB6          \xE4\xBB\x8E";
+    EXPECT_EQ(std::count_if(help.begin(), help.end(),
+                            [&](const std::string& line) { return line.rfind(input, 0) == 0; }),
+              1);
+
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    const RunResult r = Grab({forum.PageUrl("5120", 1)});
+    ASSERT_FALSE(r.raw.empty());
+    // "启动抓取线程" and "抓取线程停止".
+    EXPECT_TRUE(HasText(r.raw.front(),
+                        "\xE5\x90\xAF\xE5\x8A\xA8\xE6\x8A\x93\xE5\x8F\x96\xE7\xBA\xBF\xE7\xA8\x8B"))
+        << r.raw.front();
+    EXPECT_TRUE(HasText(r.raw.back(),
+                        "\xE6\x8A\x93\xE5\x8F\x96\xE7\xBA\xBF\xE7\xA8\x8B\xE5\x81\x9C\xE6\xAD\xA2"))
+        << r.raw.back();
 }
 
 // ---- Crafted save folders -----------------------------------------------------------
@@ -1132,14 +1153,14 @@ TEST_F(CommandLineTest, CraftedSaveFolderChangesNothingOutsideAndNeverHangs)
     thread.pages = 2;
     thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
     forum.AddThread(thread);
-    const std::string page1 = codepage::AnsiToUtf8(title + ".html");
-    const std::string page2 = codepage::AnsiToUtf8(title + "_2.html");
+    const std::string page1 = title + ".html";
+    const std::string page2 = title + "_2.html";
     const fs::path elsewhere = root.path() / "elsewhere";
     struct Case {
         const char* name;
         bool update; // planted after a first save, then --update
         std::function<void(const fs::path& out)> plant;
-        const char* line; // a status line that says why (ANSI), or nullptr
+        const char* line; // a status line that says why, or nullptr
     };
     const Case cases[] = {
         {"stylesheet linked to a file elsewhere", false,

@@ -45,18 +45,20 @@ TEST(ConsoleTest, CharsetFollowsTheLocaleAndCMeansUtf8)
     }
 }
 
-TEST(ConsoleTest, AnsiTextReachesAUtf8TerminalAsUtf8)
+TEST(ConsoleTest, ProgramTextReachesAUtf8TerminalUnchanged)
 {
     ScopedLocaleEnv env("C.UTF-8");
-    // Narrow literals are ANSI (GBK); u8 literals are UTF-8.
-    EXPECT_EQ(platform::AnsiToConsole("抓取线程停止"),
-              reinterpret_cast<const char*>(u8"抓取线程停止"));
-    EXPECT_EQ(platform::ConsoleToAnsi(reinterpret_cast<const char*>(u8"帖子")), "帖子");
-    EXPECT_EQ(platform::AnsiToConsole("http://127.0.0.1/a?b=1"), "http://127.0.0.1/a?b=1");
-    // Bytes that are no UTF-8 (typed in another encoding) do not vanish.
-    EXPECT_EQ(platform::ConsoleToAnsi("a\xFF"
-                                      "b"),
+    // Narrow literals are UTF-8, as u8 literals are.
+    EXPECT_EQ(platform::ToConsole("抓取线程停止"), reinterpret_cast<const char*>(u8"抓取线程停止"));
+    EXPECT_EQ(platform::FromConsole(reinterpret_cast<const char*>(u8"帖子")), "帖子");
+    EXPECT_EQ(platform::ToConsole("http://127.0.0.1/a?b=1"), "http://127.0.0.1/a?b=1");
+    // Bytes that are no UTF-8 (typed in another encoding, here GBK's "帖")
+    // do not vanish and do not reach the program as they are.
+    EXPECT_EQ(platform::FromConsole("a\xFF"
+                                    "b"),
               "a?b");
+    EXPECT_EQ(platform::FromConsole("\xCC\xFB/x"), "?"
+                                                   "?/x");
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(InstallTest, InstalledProgramRunsAndFindsItsStylesheets)
     fs::rename(Installed("share/skarrow/nav.css"), moved);
     // config.ini beside the installed program chooses the save folder.
     fs::create_directories(work / "out");
-    WriteFileBytes(Installed("bin/config.ini"), "[general]\nsave_dir=" + work.ansi() + "\\out\n");
+    WriteFileBytes(Installed("bin/config.ini"), "[general]\nsave_dir=" + work.text() + "\\out\n");
     int status = Run(Installed("bin/skarrow").string(), {"--grab", forum.PageUrl("5120", 1)},
                      work.path().string(), &output);
     fs::rename(moved, Installed("share/skarrow/nav.css"));

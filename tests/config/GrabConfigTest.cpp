@@ -14,10 +14,7 @@ namespace {
 // Puts the program into a temporary folder for the test's lifetime.
 class ProgramIn {
 public:
-    explicit ProgramIn(const std::string& ansiExe)
-    {
-        platform::SetModuleFileNameOverride(ansiExe.c_str());
-    }
+    explicit ProgramIn(const std::string& exe) { platform::SetModuleFileNameOverride(exe.c_str()); }
     ~ProgramIn() { platform::SetModuleFileNameOverride(nullptr); }
 };
 
@@ -62,13 +59,13 @@ class GrabConfigTest : public testing::Test {
 protected:
     // Portable: the test's config.ini sits beside the program. A home of
     // the test's own keeps the user's settings out of reach.
-    GrabConfigTest() : m_program(m_dir.ansi() + "/skarrow")
+    GrabConfigTest() : m_program(m_dir.text() + "/skarrow")
     {
         WriteFileBytes(m_dir / "config.ini", "");
         m_env.Set("HOME", (m_dir / "home").string());
         m_env.Set("XDG_CONFIG_HOME", std::nullopt);
     }
-    std::string Ini() const { return m_dir.ansi() + "/config.ini"; }
+    std::string Ini() const { return m_dir.text() + "/config.ini"; }
     TempDir m_dir;
     ProgramIn m_program;
     ScopedEnv m_env;
@@ -158,8 +155,8 @@ TEST_F(GrabConfigTest, ASettingsFileThatCannotBeReadGivesTheDefaults)
 
 TEST_F(GrabConfigTest, ALongSaveFolderIsReadWhole)
 {
-    // 150 Chinese characters (300 bytes of GBK): beyond the platform's path
-    // limit, and a cut at 259 bytes would fall inside a character.
+    // 150 Chinese characters (450 bytes): beyond the platform's path limit,
+    // and a cut at 259 bytes would fall inside a character.
     std::string folder = "/data";
     for (int i = 0; i < 150; ++i)
         folder += "长";

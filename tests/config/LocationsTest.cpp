@@ -26,7 +26,7 @@ struct Machine {
         platform::SetModuleFileNameOverride((Root() + "/opt/skarrow/skarrow").c_str());
     }
     ~Machine() { platform::SetModuleFileNameOverride(nullptr); }
-    std::string Root() const { return root.ansi(); }
+    std::string Root() const { return root.text(); }
     std::string Home() const { return Root() + "/home"; }
 
     TempDir root;
@@ -92,8 +92,7 @@ TEST(Locations, DefaultSaveFolders)
         SCOPED_TRACE(c.label);
         Machine m;
         if (c.userDirs) {
-            // The file is UTF-8 (the literals here are ANSI).
-            std::string text = codepage::AnsiToUtf8(c.userDirs);
+            std::string text = c.userDirs;
             if (auto at = text.find('@'); at != std::string::npos)
                 text.replace(at, 1, m.root.path().string());
             std::filesystem::create_directories(m.root / "home/.config");
@@ -128,22 +127,22 @@ TEST(Locations, SaveFolderSettingAndSeparators)
         EXPECT_EQ(std::string(locations::SaveFolder(c.setting, locations::Front::Window)), expected)
             << c.setting;
     }
-    // A GBK trail byte 0x5C is no separator.
-    CString gbk("\x81\x5C\\x");
-    EXPECT_EQ(locations::CleanPath(gbk), CString("\x81\x5C/x"));
+    // 乗 is 81 5C in GBK, its second byte the code of '\\'. A config.ini of an
+    // older version reads into UTF-8 (ProfileTest), where no byte of it is.
+    EXPECT_EQ(locations::CleanPath("乗\\x乗"), CString("乗/x乗"));
 }
 
 TEST(Locations, SaveFolderMadeOrNamedInTheFailure)
 {
     TempDir dir;
     CString problem;
-    CString nested((dir.ansi() + "/a/b/c").c_str());
+    CString nested((dir.text() + "/a/b/c").c_str());
     EXPECT_TRUE(locations::PrepareSaveFolder(nested, problem));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
     EXPECT_TRUE(locations::PrepareSaveFolder(nested, problem)) << "an existing folder is fine";
 
     WriteFileBytes(dir / "file", "x");
-    CString blocked((dir.ansi() + "/file/sub").c_str());
+    CString blocked((dir.text() + "/file/sub").c_str());
     EXPECT_FALSE(locations::PrepareSaveFolder(blocked, problem));
     EXPECT_NE(problem.Find(blocked), -1) << "the message names the folder";
 
@@ -151,7 +150,7 @@ TEST(Locations, SaveFolderMadeOrNamedInTheFailure)
         std::filesystem::create_directories(dir / "ro");
         std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_exec);
-        CString readOnly((dir.ansi() + "/ro").c_str());
+        CString readOnly((dir.text() + "/ro").c_str());
         EXPECT_FALSE(locations::PrepareSaveFolder(readOnly, problem));
         EXPECT_NE(problem.Find(readOnly), -1);
         EXPECT_FALSE(locations::PrepareSaveFolder(readOnly + "/new", problem));

@@ -3,7 +3,6 @@
 // in which the window operations see an event.
 #include "crawl/CrawlMessages.h"
 #include "crawl/GrabHost.h"
-#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +14,6 @@ namespace {
 using crawl::CrawlEvent;
 using crawl::CrawlMessage;
 using Kind = CrawlMessage::Kind;
-
-std::string Readable(const CString& ansi)
-{
-    return codepage::AnsiToUtf8(ansi.str());
-}
 
 TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
 {
@@ -36,7 +30,7 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
     const struct Case {
         CrawlEvent event;
         Kind kind;
-        const char* line; // literals are ANSI at run time
+        const char* line;
         const char* statusText;
         bool logged;
     } cases[] = {
@@ -113,10 +107,10 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
     };
     for (const Case& c : cases) {
         const CrawlMessage message = crawl::MessageOf(c.event);
-        SCOPED_TRACE(codepage::AnsiToUtf8(c.line));
+        SCOPED_TRACE(c.line);
         EXPECT_EQ(message.kind, c.kind);
-        EXPECT_EQ(Readable(message.line), codepage::AnsiToUtf8(c.line));
-        EXPECT_EQ(Readable(message.statusText), codepage::AnsiToUtf8(c.statusText));
+        EXPECT_EQ(message.line.str(), c.line);
+        EXPECT_EQ(message.statusText.str(), c.statusText);
         EXPECT_EQ(message.logged, c.logged);
     }
 }
@@ -124,10 +118,10 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
 // Writes down the window operations an event reaches, in order.
 class RecordingHost : public CGrabHost {
 public:
-    void AddStatus(const char* text) override { calls.push_back("status: " + Utf8(text)); }
-    void AddError(const char* text) override { calls.push_back("error: " + Utf8(text)); }
-    void AddSummary(const char* text) override { calls.push_back("summary: " + Utf8(text)); }
-    void SetStatusText(const char* text) override { calls.push_back("text: " + Utf8(text)); }
+    void AddStatus(const char* text) override { calls.push_back(std::string("status: ") + text); }
+    void AddError(const char* text) override { calls.push_back(std::string("error: ") + text); }
+    void AddSummary(const char* text) override { calls.push_back(std::string("summary: ") + text); }
+    void SetStatusText(const char* text) override { calls.push_back(std::string("text: ") + text); }
     void ShowProgress(bool show) override { calls.push_back(show ? "show: 1" : "show: 0"); }
     void SetProgressPos(int pos) override { calls.push_back("pos: " + std::to_string(pos)); }
     void SetProgressRange(int low, int high) override
@@ -138,9 +132,6 @@ public:
     void OnTaskFailed() override { calls.push_back("failed"); }
 
     std::vector<std::string> calls;
-
-private:
-    static std::string Utf8(const char* ansi) { return codepage::AnsiToUtf8(ansi); }
 };
 
 TEST(CrawlMessagesTest, EventsReachTheWindowOperationsInTheirOrder)
@@ -168,10 +159,7 @@ TEST(CrawlMessagesTest, EventsReachTheWindowOperationsInTheirOrder)
     for (const Case& c : cases) {
         RecordingHost host;
         host.Tell(c.event);
-        std::vector<std::string> expected;
-        for (const std::string& call : c.calls)
-            expected.push_back(codepage::AnsiToUtf8(call)); // the literals are ANSI
-        EXPECT_EQ(host.calls, expected);
+        EXPECT_EQ(host.calls, c.calls);
     }
 }
 

@@ -55,7 +55,7 @@ void CaptureLog(const char* text)
 
 // A front end that writes down every call of the crawl thread, in order, as
 // "status: ...", "text: ...", "show: 1", "pos: N", "range: L-H", "failed",
-// "done". Texts stay ANSI. The run's closing summary is kept apart.
+// "done". The run's closing summary is kept apart.
 class RecordingHost : public CGrabHost {
 public:
     void AddSummary(const char* text) override
@@ -113,12 +113,12 @@ private:
     std::string m_summary;
 };
 
-// Shows ANSI lines readably when a comparison fails.
+// The lines as one text, for failure messages.
 std::string Utf8Lines(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& line : lines)
-        text += codepage::AnsiToUtf8(line) + "\n";
+        text += line + "\n";
     return text;
 }
 
@@ -133,7 +133,7 @@ protected:
         platform::SetDebugCapture(&CaptureLog);
         ::setenv("SKARROW_STALL_SECONDS", "2", 1);
         crawl::SetPageStallSeconds(2);
-        config.m_strSaveDir = dir.ansi().c_str();
+        config.m_strSaveDir = dir.text().c_str();
         config.m_bLocalStyle = false;
         config.m_pDlg = &host;
         host.m_pConfig = &config;
@@ -160,12 +160,9 @@ protected:
         CloseHandle(thread);
     }
 
-    // Output path of a page file as the crawl names it (ANSI).
-    std::string OutPath(const std::string& name) const { return dir.ansi() + "/" + name; }
-    std::filesystem::path Disk(const std::string& ansiName) const
-    {
-        return dir.path() / codepage::AnsiToUtf8(ansiName);
-    }
+    // Output path of a page file as the crawl names it.
+    std::string OutPath(const std::string& name) const { return dir.text() + "/" + name; }
+    std::filesystem::path Disk(const std::string& name) const { return dir.path() / name; }
     std::string Log() const
     {
         std::lock_guard<std::mutex> lock(g_logMutex);
@@ -210,7 +207,7 @@ TEST_F(GrabThreadTest, FivePagesFromPageOne)
     const std::string summary =
         "抓取结束：帖子保存 1 个、失败 0 个，写入 5 页，图片保存 0 张、跳过 0 "
         "张、失败 0 张，用时 ";
-    EXPECT_EQ(host.Summary().rfind(summary, 0), 0u) << codepage::AnsiToUtf8(host.Summary());
+    EXPECT_EQ(host.Summary().rfind(summary, 0), 0u) << host.Summary();
 
     // Every page is a file of its own; the first keeps the plain title.
     EXPECT_TRUE(std::filesystem::exists(Disk(title + ".html")));
@@ -240,11 +237,11 @@ TEST_F(GrabThreadTest, FromAMiddlePageWithAndWithoutTheStarterOption)
         config.m_bOnlyLz = c.onlyLz;
         forum.Server().ClearRequests();
         TempDir out;
-        config.m_strSaveDir = out.ansi().c_str();
+        config.m_strSaveDir = out.text().c_str();
         Run(front, {start});
 
         auto path = [&](const std::string& suffix) {
-            return out.ansi() + "/" + title + suffix + ".html";
+            return out.text() + "/" + title + suffix + ".html";
         };
         std::vector<std::string> expected = {
             "status: 正在尝试抓取帖子：" + start,
@@ -275,7 +272,7 @@ TEST_F(GrabThreadTest, FromAMiddlePageWithAndWithoutTheStarterOption)
         EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), 0);
         if (c.onlyLz) {
             // Page 4's first post is someone else's: not in the file.
-            std::string page4 = ReadFileBytes(out.path() / codepage::AnsiToUtf8(title + "_4.html"));
+            std::string page4 = ReadFileBytes(out.path() / (title + "_4.html"));
             EXPECT_NE(page4.find(FixtureForum::StarterMarker(4)), std::string::npos);
             EXPECT_EQ(page4.find(FixtureForum::OtherMarker(4)), std::string::npos);
         }
@@ -326,7 +323,7 @@ TEST_F(GrabThreadTest, SinglePageWithPictures)
     EXPECT_NE(page.find("image/bridge.jpg"), std::string::npos);
     // The 404 is in the log, with the address.
     EXPECT_NE(Log().find("下载" + forum.PictureUrl("gone.jpg") + "出错 404"), std::string::npos)
-        << codepage::AnsiToUtf8(Log());
+        << Log();
 }
 
 TEST_F(GrabThreadTest, PicturesOfOneNameNeverOverwriteEachOtherAndARerunFetchesNone)
@@ -433,15 +430,15 @@ TEST_F(GrabThreadTest, NextLinksThatAreNoWebAddressesAreNeverLoaded)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.href);
-        std::string html = FixtureForum::PageHtml(thread, 1, forum.Url(""));
+        std::string html = FixtureForum::PageMarkup(thread, 1, forum.Url(""));
         const std::string next = "<A href=\"5120-2.shtml\">下一页</A>";
         ASSERT_NE(html.find(next), std::string::npos);
         html.replace(html.find(next), next.size(), "<A href=\"" + c.href + "\">下一页</A>");
         const std::string path = "/thread/hostile-" + std::to_string(++n) + ".shtml";
-        forum.Server().Serve(path, html, "text/html");
+        forum.Server().Serve(path, FixtureForum::Served(thread, html), "text/html");
 
         TempDir save;
-        config.m_strSaveDir = save.ansi().c_str();
+        config.m_strSaveDir = save.text().c_str();
         RecordingHost front;
         Run(front, {forum.Url(path)});
         const std::vector<std::string> lines = front.StatusLines();
@@ -452,8 +449,8 @@ TEST_F(GrabThreadTest, NextLinksThatAreNoWebAddressesAreNeverLoaded)
             << Utf8Lines(lines);
         const std::vector<std::string> events = front.Events();
         EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 1);
-        EXPECT_TRUE(std::filesystem::exists(save / codepage::AnsiToUtf8(title + ".html")));
-        EXPECT_FALSE(std::filesystem::exists(save / codepage::AnsiToUtf8(title + "_2.html")));
+        EXPECT_TRUE(std::filesystem::exists(save / (title + ".html")));
+        EXPECT_FALSE(std::filesystem::exists(save / (title + "_2.html")));
     }
 }
 
@@ -590,8 +587,7 @@ TEST_F(GrabThreadTest, SavedPagesAreInertDocuments)
     // The forum's own text and the links of the navigation bar stay.
     EXPECT_NE(page.find(FixtureForum::StarterMarker(1)), std::string::npos);
     const std::vector<std::string> links = support::RelativeLinkTargets(page);
-    EXPECT_NE(std::find(links.begin(), links.end(), codepage::AnsiToUtf8(title + "_2.html")),
-              links.end());
+    EXPECT_NE(std::find(links.begin(), links.end(), title + "_2.html"), links.end());
     // The index page links no script either.
     const std::string index = ReadFileBytes(Disk(title + "_目录.html"));
     EXPECT_EQ(index.find("javascript:"), std::string::npos);
@@ -599,11 +595,11 @@ TEST_F(GrabThreadTest, SavedPagesAreInertDocuments)
     // Text mode: the posts' text without any script's text (also an SVG
     // script's); the text is the page's as a browser shows it.
     TempDir text;
-    config.m_strSaveDir = text.ansi().c_str();
+    config.m_strSaveDir = text.text().c_str();
     config.m_bOnlyText = true;
     RecordingHost textRun;
     Run(textRun, {forum.PageUrl("5120", 1)});
-    const std::string saved = ReadFileBytes(text / codepage::AnsiToUtf8(title + ".txt"));
+    const std::string saved = ReadFileBytes(text / (title + ".txt"));
     ASSERT_FALSE(saved.empty()) << Utf8Lines(textRun.StatusLines());
     EXPECT_NE(saved.find("KEPT-TEXT"), std::string::npos);
     for (const char* gone : {"SCRIPT-RAN", "SVG-SCRIPT-RAN", "alert("})
@@ -671,9 +667,10 @@ TEST_F(GrabThreadTest, TheFirstPageDetourReportsNoDeletion)
     FixtureForum::Thread thread;
     thread.pages = 3;
     forum.AddThread(thread);
-    std::string first = FixtureForum::PageHtml(thread, 1, forum.Server().Url(""));
+    std::string first = FixtureForum::PageMarkup(thread, 1, forum.Server().Url(""));
     first.replace(first.find(" id=firstAuthor"), 15, "");
-    forum.Server().Serve(FixtureForum::PagePath("5120", 1), first, "text/html");
+    forum.Server().Serve(FixtureForum::PagePath("5120", 1), FixtureForum::Served(thread, first),
+                         "text/html");
     config.m_bOnlyLz = true;
     config.m_bSkipWithoutLz = true;
     Run({forum.PageUrl("5120", 2)});
@@ -733,13 +730,13 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
     FixtureForum::Thread offWeb;
     offWeb.id = "11";
     offWeb.pages = 2;
-    std::string offWebPage = FixtureForum::PageHtml(offWeb, 1, forum.Url(""));
+    std::string offWebPage = FixtureForum::PageMarkup(offWeb, 1, forum.Url(""));
     const std::string next = "<A href=\"11-2.shtml\">下一页</A>";
     ASSERT_NE(offWebPage.find(next), std::string::npos);
     const std::string ftpPage = "ftp://127.0.0.1/thread/11-2.shtml";
     offWebPage.replace(offWebPage.find(next), next.size(),
                        "<A href=\"" + ftpPage + "\">下一页</A>");
-    forum.Server().Serve("/thread/11.shtml", offWebPage, "text/html");
+    forum.Server().Serve("/thread/11.shtml", FixtureForum::Served(offWeb, offWebPage), "text/html");
     const Case cases[] = {
         {"no thread page",
          forum.NotThreadUrl(),
@@ -773,7 +770,7 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
         EXPECT_EQ(events.back(), "done");
         // The log tells the same page failure.
         if (c.lines.back().rfind("无法打开帖子页面", 0) == 0) {
-            EXPECT_NE(Log().find(c.lines.back()), std::string::npos) << codepage::AnsiToUtf8(Log());
+            EXPECT_NE(Log().find(c.lines.back()), std::string::npos) << Log();
         }
     }
     // The page that is no thread page left no file behind.
@@ -785,11 +782,11 @@ TEST_F(GrabThreadTest, NextLinkBackToAPageEndsTheWalk)
     // A page whose "下一页" names itself.
     FixtureForum::Thread thread;
     thread.pages = 2;
-    std::string html = FixtureForum::PageHtml(thread, 1, forum.Url(""));
+    std::string html = FixtureForum::PageMarkup(thread, 1, forum.Url(""));
     const std::string next = "<A href=\"5120-2.shtml\">下一页</A>";
     ASSERT_NE(html.find(next), std::string::npos);
     html.replace(html.find(next), next.size(), "<A href=\"loop.shtml\">下一页</A>");
-    forum.Server().Serve("/thread/loop.shtml", html, "text/html");
+    forum.Server().Serve("/thread/loop.shtml", FixtureForum::Served(thread, html), "text/html");
     Run({forum.Url("/thread/loop.shtml")});
     EXPECT_EQ(forum.RequestCount("/thread/loop.shtml"), 1);
     EXPECT_EQ(host.Events().back(), "done");
@@ -834,7 +831,7 @@ TEST_F(GrabThreadTest, OneAndFourConnectionsLeaveTheSameRun)
     auto record = [&](int connections) {
         TempDir folder;
         RecordingHost front;
-        config.m_strSaveDir = folder.ansi().c_str();
+        config.m_strSaveDir = folder.text().c_str();
         config.m_nConnections = connections;
         forum.Server().ClearRequests();
         {
@@ -844,8 +841,8 @@ TEST_F(GrabThreadTest, OneAndFourConnectionsLeaveTheSameRun)
         Run(front, {forum.PageUrl("5120", 1)});
         RunRecord r;
         for (const std::string& e : front.Events())
-            r.events.push_back(WithoutFolder(e, folder.ansi()));
-        std::string log = WithoutFolder(Log(), folder.ansi());
+            r.events.push_back(WithoutFolder(e, folder.text()));
+        std::string log = WithoutFolder(Log(), folder.text());
         for (std::size_t pos = 0; pos < log.size();) {
             std::size_t end = log.find('\n', pos);
             std::string line = log.substr(pos, end == std::string::npos ? end : end - pos);
@@ -879,8 +876,7 @@ TEST_F(GrabThreadTest, OneAndFourConnectionsLeaveTheSameRun)
     const RunRecord four = record(4);
 
     EXPECT_EQ(four.events, one.events) << Utf8Lines(four.events) << "--\n" << Utf8Lines(one.events);
-    EXPECT_EQ(four.log, one.log) << codepage::AnsiToUtf8(four.log) << "--\n"
-                                 << codepage::AnsiToUtf8(one.log);
+    EXPECT_EQ(four.log, one.log) << four.log << "--\n" << one.log;
     EXPECT_EQ(four.requests, one.requests);
     ASSERT_EQ(four.files.size(), one.files.size());
     for (const auto& [name, bytes] : one.files) {
@@ -929,7 +925,7 @@ TEST_F(GrabThreadTest, PictureLinesSayWhyTheSameWithOneAndFourConnections)
             SCOPED_TRACE(std::string(c.label) + ", -j " + std::to_string(connections));
             TempDir folder;
             RecordingHost front;
-            config.m_strSaveDir = folder.ansi().c_str();
+            config.m_strSaveDir = folder.text().c_str();
             config.m_nConnections = connections;
             if (c.imageIsAFile)
                 WriteFileBytes(folder / "image", "a file");
@@ -958,7 +954,7 @@ TEST_F(GrabThreadTest, APictureCutShortIsFetchedAgainAndAWholeOneIsNot)
     for (int connections : {1, 4}) {
         SCOPED_TRACE(connections);
         TempDir folder;
-        config.m_strSaveDir = folder.ansi().c_str();
+        config.m_strSaveDir = folder.text().c_str();
         config.m_nConnections = connections;
         forum.Server().ClearRequests();
         RecordingHost first;
@@ -1167,16 +1163,14 @@ TEST_F(GrabThreadTest, ThreadReadAsOneWithAndWithoutTheStarterOptionAndAsText)
         config.m_bOnlyText = c.text;
         RecordingHost front;
         TempDir out;
-        config.m_strSaveDir = out.ansi().c_str();
+        config.m_strSaveDir = out.text().c_str();
         Run(front, {forum.PageUrl("5120", 1)});
         const std::vector<std::string> lines = front.StatusLines();
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), "已生成电子书：" + out.ansi() + "/" + title + ".epub")
+        EXPECT_EQ(lines.back(), "已生成电子书：" + out.text() + "/" + title + ".epub")
             << Utf8Lines(lines);
         EXPECT_EQ(Count(Utf8Lines(front.Events()), "failed"), 0) << Utf8Lines(front.Events());
-        auto disk = [&](const std::string& ansi) {
-            return out.path() / codepage::AnsiToUtf8(ansi);
-        };
+        auto disk = [&](const std::string& name) { return out.path() / name; };
         const std::string ext = c.text ? ".txt" : ".html";
         const std::string files[] = {title + ext, title + "_2" + ext, title + "_3" + ext};
 
@@ -1192,14 +1186,11 @@ TEST_F(GrabThreadTest, ThreadReadAsOneWithAndWithoutTheStarterOptionAndAsText)
                 << page;
             EXPECT_EQ(chapter.find("skarrow-nav"), std::string::npos) << "no navigation bar";
         }
-        EXPECT_NE(book.package.find("<dc:creator>" + codepage::AnsiToUtf8(thread.starter) +
-                                    "</dc:creator>"),
+        EXPECT_NE(book.package.find("<dc:creator>" + thread.starter + "</dc:creator>"),
                   std::string::npos)
             << book.package;
         EXPECT_NE(book.package.find("<dc:language>zh</dc:language>"), std::string::npos);
-        EXPECT_NE(
-            book.package.find("<dc:title>" + codepage::AnsiToUtf8(thread.title) + "</dc:title>"),
-            std::string::npos)
+        EXPECT_NE(book.package.find("<dc:title>" + thread.title + "</dc:title>"), std::string::npos)
             << "the thread's title, without board and site";
         if (c.text) {
             EXPECT_EQ(book.package.find("image/"), std::string::npos) << "text mode saves none";
@@ -1239,13 +1230,13 @@ TEST_F(GrabThreadTest, ThreadReadAsOneWithAndWithoutTheStarterOptionAndAsText)
             indexed.insert(target);
         }
         for (const std::string& file : files)
-            EXPECT_EQ(indexed.count(codepage::AnsiToUtf8(file)), 1u) << codepage::AnsiToUtf8(file);
+            EXPECT_EQ(indexed.count(file), 1u) << file;
         // The book written by this very run is linked too.
-        EXPECT_EQ(indexed.count(codepage::AnsiToUtf8(title + ".epub")), 1u);
+        EXPECT_EQ(indexed.count(title + ".epub"), 1u);
         for (const std::string& file : files) {
             const std::vector<std::string> links = LocalLinks(ReadFileBytes(disk(file)));
             std::set<std::string> linked(links.begin(), links.end());
-            EXPECT_EQ(linked.count(codepage::AnsiToUtf8(title + "_目录.html")), 1u);
+            EXPECT_EQ(linked.count(title + "_目录.html"), 1u);
             for (const std::string& target : links)
                 EXPECT_TRUE(std::filesystem::exists(out.path() / target)) << target;
         }
@@ -1260,7 +1251,7 @@ TEST_F(GrabThreadTest, AContinuedThreadGetsItsViewsAndBookFromEveryPageSaved)
     config.m_bEpub = true;
     config.m_bContinueSaved = true;
     Run({forum.PageUrl("5120", 1)});
-    auto disk = [&](const std::string& ansi) { return dir.path() / codepage::AnsiToUtf8(ansi); };
+    auto disk = [&](const std::string& name) { return dir.path() / name; };
     ASSERT_EQ(OpenBook(disk(title + ".epub")).chapters.size(), 2u);
 
     // The thread grows; the update loads page 2 and 3 only, yet the bars,
@@ -1276,7 +1267,7 @@ TEST_F(GrabThreadTest, AContinuedThreadGetsItsViewsAndBookFromEveryPageSaved)
     for (int page = 1; page <= 3; ++page)
         EXPECT_NE(book.chapters[page - 1].find(FixtureForum::StarterMarker(page)),
                   std::string::npos);
-    const std::string third = codepage::AnsiToUtf8(title + "_3.html");
+    const std::string third = title + "_3.html";
     const std::vector<std::string> second = LocalLinks(ReadFileBytes(disk(title + "_2.html")));
     EXPECT_NE(std::find(second.begin(), second.end(), third), second.end()) << "next page link";
     const std::vector<std::string> index = LocalLinks(ReadFileBytes(disk(title + "_目录.html")));
@@ -1295,14 +1286,12 @@ TEST_F(GrabThreadTest, ABookThatCannotBeWrittenIsReportedAndFailsTheTask)
     const std::vector<std::string> lines = host.StatusLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("无法生成电子书：", 0), 0u) << Utf8Lines(lines);
-    EXPECT_NE(codepage::AnsiToUtf8(lines.back()).find(codepage::AnsiToUtf8(title + ".epub")),
-              std::string::npos);
+    EXPECT_NE(lines.back().find(title + ".epub"), std::string::npos);
     const std::vector<std::string> events = host.Events();
     EXPECT_NE(std::find(events.begin(), events.end(), "failed"), events.end());
     // The pages stay saved and linked.
     EXPECT_TRUE(std::filesystem::exists(Disk(title + "_目录.html")));
-    EXPECT_NE(host.Summary().find("失败 1 个"), std::string::npos)
-        << codepage::AnsiToUtf8(host.Summary());
+    EXPECT_NE(host.Summary().find("失败 1 个"), std::string::npos) << host.Summary();
 }
 
 // ---- Records ------------------------------------------------------------------------
@@ -1334,11 +1323,11 @@ TEST_F(GrabThreadTest, APageWhoseFirstPageLinkNamesAnotherThreadLeavesThatThread
     FixtureForum::Thread thread;
     thread.pages = 3;
     forum.AddThread(thread);
-    std::string crafted = FixtureForum::PageHtml(thread, 2, forum.Url(""));
+    std::string crafted = FixtureForum::PageMarkup(thread, 2, forum.Url(""));
     const std::string own = "<A href=\"5120.shtml\">首页</A>";
     ASSERT_NE(crafted.find(own), std::string::npos);
     crafted.replace(crafted.find(own), own.size(), "<A href=\"6000.shtml\">首页</A>");
-    forum.Server().Serve(FixtureForum::PagePath("5120", 2), crafted);
+    forum.Server().Serve(FixtureForum::PagePath("5120", 2), FixtureForum::Served(thread, crafted));
     RecordingHost second;
     Run(second, {forum.PageUrl("5120", 2)});
 
@@ -1404,7 +1393,7 @@ TEST_F(GrabThreadTest, APageFileTheUserDeletedIsSavedAgainByTheNextUpdate)
         EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 2)), round == 1 ? 1 : 0);
         EXPECT_EQ(ReadFileBytes(Disk(title + "_2.html")), page2);
         EXPECT_NE(update.Summary().find("帖子保存 1 个、失败 0 个"), std::string::npos)
-            << codepage::AnsiToUtf8(update.Summary());
+            << update.Summary();
     }
 }
 
@@ -1436,7 +1425,7 @@ TEST_F(GrabThreadTest, PicturesSavedBeforeAStopAreCounted)
     EXPECT_EQ(
         host.Summary().rfind("抓取被停止：帖子保存 1 个、失败 0 个，写入 1 页，图片保存 1 张", 0),
         0u)
-        << codepage::AnsiToUtf8(host.Summary());
+        << host.Summary();
 }
 
 // ---- Names in a shared folder; updates that touch only what changed -------------
@@ -1445,19 +1434,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Serves the thread's pages under a page title of its own (ANSI); edit, when
-// given, changes page p's HTML before it is served.
+// Serves the thread's pages under a page title of its own; edit, when given,
+// changes page p's markup before it is served.
 void ServeTitled(FixtureForum& forum, const FixtureForum::Thread& thread,
                  const std::string& pageTitle,
                  const std::function<void(std::string&, int)>& edit = {})
 {
     for (int page = 1; page <= thread.pages; ++page) {
-        std::string html = FixtureForum::PageHtml(thread, page, forum.Url(""));
+        std::string html = FixtureForum::PageMarkup(thread, page, forum.Url(""));
         const std::size_t from = html.find("<TITLE>") + 7;
         html.replace(from, html.find("</TITLE>") - from, pageTitle);
         if (edit)
             edit(html, page);
-        forum.Server().Serve(FixtureForum::PagePath(thread.id, page), html, "text/html");
+        forum.Server().Serve(FixtureForum::PagePath(thread.id, page),
+                             FixtureForum::Served(thread, html), "text/html");
     }
 }
 
@@ -1528,7 +1518,7 @@ TEST_F(GrabThreadTest, ThreadsNamedLikeAnotherThreadsFilesNeverTakeThem)
          {std::vector<std::size_t>{0, 1, 2}, std::vector<std::size_t>{1, 2, 0}}) {
         SCOPED_TRACE("T saved " + std::string(order[0] == 0 ? "first" : "last"));
         TempDir out;
-        config.m_strSaveDir = out.ansi().c_str();
+        config.m_strSaveDir = out.text().c_str();
         RecordingHost front;
         std::vector<std::string> tasks;
         for (std::size_t i : order)
@@ -1573,13 +1563,12 @@ TEST_F(GrabThreadTest, ThreadsNamedLikeAnotherThreadsFilesNeverTakeThem)
 
         // Saved first, T keeps the names it always had.
         if (order[0] == 0) {
-            const std::string t = codepage::AnsiToUtf8(title);
+            const std::string t = title;
             EXPECT_EQ(FilesHolding(out.path(), {threads[0].marker, FixtureForum::StarterMarker(1)}),
                       std::vector<std::string>{t + ".html"});
             EXPECT_EQ(FilesHolding(out.path(), {threads[0].marker, FixtureForum::StarterMarker(2)}),
                       std::vector<std::string>{t + "_2.html"});
-            EXPECT_NE(ReadFileBytes(out.path() / codepage::AnsiToUtf8(title + "_目录.html"))
-                          .find("skarrow-index"),
+            EXPECT_NE(ReadFileBytes(out.path() / (title + "_目录.html")).find("skarrow-index"),
                       std::string::npos);
         }
     }
@@ -1598,7 +1587,7 @@ TEST_F(GrabThreadTest, PagesThatClaimOneNumberKeepAFileEach)
     });
     Run({forum.PageUrl("5120", 1)});
     EXPECT_EQ(Count(Utf8Lines(host.Events()), "failed"), 0) << Utf8Lines(host.Events());
-    const std::string t = codepage::AnsiToUtf8(title);
+    const std::string t = title;
     const std::string names[] = {t + ".html", t + "_1.html", t + "_1_2.html", t + "_1_3.html"};
     for (int page = 1; page <= 4; ++page)
         EXPECT_EQ(FilesHolding(dir.path(), {FixtureForum::StarterMarker(page)}),
@@ -1619,18 +1608,17 @@ TEST_F(GrabThreadTest, ALongTitleGetsItsIndexWholeTextAndBook)
         SCOPED_TRACE(text ? "text" : "html");
         config.m_bOnlyText = text;
         TempDir out;
-        config.m_strSaveDir = out.ansi().c_str();
+        config.m_strSaveDir = out.text().c_str();
         RecordingHost front;
         Run(front, {forum.PageUrl("5120", 1)});
         EXPECT_EQ(Count(Utf8Lines(front.Events()), "failed"), 0) << Utf8Lines(front.Events());
-        EXPECT_NE(front.Summary().find("失败 0 个"), std::string::npos)
-            << codepage::AnsiToUtf8(front.Summary());
+        EXPECT_NE(front.Summary().find("失败 0 个"), std::string::npos) << front.Summary();
         std::set<std::string> kinds;
         for (const auto& entry : fs::directory_iterator(out.path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_LE(name.size(), 255u) << name;
             for (const char* kind : {"_目录.html", "_全文.txt", ".epub"}) {
-                const std::string tail = codepage::AnsiToUtf8(kind);
+                const std::string tail = kind;
                 if (name.size() > tail.size() &&
                     name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
                     kinds.insert(kind);
@@ -1650,7 +1638,7 @@ TEST_F(GrabThreadTest, AnUpdateRewritesOnlyThePagesThatChangedAndTheSamePagesGiv
     const std::string task = forum.PageUrl("5120", 1);
     Run({task});
     const auto saved = Snapshot(dir.path(), true);
-    const std::string t = codepage::AnsiToUtf8(title);
+    const std::string t = title;
     ASSERT_EQ(saved.count(t + ".epub"), 1u);
 
     // Nothing new: not one file is written again.
@@ -1678,7 +1666,7 @@ TEST_F(GrabThreadTest, AnUpdateRewritesOnlyThePagesThatChangedAndTheSamePagesGiv
 
     // The same five pages saved at once elsewhere give the same book.
     TempDir other;
-    config.m_strSaveDir = other.ansi().c_str();
+    config.m_strSaveDir = other.text().c_str();
     RecordingHost fresh;
     Run(fresh, {task});
     EXPECT_TRUE(ReadFileBytes(other.path() / (t + ".epub")) == after.at(t + ".epub").second);

@@ -16,7 +16,7 @@ ThreadRecord SampleRecord()
 {
     ThreadRecord record;
     record.firstPageUrl = "http://bbs.example.test/thread/5120.shtml";
-    record.title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区"; // ANSI at run time
+    record.title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
     record.starter = "听雨轩";
     record.onlyStarter = true;
     record.minText = 12;
@@ -41,17 +41,15 @@ TEST(ThreadRecord, SavedAndLoadedAgainWithChineseTextsAndPagesInOrder)
 {
     TempDir dir;
     const ThreadRecord record = SampleRecord();
-    const std::string path = threadrecord::RecordPath(dir.ansi(), record.firstPageUrl);
+    const std::string path = threadrecord::RecordPath(dir.text(), record.firstPageUrl);
     std::string error;
     ASSERT_TRUE(threadrecord::Save(path, record, &error)) << error;
-    EXPECT_EQ(threadrecord::OutputDirOf(path), dir.ansi());
+    EXPECT_EQ(threadrecord::OutputDirOf(path), dir.text());
 
     // The file is UTF-8 JSON in the hidden folder.
     const std::string bytes = ReadFileBytes(dir / ".skarrow" / path.substr(path.rfind('\\') + 1));
     ASSERT_FALSE(bytes.empty());
-    EXPECT_NE(bytes.find("\"starter\": \"\xe5\x90\xac\xe9\x9b\xa8\xe8\xbd\xa9\""),
-              std::string::npos)
-        << bytes;
+    EXPECT_NE(bytes.find("\"starter\": \"听雨轩\""), std::string::npos) << bytes;
 
     ThreadRecord read;
     ASSERT_TRUE(threadrecord::Load(path, read, &error)) << error;
@@ -90,18 +88,18 @@ TEST(ThreadRecord, NamedStablyPerThread)
     EXPECT_EQ(a.rfind("C:/save/.skarrow/thread-", 0), 0u) << a;
 }
 
-TEST(ThreadRecord, PathKeepsAFolderNameWhoseLastByteLooksLikeABackslash)
+TEST(ThreadRecord, PathKeepsAFolderNameThatEndedInABackslashByteInGbk)
 {
-    // GBK folder names (ANSI bytes, spelled out so that the case does not
-    // depend on the compiler's execution character set): 乗 is 81 5C, its
-    // second byte the code of '\'.
+    // 乗 is 81 5C in GBK, its second byte the code of '\'; in UTF-8 no byte
+    // of it is, and an old "\\" after it is a separator.
     struct Case {
         std::string folder;
         std::string recordFolder; // the path before "/thread-…"
     };
-    for (const Case& c : {Case{"/save/\x81\x5C", "/save/\x81\x5C/.skarrow"},
-                          Case{"/save/\x81\x5C/", "/save/\x81\x5C/.skarrow"},
-                          Case{"/save/", "/save/.skarrow"}, Case{"/", "/.skarrow"}}) {
+    for (const Case& c :
+         {Case{"/save/乗", "/save/乗/.skarrow"}, Case{"/save/乗/", "/save/乗/.skarrow"},
+          Case{"/save/乗\\", "/save/乗/.skarrow"}, Case{"/save/", "/save/.skarrow"},
+          Case{"/", "/.skarrow"}}) {
         const std::string path = threadrecord::RecordPath(c.folder, "http://h/thread/1.shtml");
         SCOPED_TRACE(c.folder);
         EXPECT_EQ(path.rfind(c.recordFolder + "/thread-", 0), 0u) << path;
@@ -140,7 +138,7 @@ TEST(ThreadRecord, DamagedOrForeignRecordsAreRefusedOrReadSafely)
         ThreadRecord record;
         record.title = "kept";
         std::string error;
-        EXPECT_EQ(threadrecord::Load(dir.ansi() + "\\r.json", record, &error), c.loads);
+        EXPECT_EQ(threadrecord::Load(dir.text() + "\\r.json", record, &error), c.loads);
         EXPECT_EQ(record.pages.size(), c.pages);
         if (!c.loads) {
             EXPECT_EQ(record.title, "kept");
@@ -158,25 +156,25 @@ TEST(ThreadRecord, FoundInTheFolderAndItsThreadFolders)
 {
     TempDir dir;
     ThreadRecord record = SampleRecord();
-    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.ansi(), "http://h/1"), record));
+    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.text(), "http://h/1"), record));
     fs::create_directory(dir / "thread");
-    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.ansi() + "\\thread", "http://h/2"),
+    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.text() + "\\thread", "http://h/2"),
                                    record));
     fs::create_directories(dir / "a" / "b");
-    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.ansi() + "\\a\\b", "http://h/3"),
+    ASSERT_TRUE(threadrecord::Save(threadrecord::RecordPath(dir.text() + "\\a\\b", "http://h/3"),
                                    record)); // two levels down: not searched
     WriteFileBytes(dir / ".skarrow" / "notes.txt", "x");
 
-    const auto found = threadrecord::FindRecords(dir.ansi());
+    const auto found = threadrecord::FindRecords(dir.text());
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(threadrecord::OutputDirOf(found[0]) == dir.ansi() ||
-                  threadrecord::OutputDirOf(found[1]) == dir.ansi(),
+    EXPECT_EQ(threadrecord::OutputDirOf(found[0]) == dir.text() ||
+                  threadrecord::OutputDirOf(found[1]) == dir.text(),
               true);
-    EXPECT_TRUE(threadrecord::FindRecords(dir.ansi() + "\\missing").empty());
+    EXPECT_TRUE(threadrecord::FindRecords(dir.text() + "\\missing").empty());
 
     // Saving into an unwritable place fails with a reason.
     std::string error;
-    EXPECT_FALSE(threadrecord::Save(dir.ansi() + "\\nofolder\\.skarrow\\r.json", record, &error));
+    EXPECT_FALSE(threadrecord::Save(dir.text() + "\\nofolder\\.skarrow\\r.json", record, &error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -226,7 +224,7 @@ TEST(ThreadRecord, UpdatedOverWhatIsOnDisk)
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string first = "http://h/b-1";
-        const std::string path = threadrecord::RecordPath(dir.ansi(), first);
+        const std::string path = threadrecord::RecordPath(dir.text(), first);
         if (!c.onDisk.empty()) {
             ThreadRecord disk;
             disk.firstPageUrl = first;
@@ -268,9 +266,9 @@ TEST(ThreadRecord, UpdateTasksSearchOnlyTheFoldersNamedAndNameUnusableRecords)
     TempDir named;
     ThreadRecord record = SampleRecord();
     ASSERT_TRUE(
-        threadrecord::Save(threadrecord::RecordPath(named.ansi(), record.firstPageUrl), record));
+        threadrecord::Save(threadrecord::RecordPath(named.text(), record.firstPageUrl), record));
     ASSERT_TRUE(
-        threadrecord::Save(threadrecord::RecordPath(save.ansi(), record.firstPageUrl), record));
+        threadrecord::Save(threadrecord::RecordPath(save.text(), record.firstPageUrl), record));
     WriteFileBytes(named / ".skarrow" / "thread-damaged.json", "{\"format\": 1, \"firs");
     WriteFileBytes(named / ".skarrow" / "thread-later.json",
                    R"({"format": 9, "firstPage": "http://h/x"})");
@@ -283,20 +281,20 @@ TEST(ThreadRecord, UpdateTasksSearchOnlyTheFoldersNamedAndNameUnusableRecords)
         std::size_t problems;
     };
     const Case cases[] = {
-        {"a folder", {named.ansi()}, {record.firstPageUrl}, {named.ansi()}, 2},
-        {"an address", {"http://h/other"}, {"http://h/other"}, {save.ansi()}, 0},
+        {"a folder", {named.text()}, {record.firstPageUrl}, {named.text()}, 2},
+        {"an address", {"http://h/other"}, {"http://h/other"}, {save.text()}, 0},
         {"a folder and an address",
-         {named.ansi(), "http://h/other"},
+         {named.text(), "http://h/other"},
          {record.firstPageUrl, "http://h/other"},
-         {named.ansi(), save.ansi()},
+         {named.text(), save.text()},
          2},
-        {"nothing: the save folder", {}, {record.firstPageUrl}, {save.ansi()}, 0},
+        {"nothing: the save folder", {}, {record.firstPageUrl}, {save.text()}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> tasks, folders, problems;
         std::string error;
-        EXPECT_TRUE(threadrecord::UpdateTasks(save.ansi(), c.args, tasks, folders, problems, error))
+        EXPECT_TRUE(threadrecord::UpdateTasks(save.text(), c.args, tasks, folders, problems, error))
             << error;
         EXPECT_EQ(tasks, c.tasks);
         EXPECT_EQ(folders, c.folders);

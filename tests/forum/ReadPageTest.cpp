@@ -146,6 +146,9 @@ TEST(GbkRules, PageCountFromText)
         {u"7", 0},            // nothing from the second byte on
         {u"第2页", 0},        // the second byte is 第's trail byte
         {u"\U00020000页", 2}, // a four-byte character: its second byte is '2'
+        // "共" is B9 B2: here the end of ９ (A3 B9) and the start of a
+        // four-byte character (B2 35 81 30), which is no mark.
+        {u"９\U0007A20C页", 0},
         {u"", 0},
     };
     for (const auto& c : cases)
@@ -163,6 +166,10 @@ TEST(GbkRules, AuthorNameFromLine)
         {u"  作者：张三 回复日期", true, Bytes(u"张三")},
         {u"张三", true, Bytes(u"张三").substr(1)}, // no colon: from the second byte
         {u"无冒号　x", true, Bytes(u"无冒号").substr(1, 5)},
+        // The marks' bytes across two characters are no marks: "：" is A3 BA
+        // (仯 is 81 A3, 乎 BA F5), "　" is A1 A1 (啊 is B0 A1, 、 A1 A2).
+        {u"仯乎甲　x", true, Bytes(u"仯乎甲").substr(1, 5)},
+        {u"作者：啊、甲", true, Bytes(u"啊、甲")},
         {u"   ", false, ""},
     };
     for (const auto& c : cases) {

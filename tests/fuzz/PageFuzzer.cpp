@@ -50,8 +50,7 @@ PageFuzzer::PageFuzzer()
     fs::create_directories(prog);
     for (const char* css : {"page4.css", "nav.css", "shangjia_css.css"})
         std::ofstream(prog / css) << "body{}\n";
-    platform::SetModuleFileNameOverride(
-        platform::FromPosixPath((prog / "skarrow").string()).c_str());
+    platform::SetModuleFileNameOverride((prog / "skarrow").string().c_str());
 }
 
 PageFuzzer::~PageFuzzer()
@@ -88,7 +87,7 @@ std::string PageFuzzer::RunMode(bool text, std::uint8_t control)
         return "cannot renew the save folder";
 
     CGrabConfig config;
-    config.m_strSaveDir = platform::FromPosixPath(m_save.string()).c_str();
+    config.m_strSaveDir = m_save.string().c_str();
     config.m_bOnlyLz = true;
     config.m_bWordsFilter = true;
     config.m_nMinText = control >> 3;
@@ -142,9 +141,9 @@ std::string PageFuzzer::RunMode(bool text, std::uint8_t control)
     return why;
 }
 
-std::string PageFuzzer::CheckInside(const char* what, const std::string& ansiPath) const
+std::string PageFuzzer::CheckInside(const char* what, const std::string& written) const
 {
-    const fs::path path = fs::path(platform::ToPosixPath(ansiPath.c_str())).lexically_normal();
+    const fs::path path = fs::path(platform::ToPosixPath(written.c_str())).lexically_normal();
     if (path.is_absolute() && IsWithin(path, m_save))
         return std::string();
     return std::string(what) + " outside the save folder: " + path.string();

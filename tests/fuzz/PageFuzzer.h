@@ -27,7 +27,7 @@ public:
 
 private:
     std::string RunMode(bool text, std::uint8_t control);
-    std::string CheckInside(const char* what, const std::string& ansiPath) const;
+    std::string CheckInside(const char* what, const std::string& written) const;
     std::string CheckTree() const;
 
     std::filesystem::path m_root; // the temporary folder

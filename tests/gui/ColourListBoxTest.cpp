@@ -97,7 +97,7 @@ TEST_F(ColourListBoxTest, StoresTwoColourCodesAndOneLineOfText)
     };
     int index = 0;
     for (const Case& c : cases) {
-        EXPECT_EQ(List().AddLine(c.text), index) << gui::Utf8(c.text);
+        EXPECT_EQ(List().AddLine(c.text), index) << c.text;
         EXPECT_EQ(Stored(index), c.stored) << index;
         CString line;
         List().GetLine(index, line);

@@ -90,7 +90,7 @@ std::string LastProgressLine(const std::string& written)
 
 struct Step {
     crawl::CrawlEvent event;
-    // The progress line after it (ANSI literal), or null: not checked.
+    // The progress line after it, or null: not checked.
     const char* progress;
 };
 
@@ -164,8 +164,8 @@ void CheckRun(bool ownLines)
         for (const Step& step : Run()) {
             tell(step.event);
             if (step.progress != nullptr) {
-                EXPECT_EQ(LastProgressLine(pty.Read()), platform::AnsiToConsole(step.progress))
-                    << platform::AnsiToConsole(step.progress);
+                EXPECT_EQ(LastProgressLine(pty.Read()), platform::ToConsole(step.progress))
+                    << platform::ToConsole(step.progress);
             }
         }
         EXPECT_TRUE(host.AnyTaskFailed());
@@ -184,8 +184,8 @@ void CheckRun(bool ownLines)
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
         lines.append(buffer, got);
     std::fclose(out);
-    const std::string expected = platform::AnsiToConsole(
-        ownLines ? "    -->图片抓取失败（HTTP 500）\n" : "    some other text\n");
+    const std::string expected = platform::ToConsole(ownLines ? "    -->图片抓取失败（HTTP 500）\n"
+                                                              : "    some other text\n");
     EXPECT_NE(lines.find(expected), std::string::npos) << lines;
 }
 

@@ -44,19 +44,19 @@ std::vector<std::string> StatusOf(CTolmDlg& dlg)
     return lines;
 }
 
-bool HasLine(CTolmDlg& dlg, const std::string& ansi)
+bool HasLine(CTolmDlg& dlg, const std::string& text)
 {
     for (const std::string& line : StatusOf(dlg)) {
-        if (line == ansi)
+        if (line == text)
             return true;
     }
     return false;
 }
 
-bool HasLineStarting(CTolmDlg& dlg, const std::string& ansiPrefix)
+bool HasLineStarting(CTolmDlg& dlg, const std::string& prefix)
 {
     for (const std::string& line : StatusOf(dlg)) {
-        if (line.rfind(ansiPrefix, 0) == 0)
+        if (line.rfind(prefix, 0) == 0)
             return true;
     }
     return false;
@@ -66,7 +66,7 @@ std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& l : lines)
-        text += gui::Utf8(l) + "\n";
+        text += l + "\n";
     return text;
 }
 
@@ -118,7 +118,7 @@ protected:
         ::setenv("SKARROW_STALL_SECONDS", "2", 1);
         crawl::SetPageStallSeconds(2);
         std::filesystem::create_directory(saves);
-        WriteConfig("[general]\r\nsave_dir=" + program.ansi() +
+        WriteConfig("[general]\r\nsave_dir=" + program.text() +
                     "\\saved\r\ndw_image=1\r\n"
                     "[advanced]\r\nlocal_style=0\r\n");
     }
@@ -146,12 +146,12 @@ TEST_F(CrawlWindowTest, WholeRunIsReportedInTheWindowAndThePagesAreSaved)
     EXPECT_EQ(lines[0], "启动抓取线程");
     EXPECT_EQ(lines[1], "正在尝试抓取帖子：" + url);
     EXPECT_EQ(lines[2], "正在分析和获取帖子分页等相关数据...");
-    EXPECT_EQ(lines[3].rfind("抓取第 2 页: ", 0), 0u) << gui::Utf8(lines[3]);
+    EXPECT_EQ(lines[3].rfind("抓取第 2 页: ", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "-->正在抓取该分页包含的图片: " + forum.PictureUrl("a.jpg"));
     EXPECT_EQ(lines[5], "-->图片抓取完毕");
-    EXPECT_EQ(lines[6].rfind("抓取第 3 页: ", 0), 0u) << gui::Utf8(lines[6]);
+    EXPECT_EQ(lines[6].rfind("抓取第 3 页: ", 0), 0u) << lines[6];
     EXPECT_EQ(lines[7].rfind("抓取结束：帖子保存 1 个、失败 0 个，写入 3 页，图片保存 1 张", 0), 0u)
-        << gui::Utf8(lines[7]);
+        << lines[7];
     EXPECT_EQ(lines[8], "抓取线程停止");
 
     // Back to idle; the bar got the thread's range before it was hidden.
@@ -263,7 +263,7 @@ TEST_F(CrawlWindowTest, WindowAndTerminalMakeTheSameBook)
     thread.pictures[2] = {{"a.jpg"}};
     forum.AddThread(thread);
     // The check box's key in the window's settings.
-    WriteConfig("[general]\r\nsave_dir=" + program.ansi() +
+    WriteConfig("[general]\r\nsave_dir=" + program.text() +
                 "/saved\r\ndw_image=1\r\n[advanced]\r\nlocal_style=0\r\nepub=1\r\n");
     CTolmDlg dlg;
     ASSERT_TRUE(dlg.Create());
@@ -271,8 +271,8 @@ TEST_F(CrawlWindowTest, WindowAndTerminalMakeTheSameBook)
     ClickStart(dlg);
     ASSERT_TRUE(gui::WaitFor([&] { return dlg.m_hThread == nullptr; }));
     const std::string title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
-    const std::string name = gui::Utf8(title) + ".epub";
-    EXPECT_TRUE(HasLine(dlg, "已生成电子书：" + program.ansi() + "/saved/" + title + ".epub"))
+    const std::string name = title + ".epub";
+    EXPECT_TRUE(HasLine(dlg, "已生成电子书：" + program.text() + "/saved/" + title + ".epub"))
         << Joined(StatusOf(dlg));
     dlg.DestroyWindow();
 

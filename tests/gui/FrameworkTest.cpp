@@ -1,5 +1,5 @@
 // The dialog framework's own pieces as the dialogs use them: real message
-// boxes (texts converted from ANSI, the button pressed as the result) and
+// boxes (texts converted from UTF-8, the button pressed as the result) and
 // window operations made from another thread.
 #include "GuiTest.h"
 

@@ -3,7 +3,6 @@
 #include "app/CTolmApp.h"
 #include "crawl/GrabThreadProc.h"
 #include "platform/files/Files.h"
-#include "platform/text/CodePage.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/Shell.h"
@@ -67,11 +66,6 @@ std::string ControlText(const CWnd& dialog, int id)
     return text.str();
 }
 
-std::string Utf8(const std::string& ansi)
-{
-    return codepage::AnsiToUtf8(ansi);
-}
-
 void GuiTest::SetUp()
 {
     (void)g_environment;
@@ -82,7 +76,7 @@ void GuiTest::SetUp()
     m_env.Set("XDG_STATE_HOME", std::nullopt);
     // The program lives in a folder of this test; a config.ini written there
     // (WriteConfig) makes it portable.
-    std::string module = program.ansi() + "/skarrow";
+    std::string module = program.text() + "/skarrow";
     platform::SetModuleFileNameOverride(module.c_str());
     previousDir = std::filesystem::current_path();
     std::filesystem::current_path(program.path());
@@ -154,9 +148,9 @@ std::vector<std::string> GuiTest::Opened()
     return m_opened;
 }
 
-void GuiTest::WriteConfig(const std::string& ansiText)
+void GuiTest::WriteConfig(const std::string& text)
 {
-    WriteFileBytes(ConfigPath(), ansiText);
+    WriteFileBytes(ConfigPath(), text);
 }
 
 } // namespace gui

@@ -32,18 +32,15 @@ template <class W> W* ControlAs(const CWnd& dialog, int id)
 // as an input method commits them.
 void Type(QWidget* widget, const QString& text);
 
-// The text of a control (ANSI, as the system sees it).
+// The text of a control, as the system sees it.
 std::string ControlText(const CWnd& dialog, int id);
-
-// Readable form of ANSI text for failure messages.
-std::string Utf8(const std::string& ansi);
 
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Message boxes shown so far (ANSI texts).
+    // Message boxes shown so far.
     std::vector<platform::ui::MessageBoxCall> Boxes();
     // The folder chooser's next answer (POSIX UTF-8 path; nothing = cancel)
     // and the titles it was opened with.
@@ -58,7 +55,7 @@ protected:
 
     // config.ini of the program folder.
     std::filesystem::path ConfigPath() const { return program / "config.ini"; }
-    void WriteConfig(const std::string& ansiText);
+    void WriteConfig(const std::string& text);
     // config.ini where a program that is not portable keeps it.
     std::filesystem::path UserConfigPath() const { return home / ".config/skarrow/config.ini"; }
 

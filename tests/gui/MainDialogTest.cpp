@@ -12,6 +12,7 @@
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/qt/QtBridge.h"
 #include "res/ResourceIds.h"
+#include "support/GbkText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -122,12 +123,12 @@ protected:
     QPushButton* Button(int id) { return gui::ControlAs<QPushButton>(*dlg, id); }
     QLineEdit* UrlEdit() { return gui::ControlAs<QLineEdit>(*dlg, IDC_URL); }
 
-    // Types the address (ANSI) into IDC_URL and presses 添加任务.
-    void AddTask(const std::string& ansi)
+    // Types the address into IDC_URL and presses 添加任务.
+    void AddTask(const std::string& address)
     {
         QLineEdit* edit = UrlEdit();
         edit->clear();
-        gui::Type(edit, QString::fromStdString(gui::Utf8(ansi)));
+        gui::Type(edit, QString::fromStdString(address));
         QTest::mouseClick(Button(IDC_ADD_TASK), Qt::LeftButton);
     }
     std::vector<std::string> Tasks()
@@ -185,7 +186,7 @@ TEST_F(MainDialogTest, AddTakesTheAddressAsTypedAndEmptiesTheBox)
     };
     for (const std::string& t : typed) {
         AddTask(t);
-        EXPECT_TRUE(UrlEdit()->text().isEmpty()) << gui::Utf8(t);
+        EXPECT_TRUE(UrlEdit()->text().isEmpty()) << t;
     }
     EXPECT_EQ(Tasks(), typed);
     EXPECT_TRUE(Boxes().empty());
@@ -411,24 +412,27 @@ TEST_F(MainDialogTest, DialogTakenDownDuringACrawlStillEndsTheThreadFirst)
 
 TEST_F(MainDialogTest, OpenFolderOpensTheSavedFolderReadAfreshEachTime)
 {
-    // A folder with a Chinese name: UTF-8 on disk, GBK in config.ini.
-    std::filesystem::path saves = program.path() / std::u8string(u8"存档");
+    // A folder with a Chinese name: UTF-8 on disk and in config.ini, GBK in
+    // the config.ini of an older version (with its backslashes).
+    std::filesystem::path saves = program.path() / "存档";
     std::filesystem::create_directory(saves);
     // No save folder set: the download folder's Skarrow, made on demand.
     const std::string downloads = (home.path() / "Downloads/Skarrow").string();
     struct Case {
         const char* label;
-        std::string config; // ANSI config.ini text; "" for no file
+        std::string config; // config.ini's bytes; "" for no file
         std::string expected;
     };
     const Case cases[] = {
         {"no settings file", "", downloads},
         {"no save_dir", "[general]\r\nonly_lz=1\r\n", downloads},
         {"empty save_dir", "[general]\r\nsave_dir=\r\n", downloads},
-        {"saved folder", "[general]\r\nsave_dir=" + program.ansi() + "\\存档\r\n", saves.string()},
+        {"saved folder", "[general]\r\nsave_dir=" + program.text() + "/存档\r\n", saves.string()},
+        {"saved folder, older version",
+         Gbk("[general]\r\nsave_dir=" + program.text() + "\\存档\r\n"), saves.string()},
         {"relative folder", "[general]\r\nsave_dir=存档\r\n", saves.string()},
         {"home folder", "[general]\r\nsave_dir=~/帖子/存档\r\n",
-         (home.path() / std::u8string(u8"帖子/存档")).string()},
+         (home.path() / "帖子/存档").string()},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ConfigPath());

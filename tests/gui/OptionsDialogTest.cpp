@@ -45,7 +45,7 @@ protected:
     }
     bool Ended() { return !platform::ui::WidgetOf(*dlg)->isVisible(); }
 
-    // One value of the config.ini in use (ANSI): beside the program when
+    // One value of the config.ini in use: beside the program when
     // the test put one there, else the user's; "<missing>" when absent.
     std::string Ini(const char* section, const char* key)
     {
@@ -53,7 +53,7 @@ protected:
             std::filesystem::exists(ConfigPath()) ? ConfigPath() : UserConfigPath();
         char buffer[512] = {};
         GetPrivateProfileStringA(section, key, "<missing>", buffer, sizeof(buffer),
-                                 platform::FromPosixPath(file.string()).c_str());
+                                 file.string().c_str());
         return buffer;
     }
 
@@ -205,7 +205,7 @@ TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
          {"[general]", "save_dir=", "only_lz=", "dw_image=", "only_text=", "skip_without_lz=",
           "words_filter=", "min_text=", "[advanced]", "create_dir=", "local_style=", "epub="}) {
         std::size_t found = file.find(key, at);
-        ASSERT_NE(found, std::string::npos) << key << " in\n" << gui::Utf8(file);
+        ASSERT_NE(found, std::string::npos) << key << " in\n" << file;
         at = found;
     }
 }
@@ -221,9 +221,7 @@ TEST_F(OptionsDialogTest, ConfirmThatCannotWriteTheSettingsSaysWhichFileAndStays
     EXPECT_FALSE(Ended());
     const std::vector<platform::ui::MessageBoxCall> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(platform::FromPosixPath(UserConfigPath().string())),
-              std::string::npos)
-        << gui::Utf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(UserConfigPath().string()), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONERROR));
     EXPECT_TRUE(std::filesystem::is_directory(UserConfigPath()));
 }
@@ -361,7 +359,7 @@ TEST_F(OptionsDialogTest, FolderChooserReplacesTheFolderOrLeavesItOnCancel)
     Click(IDC_BROWSE);
     EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), before);
 
-    AnswerFolderBrowser(gui::Utf8("/home/用户/帖子"));
+    AnswerFolderBrowser("/home/用户/帖子");
     Click(IDC_BROWSE);
     EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "/home/用户/帖子");
 

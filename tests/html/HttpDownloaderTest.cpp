@@ -66,8 +66,9 @@ protected:
         ::unsetenv("SKARROW_STALL_SECONDS");
     }
 
-    // ANSI backslash path of a file in the test's folder.
-    std::string Local(const std::string& name) const { return dir.ansi() + "\\" + name; }
+    // Backslash path of a file in the test's folder, as an old config.ini
+    // may name it.
+    std::string Local(const std::string& name) const { return dir.text() + "\\" + name; }
 
     BOOL Fetch(const std::string& url, const std::string& name, const std::string& referer = "",
                std::stop_token stop = {})

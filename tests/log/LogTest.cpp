@@ -1,5 +1,4 @@
 #include "log/CLog.h"
-#include "platform/text/CodePage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +8,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The file holds UTF-8; expectations are written as u8 literals.
-std::string Utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
 
 // Strips the "YYYY-MM-DD HH:MM:SS\t" stamps, checking their form.
 std::string Unstamped(const std::string& file)
@@ -35,7 +28,7 @@ TEST(Log, SizeRuleAtOpen)
         TempDir dir;
         WriteFileBytes(dir / "tolm.log", std::string(c.size, 'x'));
         CLog log;
-        log.Open((dir.ansi() + "\\tolm.log").c_str(), TRUE);
+        log.Open((dir.text() + "\\tolm.log").c_str(), TRUE);
         log.Write("new\n");
         log.Close();
         std::string bytes = ReadFileBytes(dir / "tolm.log");
@@ -48,26 +41,26 @@ TEST(Log, Utf8LineEndsStampsAndPercentSigns)
 {
     TempDir dir;
     CLog log;
-    log.Open((dir.ansi() + "\\tolm.log").c_str(), TRUE);
+    log.Open((dir.text() + "\\tolm.log").c_str(), TRUE);
     log.Write("a\nb\n");
     log.Write("c\r\n");
     log.Write("d\re\n");
     log.Write("不支持的元素类型，%d\n", 7);
     log.WriteText("%E9%9B%A8 100%\n");
-    // Characters outside GBK reach the file too (ANSI is GB18030 inside).
-    log.WriteText(CString(codepage::Utf8ToAnsi(Utf8(u8"雨😀𠀀\n")).c_str()));
+    // Characters outside the BMP reach the file too.
+    log.WriteText("雨😀𠀀\n");
     log.Close();
     EXPECT_EQ(Unstamped(ReadFileBytes(dir / "tolm.log")),
-              Utf8(u8"a\nb\nc\nd\re\n不支持的元素类型，7\n%E9%9B%A8 100%\n雨😀𠀀\n"));
+              "a\nb\nc\nd\re\n不支持的元素类型，7\n%E9%9B%A8 100%\n雨😀𠀀\n");
 }
 
 TEST(Log, LogStringWritesThroughTheGlobalLog)
 {
     TempDir dir;
-    g_log.Open((dir.ansi() + "\\tolm.log").c_str(), FALSE);
+    g_log.Open((dir.text() + "\\tolm.log").c_str(), FALSE);
     LogString("下载http://x/%41.jpg出错 404\n");
     g_log.Close();
-    EXPECT_EQ(Unstamped(ReadFileBytes(dir / "tolm.log")), Utf8(u8"下载http://x/%41.jpg出错 404\n"));
+    EXPECT_EQ(Unstamped(ReadFileBytes(dir / "tolm.log")), "下载http://x/%41.jpg出错 404\n");
 }
 
 TEST(Log, UnwritableFolderFallsBackToDebuggerOnly)
@@ -77,7 +70,7 @@ TEST(Log, UnwritableFolderFallsBackToDebuggerOnly)
     TempDir dir;
     ::chmod(dir.path().c_str(), 0500);
     CLog log;
-    log.Open((dir.ansi() + "\\tolm.log").c_str(), TRUE);
+    log.Open((dir.text() + "\\tolm.log").c_str(), TRUE);
     log.Write("lost\n");
     EXPECT_FALSE(log.m_bToFile);
     EXPECT_TRUE(log.m_bToDebugger);
@@ -88,11 +81,11 @@ TEST(Log, FileAndFolderCreatedOnlyWhenThereIsALine)
 {
     TempDir dir;
     CLog log;
-    log.Open((dir.ansi() + "/state/skarrow/tolm.log").c_str(), TRUE);
+    log.Open((dir.text() + "/state/skarrow/tolm.log").c_str(), TRUE);
     log.Close();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing written, nothing created";
 
-    log.Open((dir.ansi() + "/state/skarrow/tolm.log").c_str(), TRUE);
+    log.Open((dir.text() + "/state/skarrow/tolm.log").c_str(), TRUE);
     log.Write("first\n");
     log.Close();
     EXPECT_EQ(Unstamped(ReadFileBytes(dir / "state/skarrow/tolm.log")), "first\n");

@@ -4,7 +4,6 @@
 // system, and two processes naming pictures in one folder at once.
 #include "output/PictureIndex.h"
 #include "platform/files/Files.h"
-#include "platform/text/CodePage.h"
 #include "platform/text/StableHash.h"
 #include "support/DebugCapture.h"
 #include "support/TempDir.h"
@@ -41,7 +40,7 @@ int LinesStarting(const std::string& text, const std::string& prefix)
 TEST(PictureIndex, NamesOutliveTheRunAndLaterPagesAddLines)
 {
     TempDir dir;
-    const CString folder(dir.ansi().c_str());
+    const CString folder(dir.text().c_str());
     {
         PictureIndex index;
         index.Use(folder);
@@ -75,7 +74,7 @@ TEST(PictureIndex, NamesOutliveTheRunAndLaterPagesAddLines)
 TEST(PictureIndex, ALineCutShortByACrashIsPassedOverAndTheIndexWrittenWholeAgain)
 {
     TempDir dir;
-    const CString folder(dir.ansi().c_str());
+    const CString folder(dir.text().c_str());
     WriteFileBytes(dir / kIndex, "# skarrow picture index: file name<TAB>address\n"
                                  "1.jpg\thttp://a.example/1.jpg\n"
                                  "1.jpg\thttp://b.example/1.jpg\n" // a name taken: ignored
@@ -134,7 +133,7 @@ TEST(PictureIndex, OnlyAWholeFileCountsAsSaved)
         if (c.file != nullptr)
             WriteFileBytes(dir / c.file, c.bytes);
         PictureIndex index;
-        index.Use(dir.ansi().c_str());
+        index.Use(dir.text().c_str());
         EXPECT_EQ(index.HasFile("http://a.example/p.jpg"), c.whole);
     }
 }
@@ -142,7 +141,7 @@ TEST(PictureIndex, OnlyAWholeFileCountsAsSaved)
 TEST(PictureIndex, ASavedPictureIsRecordedWithItsSizeForTheNextRun)
 {
     TempDir dir;
-    const CString folder(dir.ansi().c_str());
+    const CString folder(dir.text().c_str());
     const CString address = "http://a.example/p.jpg";
     {
         PictureIndex index;
@@ -189,9 +188,8 @@ TEST(PictureIndex, NamesThatAreNoPlainFileOfTheFolderAreIgnoredAndSaidOnce)
     WriteFileBytes(dir / "image" / kIndex, text);
     DebugCapture log;
     PictureIndex index;
-    index.Use((dir.ansi() + "/image").c_str());
-    EXPECT_TRUE(log.Contains("12 行的文件名不是该文件夹中的文件名"))
-        << codepage::AnsiToUtf8(log.Text());
+    index.Use((dir.text() + "/image").c_str());
+    EXPECT_TRUE(log.Contains("12 行的文件名不是该文件夹中的文件名")) << log.Text();
     // None of them is believed: every address gets a new plain name in the
     // folder, and nothing counts as saved.
     std::set<std::string> given;
@@ -208,7 +206,7 @@ TEST(PictureIndex, NamesThatAreNoPlainFileOfTheFolderAreIgnoredAndSaidOnce)
     // Said once, not again when the index is read again.
     log.Clear();
     PictureIndex again;
-    again.Use((dir.ansi() + "/image").c_str());
+    again.Use((dir.text() + "/image").c_str());
     EXPECT_EQ(log.Text().find("已忽略"), std::string::npos);
     // Nothing was written outside the folder.
     EXPECT_FALSE(std::filesystem::exists(dir / "x.jpg"));
@@ -220,7 +218,7 @@ TEST(PictureIndex, NamesThatAreNoPlainFileOfTheFolderAreIgnoredAndSaidOnce)
 TEST(PictureIndex, ANameTooLongIsShortenedAndTheSearchForAFreeNameEnds)
 {
     TempDir dir;
-    const CString folder(dir.ansi().c_str());
+    const CString folder(dir.text().c_str());
     PictureIndex index;
     index.Use(folder);
     const std::string longName = std::string(296, 'x') + ".jpg";
@@ -232,14 +230,13 @@ TEST(PictureIndex, ANameTooLongIsShortenedAndTheSearchForAFreeNameEnds)
     }
     EXPECT_EQ(first, std::string(251, 'x') + ".jpg");
     EXPECT_NE(second, first);
-    // A GBK name is measured in UTF-8 (three bytes a character) and cut
-    // between characters.
+    // A Chinese name (three bytes a character) is cut between characters.
     std::string wide;
     for (int i = 0; i < 100; ++i)
         wide += "图";
     const std::string cut = index.NameFor("http://a.example/3/x", (wide + ".jpg").c_str()).str();
-    EXPECT_LE(codepage::AnsiToUtf8(cut).size(), platform::kMaxNameBytes);
-    EXPECT_EQ(codepage::AnsiToUtf8(cut), codepage::AnsiToUtf8(wide.substr(0, 2 * 83) + ".jpg"));
+    EXPECT_LE(cut.size(), platform::kMaxNameBytes);
+    EXPECT_EQ(cut, wide.substr(0, 3 * 83) + ".jpg");
 
     // Every name the search would try is taken by files the index does not
     // know: it gives up with a reason instead of trying for ever.
@@ -268,7 +265,7 @@ TEST(PictureIndex, AFolderThatCannotBeLookedIntoFailsTheNameInsteadOfTakingIt)
     // which says nothing about the name being taken.
     WriteFileBytes(dir / "image", "not a folder");
     PictureIndex index;
-    index.Use((dir.ansi() + "/image").c_str());
+    index.Use((dir.text() + "/image").c_str());
     EXPECT_EQ(index.NameFor("http://a.example/p.jpg", "p.jpg"), "");
     EXPECT_EQ(index.NameError("http://a.example/p.jpg"), ENOTDIR);
 }
@@ -280,7 +277,7 @@ TEST(PictureIndex, TwoProcessesNamingInOneFolderNeverShareANameNorLoseALine)
     // every line stays.
     constexpr int kPictures = 40;
     TempDir dir;
-    const CString folder(dir.ansi().c_str());
+    const CString folder(dir.text().c_str());
     auto name = [&](const char* side) {
         PictureIndex index;
         index.Use(folder);

@@ -1,27 +1,18 @@
-// Saved files are UTF-8: the conversion of the processor's ANSI text, LF in
-// text files, and the head of a saved page declaring UTF-8 in place of the
-// forum's charset.
+// Saved files are UTF-8, as the page writer's text is: LF in text files, and
+// the head of a saved page declaring UTF-8 in place of the forum's charset.
 #include "output/SavedText.h"
-#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string U8(const char8_t* text)
+TEST(SavedText, EveryCharacterStaysAndTextFilesGetLf)
 {
-    return reinterpret_cast<const char*>(text);
-}
-
-TEST(SavedText, EveryCharacterSurvivesAsUtf8)
-{
-    // Outside GBK: emoji, a rare CJK ideograph (extension B), a Korean
-    // syllable; GB18030 carries them as four-byte sequences.
-    const std::string utf8 = U8(u8"江南 😀 𠀀 한 \r\n下一行\r\n");
-    const std::string ansi = codepage::Utf8ToAnsi(utf8);
-    ASSERT_NE(ansi, utf8);
-    EXPECT_EQ(saved::FileBytes(ansi, false), utf8);
-    EXPECT_EQ(saved::FileBytes(ansi, true), U8(u8"江南 😀 𠀀 한 \n下一行\n"));
+    // Outside GBK too: emoji, a rare CJK ideograph (extension B), a Korean
+    // syllable.
+    const std::string text = "江南 😀 𠀀 한 \r\n下一行\r\n";
+    EXPECT_EQ(saved::FileBytes(text, false), text);
+    EXPECT_EQ(saved::FileBytes(text, true), "江南 😀 𠀀 한 \n下一行\n");
     // A lone CR is no line end.
     EXPECT_EQ(saved::FileBytes("a\rb\r\n", true), "a\rb\n");
 }
@@ -56,31 +47,29 @@ TEST(SavedText, HeadDeclaresUtf8)
         EXPECT_EQ(saved::DeclareUtf8(c.in), c.out) << c.label;
 }
 
-TEST(SavedText, WholePageFilesConvertOnceAndTouchOnlyTheHead)
+TEST(SavedText, WholePageFilesTouchOnlyTheHead)
 {
     struct Case {
         const char* label;
-        std::string utf8; // the page as the processor holds it, in UTF-8 here
+        std::string text; // the page as the writer holds it
         bool textFile;
         std::string file;
     } cases[] = {
         {"page: the head's declaration goes, a post's markup and CR LF stay",
-         U8(u8"<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-            u8"charset=gb2312\">\n<title>江南</title></head><body><div>😀 "
-            u8"<meta charset=gbk>\r\n</div></body></html>"),
+         "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=gb2312\">\n<title>江南</title></head><body><div>😀 "
+         "<meta charset=gbk>\r\n</div></body></html>",
          false,
-         U8(u8"<html><head><meta charset=\"utf-8\">\n\n<title>江南</title></head><body><div>😀 "
-            u8"<meta charset=gbk>\r\n</div></body></html>")},
+         "<html><head><meta charset=\"utf-8\">\n\n<title>江南</title></head><body><div>😀 "
+         "<meta charset=gbk>\r\n</div></body></html>"},
         {"page without a head: declared first, the body untouched",
          "<html><body><header></header><meta charset=gbk></body></html>", false,
          "<meta charset=\"utf-8\"><html><body><header></header><meta "
          "charset=gbk></body></html>"},
-        {"text: LF, no declaration", U8(u8"<head>𠀀\r\n=====\r\n"), true,
-         U8(u8"<head>𠀀\n=====\n")},
+        {"text: LF, no declaration", "<head>𠀀\r\n=====\r\n", true, "<head>𠀀\n=====\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(saved::PageFileBytes(codepage::Utf8ToAnsi(c.utf8), c.textFile), c.file)
-            << c.label;
+        EXPECT_EQ(saved::PageFileBytes(c.text, c.textFile), c.file) << c.label;
 }
 
 } // namespace

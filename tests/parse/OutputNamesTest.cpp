@@ -1,4 +1,4 @@
-// Names and folders of saved pages. Literals are ANSI (GBK) at run time.
+// Names and folders of saved pages.
 #include "output/OutputNames.h"
 
 #include "support/TempDir.h"
@@ -8,12 +8,6 @@
 #include <filesystem>
 
 namespace {
-
-// File-system names are UTF-8; narrow literals are GBK.
-std::filesystem::path U8(const char8_t* utf8)
-{
-    return std::filesystem::path(utf8);
-}
 
 struct NameCase {
     const char* label;
@@ -61,10 +55,10 @@ TEST(StripSiteSuffix, KeepsTheTextBeforeTheLastSuffix)
 TEST(CreateFolder, CreatesOneLevelAndAcceptsAnExistingFolder)
 {
     TempDir dir;
-    CString base = dir.ansi().c_str();
+    CString base = dir.text().c_str();
     CString sub = base + "\\标题";
     EXPECT_TRUE(CreateFolder(sub));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / U8(u8"标题")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "标题"));
     EXPECT_TRUE(CreateFolder(sub)) << "existing folder";
     EXPECT_TRUE(CreateFolder(base + "\\")) << "save folder plus a backslash";
     EXPECT_FALSE(CreateFolder(base + "\\missing\\child")) << "parent missing";

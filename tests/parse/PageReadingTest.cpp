@@ -1,11 +1,12 @@
-// Reading single pages through the real page pipeline: navigation, author lines,
-// filters, deletion, the writers' edge cases, names and folders. Page texts
-// and expected texts are GBK (narrow literals are GBK at run time); the
-// saved files are UTF-8 and are read back as GBK to compare.
+// Reading single pages through the real page pipeline: navigation, author
+// lines, filters, deletion, the writers' edge cases, names and folders. Pages
+// are served in GBK, as the forum serves them; the saved files are UTF-8,
+// like the literals they are compared with.
 #include "PageRunner.h"
 
 #include "output/ResultCodes.h"
 #include "platform/text/CodePage.h"
+#include "support/GbkText.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +49,14 @@ bool EndsWith(const std::string& text, const std::string& tail)
     return ::testing::AssertionSuccess();
 }
 
-// The page's file (UTF-8) as GBK text; empty when none was written.
+// The page's file; empty when none was written.
 std::string OutText(const LoadRecord& r)
 {
     if (r.outPath.empty())
         return std::string();
-    const std::string bytes = ReadFileBytes(FromAnsi(r.outPath));
+    const std::string bytes = ReadFileBytes(DiskPath(r.outPath));
     EXPECT_TRUE(codepage::IsValidUtf8(bytes)) << r.outPath;
-    return codepage::Utf8ToAnsi(bytes);
+    return bytes;
 }
 
 // ---------------------------------------------------------------- navigation
@@ -213,6 +214,32 @@ TEST(AuthorLine, NameIsReadBetweenColonAndIdeographicSpace)
         runner.LoadAndCollect(parse, runner.PageUrl(name), true);
         EXPECT_EQ(parse.Thread().pageAuthor, c.name);
     }
+}
+
+TEST(AuthorLine, ANameCutInsideACharacterIsTheSameStarterOnTheNextPage)
+{
+    // Without a colon the name is read from the token's second byte: here
+    // from inside 甲 (BC D7), so the name starts with a piece of a
+    // character. The walk compares the reader's bytes, not their UTF-8, so
+    // page 2's line, the same, is the starter's.
+    const std::string line = "<TABLE id=firstAuthor><TR><TD>甲乙 回复</TD></TR></TABLE>";
+    PageRunner runner;
+    runner.Config().m_bOnlyLz = true;
+    runner.ServePage("cut1.html", FramePage({{"FIRST", line},
+                                             {"NAV", "<DIV id=pageDivTop><EM class=current>1</EM>"
+                                                     "<A href=\"cut2.html\">下一页</A>"
+                                                     "<SPAN>共 2 页</SPAN></DIV>"}}));
+    runner.ServePage("cut2.html", FramePage({{"FIRST", line},
+                                             {"NAV", "<DIV id=pageDivTop><EM class=current>2</EM>"
+                                                     "<SPAN>共 2 页</SPAN></DIV>"}}));
+    PageTask parse;
+    const std::vector<LoadRecord> loads = runner.Crawl(parse, runner.PageUrl("cut1.html"));
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_GT(loads[1].starterPosts, 0);
+    EXPECT_NE(OutText(loads[1]).find("正文"), std::string::npos);
+    // What the rest of the program sees: UTF-8, the piece replaced.
+    EXPECT_EQ(parse.Thread().starter, codepage::Gb18030ToUtf8(Gbk("甲乙").substr(1)));
+    EXPECT_TRUE(codepage::IsValidUtf8(parse.Thread().starter));
 }
 
 // ------------------------------------------------------ posts and filters
@@ -382,9 +409,9 @@ TEST(PageDeletion, PageWithoutTheStartersPostsIsDeletedOnlyWithBothOptions)
         parse.starter = "甲"; // learned on an earlier page of the task
         LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(name), false);
         ASSERT_FALSE(r.outPath.empty()) << "the path is kept for the status line";
-        EXPECT_EQ(std::filesystem::exists(FromAnsi(r.outPath)), c.kept);
+        EXPECT_EQ(std::filesystem::exists(DiskPath(r.outPath)), c.kept);
         EXPECT_EQ(r.starterPosts, c.starterPosts);
-        std::filesystem::remove(FromAnsi(r.outPath));
+        std::filesystem::remove(DiskPath(r.outPath));
     }
 }
 
@@ -399,7 +426,7 @@ TEST(PageDeletion, NoThreadPageFailsAndLeavesNoFileInEitherMode)
         LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("plain.html"), true);
         EXPECT_EQ(r.result, ERR_INVALID_URL);
         ASSERT_FALSE(r.outPath.empty());
-        EXPECT_FALSE(std::filesystem::exists(FromAnsi(r.outPath)));
+        EXPECT_FALSE(std::filesystem::exists(DiskPath(r.outPath)));
     }
 }
 
@@ -486,25 +513,24 @@ TEST(HeadAndTitle, NoPagewrapChildOfBodyMeansNoTitleBlock)
 
 struct NameCase {
     const char* label;
-    const char* title; // GBK
+    const char* title;
     bool createDir;
-    const char8_t* folder;   // under the save folder, UTF-8; u8"" = the save folder
-    const char8_t* fileName; // UTF-8
+    const char* folder; // under the save folder; "" = the save folder
+    const char* fileName;
 };
 
 TEST(OutputNames, TitleGivesFileAndFolder)
 {
     const NameCase cases[] = {
-        {"folder loses the suffix", "标题_Ombrel社区", true, u8"标题", u8"标题_Ombrel社区.html"},
-        {"suffix twice", "A_Ombrel社区B_Ombrel社区", true, u8"A_Ombrel社区B",
-         u8"A_Ombrel社区B_Ombrel社区.html"},
-        {"no suffix: the save folder", "标题", true, u8"", u8"标题.html"},
-        {"bad characters", "问/答:第*1?页_Ombrel社区", true, u8"问答第1页",
-         u8"问答第1页_Ombrel社区.html"},
-        {"no thread folder", "问/答:第*1?页_Ombrel社区", false, u8"",
-         u8"问答第1页_Ombrel社区.html"},
-        {"dot-dot folder stays inside", ".._Ombrel社区", true, u8"", u8"_Ombrel社区.html"},
-        {"dot folder", "._Ombrel社区", true, u8"", u8"_Ombrel社区.html"},
+        {"folder loses the suffix", "标题_Ombrel社区", true, "标题", "标题_Ombrel社区.html"},
+        {"suffix twice", "A_Ombrel社区B_Ombrel社区", true, "A_Ombrel社区B",
+         "A_Ombrel社区B_Ombrel社区.html"},
+        {"no suffix: the save folder", "标题", true, "", "标题.html"},
+        {"bad characters", "问/答:第*1?页_Ombrel社区", true, "问答第1页",
+         "问答第1页_Ombrel社区.html"},
+        {"no thread folder", "问/答:第*1?页_Ombrel社区", false, "", "问答第1页_Ombrel社区.html"},
+        {"dot-dot folder stays inside", ".._Ombrel社区", true, "", "_Ombrel社区.html"},
+        {"dot folder", "._Ombrel社区", true, "", "_Ombrel社区.html"},
     };
     int n = 0;
     for (const NameCase& c : cases) {
@@ -515,9 +541,9 @@ TEST(OutputNames, TitleGivesFileAndFolder)
         runner.ServePage(name, FramePage({{"TITLE", c.title}}));
         PageTask parse;
         LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(name), true);
-        std::filesystem::path dir = runner.SaveDir() / U8(c.folder);
+        std::filesystem::path dir = runner.SaveDir() / c.folder;
         EXPECT_EQ(r.result, 0);
-        EXPECT_TRUE(std::filesystem::is_regular_file(dir / U8(c.fileName)));
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir / c.fileName));
         EXPECT_TRUE(std::filesystem::exists(dir / "nav.css"));
         // Nothing beside the save folder.
         std::size_t outside = 0;
@@ -542,7 +568,7 @@ TEST(OutputNames, FailuresToCreateFolderOrFile)
         SCOPED_TRACE(c.label);
         PageRunner runner;
         runner.Config().m_bCreateDir = c.createDir;
-        runner.Config().m_strSaveDir = (runner.SaveDirAnsi() + "\\missing").c_str();
+        runner.Config().m_strSaveDir = (runner.SaveDirText() + "\\missing").c_str();
         PageTask parse;
         LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("t1.html"), true);
         EXPECT_EQ(r.result, c.result);
@@ -558,10 +584,10 @@ TEST(OutputNames, EmptySaveFolderMeansTheProgramsFolder)
     PageTask parse;
     LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("t3.html"), true);
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(FromAnsi(runner.Config().m_strSaveDir.str()).lexically_normal(),
+    EXPECT_EQ(DiskPath(runner.Config().m_strSaveDir.str()).lexically_normal(),
               (runner.ProgramDir() / "").lexically_normal());
     EXPECT_TRUE(std::filesystem::exists(runner.ProgramDir() /
-                                        U8(u8"江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区_3.html")));
+                                        "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区_3.html"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "PageRunner.h"
 
 #include "platform/files/Files.h"
+#include "support/GbkText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 namespace {
 
 const char* const kStylesheets[] = {"page4.css", "nav.css", "shangjia_css.css"};
-
-std::string AnsiOf(const std::filesystem::path& p)
-{
-    return platform::FromPosixPath(p.string());
-}
 
 } // namespace
 
@@ -51,7 +47,7 @@ std::string FramePage(const std::map<std::string, std::string>& parts)
         std::size_t at = page.find(marker);
         if (at == std::string::npos)
             throw std::runtime_error("frame.html lacks " + marker);
-        page.replace(at, marker.size(), value);
+        page.replace(at, marker.size(), Gbk(value));
     }
     return page;
 }
@@ -69,14 +65,9 @@ std::map<std::string, std::string> FilesUnder(const std::filesystem::path& dir)
     return files;
 }
 
-std::filesystem::path U8(const char8_t* utf8)
+std::filesystem::path DiskPath(const std::string& path)
 {
-    return std::filesystem::path(utf8);
-}
-
-std::filesystem::path FromAnsi(const std::string& ansi)
-{
-    return std::filesystem::path(platform::ToPosixPath(ansi.c_str()));
+    return std::filesystem::path(platform::ToPosixPath(path.c_str()));
 }
 
 PageRunner::PageRunner()
@@ -86,9 +77,9 @@ PageRunner::PageRunner()
     for (const char* css : kStylesheets)
         std::filesystem::copy_file(std::filesystem::path(SKARROW_RES_DIR) / css,
                                    ProgramDir() / css);
-    platform::SetModuleFileNameOverride(AnsiOf(ProgramDir() / "skarrow").c_str());
+    platform::SetModuleFileNameOverride((ProgramDir() / "skarrow").c_str());
 
-    m_config.m_strSaveDir = SaveDirAnsi().c_str();
+    m_config.m_strSaveDir = SaveDirText().c_str();
     m_config.m_bOnlyLz = false;
     m_config.m_bDwImage = true;
     m_config.m_bLocalStyle = true;
@@ -123,9 +114,9 @@ void PageRunner::ServePage(const std::string& name, const std::string& gbk)
     m_server.Serve("/pages/" + name, gbk, "text/html");
 }
 
-std::string PageRunner::SaveDirAnsi() const
+std::string PageRunner::SaveDirText() const
 {
-    return AnsiOf(SaveDir());
+    return SaveDir().string();
 }
 
 LoadRecord PageRunner::Step(PageTask& task)
@@ -152,7 +143,7 @@ LoadRecord PageRunner::Step(PageTask& task)
         if (url.rfind(prefix, 0) != 0 || target.empty())
             return;
         std::filesystem::path source = FixturePath("pages/" + url.substr(prefix.size()));
-        std::filesystem::path to = FromAnsi(target);
+        std::filesystem::path to = DiskPath(target);
         if (std::filesystem::is_regular_file(source) &&
             std::filesystem::is_directory(to.parent_path()))
             WriteFileBytes(to, ReadFileBytes(source));

@@ -1,6 +1,7 @@
 // Drives thread pages through the crawl's own page step (load, read, write),
 // with pages served from a loopback server.
-// Page texts are GBK bytes; paths given to the parser are ANSI with '/'.
+// Pages are served as the forum serves them, GBK bytes; paths given to the
+// crawl are UTF-8 with '/'.
 #pragma once
 
 #include "config/CGrabConfig.h"
@@ -23,7 +24,7 @@ struct LoadRecord {
     int result = 0;
     int starterPosts = 0;
     bool detour = false;
-    std::string outPath; // ANSI, as the writer named it
+    std::string outPath; // as the writer named it
     std::vector<std::string> pictures;
 };
 
@@ -59,8 +60,8 @@ public:
     // The settings of a run saving into SaveDir() (stylesheets on, pictures
     // on, HTML).
     CGrabConfig& Config() { return m_config; }
-    // Save folder: <temp>/out, as ANSI with '/'.
-    std::string SaveDirAnsi() const;
+    // Save folder: <temp>/out, as a path of the program's ('/').
+    std::string SaveDirText() const;
     std::filesystem::path SaveDir() const { return m_temp.path() / "out"; }
     // The program's own folder (where the stylesheets lie), <temp>/prog.
     std::filesystem::path ProgramDir() const { return m_temp.path() / "prog"; }
@@ -86,11 +87,10 @@ private:
 // Fixture helpers.
 std::filesystem::path FixturePath(const std::string& relative);
 std::string ReadFixture(const std::string& relative);
-// frame.html with its @NAME@ markers replaced (values are GBK).
+// frame.html (GBK, as the forum serves it) with its @NAME@ markers replaced
+// by the GBK bytes of the values (UTF-8).
 std::string FramePage(const std::map<std::string, std::string>& parts);
 // Every file under dir: relative path (UTF-8, "/") -> bytes.
 std::map<std::string, std::string> FilesUnder(const std::filesystem::path& dir);
-// A UTF-8 literal as a path piece (narrow literals are GBK).
-std::filesystem::path U8(const char8_t* utf8);
-// ANSI (GBK) path ('/', or an old '\\') -> file-system path.
-std::filesystem::path FromAnsi(const std::string& ansi);
+// A path of the program's ('/', or an old '\\') -> file-system path.
+std::filesystem::path DiskPath(const std::string& path);

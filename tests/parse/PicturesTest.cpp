@@ -1,5 +1,4 @@
-// Pictures of the kept posts and the stylesheet copies. Addresses and paths
-// are ANSI (GBK); literals are GBK at run time.
+// Pictures of the kept posts and the stylesheet copies.
 #include "PageRunner.h"
 
 #include "platform/files/Files.h"
@@ -113,7 +112,7 @@ TEST(CollectPictures, RecordsDirectPicturesAndPointsThemAtTheImageFolder)
             expected.push_back(runner.PageUrl(p));
         EXPECT_EQ(r.pictures, expected);
 
-        std::string out = ReadFileBytes(FromAnsi(r.outPath));
+        std::string out = ReadFileBytes(DiskPath(r.outPath));
         std::size_t at = out.find("class=\"post\"");
         ASSERT_NE(at, std::string::npos);
         for (const char* src : c.srcs) {
@@ -124,7 +123,7 @@ TEST(CollectPictures, RecordsDirectPicturesAndPointsThemAtTheImageFolder)
         // Every rewritten src names a file the download put there.
         for (const std::string& address : r.pictures) {
             const std::string local = parse.writer.PictureTarget(address);
-            EXPECT_TRUE(std::filesystem::is_regular_file(FromAnsi(local))) << local;
+            EXPECT_TRUE(std::filesystem::is_regular_file(DiskPath(local))) << local;
         }
     }
 }
@@ -157,7 +156,7 @@ TEST(CollectPictures, HostileNamesStayInsideTheImageFolder)
         EXPECT_EQ(target.parent_path().lexically_normal(), image.lexically_normal()) << target;
         EXPECT_NE(target.filename(), "..");
     }
-    std::string out = ReadFileBytes(FromAnsi(r.outPath));
+    std::string out = ReadFileBytes(DiskPath(r.outPath));
     EXPECT_NE(out.find("src=\"image/__\""), std::string::npos);
     EXPECT_NE(out.find("src=\"image/.._.._.._evil.html\""), std::string::npos);
 }
@@ -227,7 +226,7 @@ TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
         PageTask parse;
         parse.writer.SetSettings(runner.Config());
         log.Clear();
-        EXPECT_EQ(parse.writer.SaveStylesheets(runner.SaveDirAnsi()), c.result != FALSE);
+        EXPECT_EQ(parse.writer.SaveStylesheets(runner.SaveDirText()), c.result != FALSE);
         std::vector<std::string> copied;
         for (const auto& [name, bytes] : FilesUnder(runner.SaveDir())) {
             if (bytes != "old") // the older copy, not replaced
@@ -244,7 +243,7 @@ TEST(SaveStylesheets, CopiesFromBesideTheProgramOrTheInstallation)
         }
         // Every later page of the task copies again but reports nothing twice.
         log.Clear();
-        parse.writer.SaveStylesheets(runner.SaveDirAnsi());
+        parse.writer.SaveStylesheets(runner.SaveDirText());
         EXPECT_EQ(log.Text(), "");
     }
 }

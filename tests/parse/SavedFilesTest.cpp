@@ -15,14 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const char8_t* s)
-{
-    return std::string(reinterpret_cast<const char*>(s));
-}
+const std::string kThread = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
 
-const std::string kThread = Utf8(u8"江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区");
-
-// Names (UTF-8) of the page files in dir, hidden ones included; the
+// Names of the page files in dir, hidden ones included; the
 // stylesheet copies are left out.
 std::set<std::string> PageFiles(const fs::path& dir)
 {
@@ -87,7 +82,7 @@ TEST(SavedFiles, AFailedWriteFailsThePageNamesTheFileAndKeepsTheEarlierGoodFile)
         r = runner.LoadAndCollect(parse, runner.PageUrl("t1.html"), true);
     }
     EXPECT_EQ(r.result, ERR_WRITE_FILE);
-    EXPECT_EQ(FromAnsi(parse.Saved().failedFile), first);
+    EXPECT_EQ(DiskPath(parse.Saved().failedFile), first);
     EXPECT_EQ(parse.Saved().fileError, EFBIG);
     EXPECT_EQ(ReadFileBytes(first), good);
     EXPECT_EQ(PageFiles(runner.SaveDir()),
@@ -97,34 +92,31 @@ TEST(SavedFiles, AFailedWriteFailsThePageNamesTheFileAndKeepsTheEarlierGoodFile)
 
 struct NameCase {
     const char* label;
-    std::string title;  // GBK
+    std::string title;
     bool numbered;      // the page says it is page 2
-    std::string folder; // UTF-8, "" = the save folder
-    std::string file;   // UTF-8
+    std::string folder; // "" = the save folder
+    std::string file;
 };
 
 TEST(SavedFiles, NamesFitTheFileSystemAndStayVisible)
 {
     // 100 Chinese characters: 300 bytes of UTF-8, too long for one name.
-    std::string longGbk, longUtf8;
-    for (int i = 0; i < 100; ++i) {
-        longGbk += "长";
-        longUtf8 += Utf8(u8"长");
-    }
+    std::string longTitle;
+    for (int i = 0; i < 100; ++i)
+        longTitle += "长";
     const std::string suffix = "_Ombrel社区";
-    const std::string suffix8 = Utf8(u8"_Ombrel社区");
-    const std::string untitled = Utf8(u8"无标题");
+    const std::string untitled = "无标题";
     const NameCase cases[] = {
         // The folder keeps 85 characters (255 bytes). The file name loses
         // the site suffix and the characters that do not fit beside the page
         // suffix and the extension: 82 characters beside "_2.html", 83
         // beside ".html".
-        {"long title, page 2", longGbk + suffix, true, longUtf8.substr(0, 255),
-         longUtf8.substr(0, 246) + "_2.html"},
-        {"long title, page 1", longGbk + suffix, false, longUtf8.substr(0, 255),
-         longUtf8.substr(0, 249) + ".html"},
+        {"long title, page 2", longTitle + suffix, true, longTitle.substr(0, 255),
+         longTitle.substr(0, 246) + "_2.html"},
+        {"long title, page 1", longTitle + suffix, false, longTitle.substr(0, 255),
+         longTitle.substr(0, 249) + ".html"},
         {"empty title", "", false, "", untitled + ".html"},
-        {"hidden title", ".hidden" + suffix, false, "hidden", "hidden" + suffix8 + ".html"},
+        {"hidden title", ".hidden" + suffix, false, "hidden", "hidden" + suffix + ".html"},
         {"only dots", "...", false, "", untitled + ".html"},
     };
     int n = 0;
@@ -141,7 +133,7 @@ TEST(SavedFiles, NamesFitTheFileSystemAndStayVisible)
         LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl(page), true);
         EXPECT_EQ(r.result, 0);
         const fs::path dir = c.folder.empty() ? runner.SaveDir() : runner.SaveDir() / c.folder;
-        EXPECT_EQ(FromAnsi(r.outPath), dir / c.file);
+        EXPECT_EQ(DiskPath(r.outPath), dir / c.file);
         EXPECT_EQ(PageFiles(dir), std::set<std::string>{c.file});
     }
 }

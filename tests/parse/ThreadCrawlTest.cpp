@@ -16,7 +16,7 @@ namespace {
 
 // The thread's pages all carry this title; the save folder gets T.html,
 // T_2.html, T_3.html.
-const char8_t kThreadFile[] = u8"江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
+const char kThreadFile[] = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
 
 struct Step {
     int curPage;
@@ -36,8 +36,8 @@ struct CrawlCase {
     const char* start;
     std::function<void(CGrabConfig&)> setup;
     std::vector<Step> steps;
-    std::vector<std::string> otherFiles; // besides the page files (UTF-8, "/")
-    const char* starter;                 // m_strStarter after the task (GBK)
+    std::vector<std::string> otherFiles; // besides the page files ("/")
+    const char* starter;                 // the walk's starter after the task
 };
 
 const std::vector<std::string> kCss = {"nav.css", "page4.css", "shangjia_css.css"};
@@ -72,11 +72,6 @@ std::map<std::string, std::string> WithStablePictureNames(std::map<std::string, 
         out[std::regex_replace(name, inName, "$1_HASH$2")] =
             std::regex_replace(bytes, inPage, "$1_HASH$2");
     return out;
-}
-
-std::string Utf8(const char8_t* s)
-{
-    return std::string(reinterpret_cast<const char*>(s));
 }
 
 TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
@@ -138,7 +133,7 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
                 EXPECT_EQ(r.result, 0);
                 steps.push_back(
                     {r.curPage, !r.outPath.empty(),
-                     !r.outPath.empty() && std::filesystem::exists(FromAnsi(r.outPath))});
+                     !r.outPath.empty() && std::filesystem::exists(DiskPath(r.outPath))});
             }
             EXPECT_EQ(steps, c.steps);
             EXPECT_EQ(parse.Thread().starter, c.starter);
@@ -152,7 +147,7 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
                 for (const auto& [name, bytes] : actual) {
                     if (name.find('/') == std::string::npos &&
                         name.find(".css") == std::string::npos)
-                        WriteFileBytes(expectedDir / std::filesystem::u8path(name), bytes);
+                        WriteFileBytes(expectedDir / name, bytes);
                 }
             }
             // Page files: byte for byte.
@@ -192,7 +187,7 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
 TEST(ThreadCrawl, PagesOfOneTaskNeverReplaceEachOtherButEarlierRunsAreReplaced)
 {
     PageRunner runner;
-    const std::string base = Utf8(kThreadFile);
+    const std::string base = kThreadFile;
     const std::vector<std::string> pages = {base + ".html", base + "_2.html", base + "_3.html"};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -200,8 +195,7 @@ TEST(ThreadCrawl, PagesOfOneTaskNeverReplaceEachOtherButEarlierRunsAreReplaced)
         std::vector<LoadRecord> loads = runner.Crawl(parse, runner.PageUrl("t1.html"));
         ASSERT_EQ(loads.size(), 3u);
         for (std::size_t i = 0; i < loads.size(); ++i)
-            EXPECT_EQ(FromAnsi(loads[i].outPath),
-                      runner.SaveDir() / std::filesystem::u8path(pages[i]));
+            EXPECT_EQ(DiskPath(loads[i].outPath), runner.SaveDir() / pages[i]);
         std::size_t htmlFiles = 0;
         for (const auto& entry : std::filesystem::directory_iterator(runner.SaveDir()))
             htmlFiles += entry.path().extension() == ".html";
@@ -225,11 +219,11 @@ TEST(ThreadCrawl, APageNumberAlreadyTakenGetsAFurtherNumber)
     PageTask parse;
     std::vector<LoadRecord> loads = runner.Crawl(parse, runner.PageUrl("s1.html"));
     ASSERT_EQ(loads.size(), 3u);
-    const char8_t* names[] = {u8"同名_Ombrel社区.html", u8"同名_Ombrel社区_2.html",
-                              u8"同名_Ombrel社区_2_2.html"};
+    const char* names[] = {"同名_Ombrel社区.html", "同名_Ombrel社区_2.html",
+                           "同名_Ombrel社区_2_2.html"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(FromAnsi(loads[i].outPath), runner.SaveDir() / U8(names[i]));
-        EXPECT_TRUE(std::filesystem::exists(runner.SaveDir() / U8(names[i])));
+        EXPECT_EQ(DiskPath(loads[i].outPath), runner.SaveDir() / names[i]);
+        EXPECT_TRUE(std::filesystem::exists(runner.SaveDir() / names[i]));
     }
 }
 

@@ -1,5 +1,5 @@
-// Collects what goes to the debugger output while it lives (ANSI text, from
-// any thread). One capture at a time: it replaces the process's capture.
+// Collects what goes to the debugger output while it lives (from any
+// thread). One capture at a time: it replaces the process's capture.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "support/ForumNav.h"
 
-#include "platform/text/CodePage.h"
+#include "support/GbkText.h"
 
 #include <httplib.h>
 
@@ -12,8 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// Every narrow literal below is GBK at run time (the build's execution
-// character set), like the forum's pages.
+// The pages are made of UTF-8 text and served as GBK (see Served).
 
 namespace {
 
@@ -79,7 +78,7 @@ const char kBoardPage[] =
 
 FixtureForum::FixtureForum(int port) : m_server(port)
 {
-    m_server.Serve("/list/free.shtml", kBoardPage, "text/html");
+    m_server.Serve("/list/free.shtml", Gbk(kBoardPage), "text/html");
     m_server.SetStall("/thread/stalled.shtml", LoopbackServer::Stall::NoAnswer);
 }
 
@@ -152,7 +151,12 @@ std::string FixtureForum::PictureBytes(const std::string& name)
     return std::string("\xFF\xD8\xFF\xE0\0\r\n\x1A", 8) + "fixture picture " + name;
 }
 
-std::string FixtureForum::PageHtml(const Thread& thread, int page, const std::string& base)
+std::string FixtureForum::Served(const Thread& thread, const std::string& markup)
+{
+    return thread.utf8Pages ? markup : Gbk(markup);
+}
+
+std::string FixtureForum::PageMarkup(const Thread& thread, int page, const std::string& base)
 {
     const bool starterHere = page == 1 || thread.pagesWithoutStarter.count(page) == 0;
     std::string html =
@@ -207,7 +211,7 @@ std::string FixtureForum::PageHtml(const Thread& thread, int page, const std::st
     html += "<DIV id=replyBox><A name=reply></A><FORM action=/reply method=post><TEXTAREA "
             "name=content rows=8 cols=60></TEXTAREA></FORM></DIV>\n"
             "</DIV>\n<DIV class=footer>Ombrel社区 版权所有</DIV>\n</BODY>\n</HTML>\n";
-    return thread.utf8Pages ? codepage::AnsiToUtf8(html) : html;
+    return html;
 }
 
 void FixtureForum::AddThread(const Thread& thread)

@@ -5,8 +5,8 @@
 // pictures, duplicates, a page that is no thread page, stalled routes and a
 // port where nothing listens.
 //
-// Texts given here are narrow literals of the tests, i.e. ANSI (GBK) at run
-// time, and go into the pages unchanged.
+// Texts given here are UTF-8, like every narrow literal; a GBK page carries
+// them as GBK (GB18030) bytes, as the forum serves them.
 #pragma once
 
 #include "support/LoopbackServer.h"
@@ -31,18 +31,18 @@ public:
 
     struct Thread {
         std::string id = "5120";
-        std::string title = "江南旧梦：外婆的小镇"; // ANSI
-        std::string board = "闲聊茶馆";             // ANSI
+        std::string title = "江南旧梦：外婆的小镇";
+        std::string board = "闲聊茶馆";
         int pages = 1;
-        std::string starter = "听雨轩"; // ANSI
+        std::string starter = "听雨轩";
         // Pictures in the starter's post of a page (by page number).
         std::map<int, std::vector<Picture>> pictures;
         // Later pages on which the starter did not post.
         std::set<int> pagesWithoutStarter;
         // Pages whose request is read and never answered.
         std::set<int> stalledPages;
-        // Added to the starter's post on every page (ANSI; GB18030 carries
-        // characters outside GBK as four-byte sequences).
+        // Added to the starter's post on every page (a GBK page carries
+        // characters outside GBK as four-byte GB18030 sequences).
         std::string starterText;
         // Pages served as UTF-8 whose charset comes only from the HTTP
         // header (no <META> declaration); GBK pages declaring gb2312 else.
@@ -72,9 +72,16 @@ public:
     static std::string RefusedUrl(const std::string& path = "/thread/1.shtml");
     std::string Url(const std::string& path) const { return m_server.Url(path); }
 
-    // The page as served (GBK bytes, UTF-8 with utf8Pages), for a given
-    // address base ("http://127.0.0.1:<port>").
-    static std::string PageHtml(const Thread& thread, int page, const std::string& base);
+    // The page's markup (UTF-8) for a given address base
+    // ("http://127.0.0.1:<port>"), and the page as served: its GBK bytes
+    // (UTF-8 with utf8Pages). A test that edits a page edits the markup and
+    // serves Served(thread, markup).
+    static std::string PageMarkup(const Thread& thread, int page, const std::string& base);
+    static std::string Served(const Thread& thread, const std::string& markup);
+    static std::string PageHtml(const Thread& thread, int page, const std::string& base)
+    {
+        return Served(thread, PageMarkup(thread, page, base));
+    }
     // The bytes of a served picture.
     static std::string PictureBytes(const std::string& name);
     // Marker text (ASCII) in the starter's post and in the first other post

@@ -2,7 +2,8 @@
 // and below the posts: 首页 / 上一页, the page numbers with the current one
 // emphasised, 下一页, "共 N 页", 末页, and the jump form at the top. Shared
 // by the fixture forum of the tests and the benchmarks' page generator.
-// Narrow literals: ANSI (GBK) at run time.
+// UTF-8, like every narrow literal: the callers encode the page as the forum
+// does.
 #pragma once
 
 #include <functional>

@@ -24,11 +24,6 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
-std::string TempDir::ansi() const
-{
-    return platform::FromPosixPath(m_path.string());
-}
-
 std::string ReadFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -11,9 +11,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
     const std::filesystem::path& path() const { return m_path; }
-    // The folder as an ANSI path with '/', as the system's code takes paths
-    // (ending without a separator).
-    std::string ansi() const;
+    // The folder as the program's code takes paths (UTF-8 with '/', ending
+    // without a separator).
+    std::string text() const { return m_path.string(); }
     std::filesystem::path operator/(const std::string& utf8Name) const { return m_path / utf8Name; }
 
 private:

@@ -25,8 +25,8 @@ COLORREF FromQColor(const QColor& color)
 
 } // namespace platform::ui
 
-using platform::ui::AnsiToQString;
 using platform::ui::ToQColor;
+using platform::ui::Utf8ToQString;
 
 CDC* CDC::FromHandle(HDC hdc)
 {
@@ -71,7 +71,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
         p.fillRect(QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)),
                    ToQColor(m_hDC->bkColor));
     if (text != nullptr && count > 0) {
-        QString s = AnsiToQString(std::string_view(text, count));
+        QString s = Utf8ToQString(std::string_view(text, count));
         p.setPen(ToQColor(m_hDC->textColor));
         p.drawText(QPoint(x, y + p.fontMetrics().ascent()), s);
     }
@@ -85,8 +85,8 @@ SIZE CDC::TabbedTextOut(int x, int y, const char* text, int count, int tabPositi
         return {0, 0};
     QPainter& p = *m_hDC->painter;
     QFontMetrics fm = p.fontMetrics();
-    // Tabs are single-byte in ANSI text, so the text splits at them before
-    // conversion without ever cutting a double-byte character.
+    // A tab byte is never part of another character in UTF-8, so the text
+    // splits at them before conversion without ever cutting a character.
     std::string_view all(text, static_cast<std::size_t>(count));
     int defaultStop = 8 * fm.averageCharWidth();
     auto nextStop = [&](int pos) {
@@ -113,7 +113,7 @@ SIZE CDC::TabbedTextOut(int x, int y, const char* text, int count, int tabPositi
     while (start <= all.size()) {
         std::size_t tab = all.find('\t', start);
         std::size_t end = tab == std::string_view::npos ? all.size() : tab;
-        QString segment = AnsiToQString(all.substr(start, end - start));
+        QString segment = Utf8ToQString(all.substr(start, end - start));
         int w = fm.horizontalAdvance(segment);
         p.fillRect(QRect(cx, y, w, height), bk);
         p.drawText(QPoint(cx, y + fm.ascent()), segment);
@@ -133,7 +133,7 @@ SIZE CDC::GetTextExtent(const char* text, int count) const
     if (!m_hDC || !m_hDC->painter || text == nullptr || count < 0)
         return {0, 0};
     QFontMetrics fm = m_hDC->painter->fontMetrics();
-    QString s = AnsiToQString(std::string_view(text, static_cast<std::size_t>(count)));
+    QString s = Utf8ToQString(std::string_view(text, static_cast<std::size_t>(count)));
     return {fm.horizontalAdvance(s), fm.height()};
 }
 

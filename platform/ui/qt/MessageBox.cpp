@@ -35,8 +35,8 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     }
 
     QMessageBox box(parent);
-    box.setWindowTitle(AnsiToQString(caption));
-    box.setText(AnsiToQString(text));
+    box.setWindowTitle(Utf8ToQString(caption));
+    box.setText(Utf8ToQString(text));
     box.setTextFormat(Qt::PlainText);
     switch (type & MB_ICONMASK) {
     case MB_ICONERROR:

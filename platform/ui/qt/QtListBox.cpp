@@ -251,7 +251,7 @@ void QtListBox::DrawLine(QPainter& painter, int index, const RECT& rect, UINT ac
     painter.fillRect(r, palette().color(selected ? QPalette::Highlight : QPalette::Base));
     painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter.drawText(QPoint(rect.left + 2, rect.top + painter.fontMetrics().ascent()),
-                     AnsiToQString(m_items[static_cast<std::size_t>(index)]));
+                     Utf8ToQString(m_items[static_cast<std::size_t>(index)]));
 }
 
 void QtListBox::paintEvent(QPaintEvent*)

@@ -1,4 +1,4 @@
-// Internal to platform/ui: a single-selection list box that keeps ANSI
+// Internal to platform/ui: a single-selection list box that keeps UTF-8
 // strings, answers the list-box messages and lets its attached CListBox draw
 // every line (owner drawing with a device context over the painter). Lines
 // have a fixed height: that of the control's font. The number of lines it
@@ -53,7 +53,7 @@ private:
     void DrawLine(class QPainter& painter, int index, const RECT& rect, UINT action, UINT state);
 
     QtWindowHandle* m_handle = nullptr;
-    std::vector<std::string> m_items; // ANSI, as stored
+    std::vector<std::string> m_items; // as stored
     std::vector<ULONG_PTR> m_data;
     int m_capacity;
     int m_curSel = -1;

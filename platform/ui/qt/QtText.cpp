@@ -1,20 +1,18 @@
 #include "platform/ui/qt/QtText.h"
 
-#include "platform/text/CodePage.h"
+#include <QByteArray>
 
 namespace platform::ui {
 
-QString AnsiToQString(std::string_view ansi)
+QString Utf8ToQString(std::string_view utf8)
 {
-    std::u16string wide = codepage::AnsiToWide(ansi);
-    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string QStringToAnsi(const QString& text)
+std::string QStringToUtf8(const QString& text)
 {
-    std::u16string_view wide(reinterpret_cast<const char16_t*>(text.utf16()),
-                             static_cast<std::size_t>(text.size()));
-    return codepage::WideToAnsi(wide);
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 } // namespace platform::ui

@@ -1,4 +1,4 @@
-// Internal to platform/ui: the one place where ANSI (GBK) text of the system
+// Internal to platform/ui: the one place where the program's text (UTF-8)
 // meets the toolkit's UTF-16 QString.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace platform::ui {
 
-QString AnsiToQString(std::string_view ansi);
-std::string QStringToAnsi(const QString& text);
+QString Utf8ToQString(std::string_view utf8);
+std::string QStringToUtf8(const QString& text);
 
 } // namespace platform::ui

@@ -288,7 +288,7 @@ LRESULT QtWindowHandle::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        SetWidgetText(*this, AnsiToQString(text ? text : ""));
+        SetWidgetText(*this, Utf8ToQString(text ? text : ""));
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -296,14 +296,14 @@ LRESULT QtWindowHandle::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam)
         std::size_t size = static_cast<std::size_t>(wParam);
         if (buffer == nullptr || size == 0)
             return 0;
-        std::string text = QStringToAnsi(WidgetText(*this));
+        std::string text = QStringToUtf8(WidgetText(*this));
         std::size_t n = std::min(text.size(), size - 1);
         std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
         return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(QStringToAnsi(WidgetText(*this)).size());
+        return static_cast<LRESULT>(QStringToUtf8(WidgetText(*this)).size());
     case WM_SETREDRAW:
         w->setUpdatesEnabled(wParam != 0);
         return 0;

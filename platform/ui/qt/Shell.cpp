@@ -74,7 +74,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
                 parent = QApplication::activeModalWidget();
             if (parent == nullptr)
                 parent = QApplication::activeWindow();
-            QString dir = QFileDialog::getExistingDirectory(parent, AnsiToQString(title),
+            QString dir = QFileDialog::getExistingDirectory(parent, Utf8ToQString(title),
                                                             QString::fromStdString(start),
                                                             QFileDialog::ShowDirsOnly);
             if (!dir.isEmpty())
@@ -94,11 +94,11 @@ BOOL SHGetPathFromIDListA(LPITEMIDLIST item, char* path)
     path[0] = '\0';
     if (item == nullptr)
         return FALSE;
-    std::string ansi = platform::FromPosixPath(item->path);
+    const std::string& chosen = item->path;
     // A path the caller's buffer cannot hold is no path at all.
-    if (ansi.empty() || ansi.size() >= static_cast<std::size_t>(MAX_PATH))
+    if (chosen.empty() || chosen.size() >= static_cast<std::size_t>(MAX_PATH))
         return FALSE;
-    std::memcpy(path, ansi.c_str(), ansi.size() + 1);
+    std::memcpy(path, chosen.c_str(), chosen.size() + 1);
     return TRUE;
 }
 

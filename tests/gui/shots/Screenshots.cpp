@@ -24,12 +24,12 @@
 
 namespace {
 
-bool StatusHas(CTolmDlg& dlg, const char* ansiText)
+bool StatusHas(CTolmDlg& dlg, const char* text)
 {
     for (int i = 0; i < dlg.m_listStatus.GetCount(); ++i) {
         CString line;
         dlg.m_listStatus.GetLine(i, line);
-        if (line.Find(ansiText) >= 0)
+        if (line.Find(text) >= 0)
             return true;
     }
     return false;
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
 
     // The program folder (config.ini) and the save folder: temporary.
     TempDir program;
-    std::string module = program.ansi() + "\\skarrow";
+    std::string module = program.text() + "\\skarrow";
     platform::SetModuleFileNameOverride(module.c_str());
     std::filesystem::current_path(program.path());
     // A save folder relative to the current directory keeps the pictures'

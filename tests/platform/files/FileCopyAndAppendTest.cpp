@@ -18,9 +18,9 @@ TEST(FileCopy, OntoItselfFailsAndLeavesTheFileWhole)
     // also through a doubled separator or a "." in the path.
     TempDir dir;
     WriteFileBytes(dir / "page4.css", "body{color:#000}");
-    const std::string source = dir.ansi() + "\\page4.css";
+    const std::string source = dir.text() + "\\page4.css";
     for (const std::string& target :
-         {source, dir.ansi() + "\\\\page4.css", dir.ansi() + "\\.\\page4.css"}) {
+         {source, dir.text() + "\\\\page4.css", dir.text() + "\\.\\page4.css"}) {
         SCOPED_TRACE(target);
         EXPECT_FALSE(CopyFileA(source.c_str(), target.c_str(), FALSE));
         EXPECT_EQ(ReadFileBytes(dir / "page4.css"), "body{color:#000}");
@@ -41,20 +41,20 @@ TEST(FileCopy, OverwritesWhateverTheTargetHeld)
         TempDir dir;
         WriteFileBytes(dir / "src.css", source);
         WriteFileBytes(dir / "dst.css", c.target);
-        EXPECT_TRUE(CopyFileA((dir.ansi() + "\\src.css").c_str(),
-                              (dir.ansi() + "\\dst.css").c_str(), FALSE));
+        EXPECT_TRUE(CopyFileA((dir.text() + "\\src.css").c_str(),
+                              (dir.text() + "\\dst.css").c_str(), FALSE));
         EXPECT_EQ(ReadFileBytes(dir / "dst.css"), source);
         EXPECT_EQ(ReadFileBytes(dir / "src.css"), source);
         // failIfExists still refuses an existing target, identical or not.
-        EXPECT_FALSE(CopyFileA((dir.ansi() + "\\src.css").c_str(),
-                               (dir.ansi() + "\\dst.css").c_str(), TRUE));
+        EXPECT_FALSE(CopyFileA((dir.text() + "\\src.css").c_str(),
+                               (dir.text() + "\\dst.css").c_str(), TRUE));
     }
 }
 
 TEST(FileAppend, SeekToTheEndFollowsEveryWrite)
 {
     TempDir dir;
-    const std::string path = dir.ansi() + "\\page.html";
+    const std::string path = dir.text() + "\\page.html";
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
     EXPECT_EQ(file.Seek(0, CFile::end), 0);

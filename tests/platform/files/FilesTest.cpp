@@ -6,10 +6,10 @@
 
 namespace {
 
-TEST(Files, AnsiBackslashPathsReachUtf8Files)
+TEST(Files, OldBackslashPathsReachChineseFileNames)
 {
     TempDir dir;
-    std::string path = dir.ansi() + "\\标题.txt";
+    std::string path = dir.text() + "\\标题.txt";
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -18,13 +18,13 @@ TEST(Files, AnsiBackslashPathsReachUtf8Files)
     EXPECT_EQ(written, 3u);
     EXPECT_EQ(GetFileSize(h, nullptr), 3u);
     EXPECT_TRUE(CloseHandle(h));
-    EXPECT_EQ(ReadFileBytes(dir / std::string(reinterpret_cast<const char*>(u8"标题.txt"))), "abc");
+    EXPECT_EQ(ReadFileBytes(dir / "标题.txt"), "abc");
 }
 
 TEST(Files, OpenAlwaysKeepsContentAndPointerRules)
 {
     TempDir dir;
-    std::string path = dir.ansi() + "\\a.log";
+    std::string path = dir.text() + "\\a.log";
     WriteFileBytes(dir / "a.log", "12345");
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -42,7 +42,7 @@ TEST(Files, OpenAlwaysKeepsContentAndPointerRules)
 TEST(Files, DirectoriesCopiesAndDeletes)
 {
     TempDir dir;
-    std::string sub = dir.ansi() + "\\新建";
+    std::string sub = dir.text() + "\\新建";
     EXPECT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
     EXPECT_FALSE(CreateDirectoryA(sub.c_str(), nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
@@ -50,17 +50,17 @@ TEST(Files, DirectoriesCopiesAndDeletes)
     EXPECT_FALSE(CreateDirectoryA((sub + "\\").c_str(), nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     // No recursive creation.
-    EXPECT_FALSE(CreateDirectoryA((dir.ansi() + "\\x\\y").c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA((dir.text() + "\\x\\y").c_str(), nullptr));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 
     WriteFileBytes(dir / "src.css", "body{}");
-    std::string src = dir.ansi() + "\\src.css";
+    std::string src = dir.text() + "\\src.css";
     std::string dst = sub + "\\\\copy.css"; // a doubled separator is accepted
     WriteFileBytes(dir / reinterpret_cast<const char*>(u8"新建/copy.css"), "old and longer");
     EXPECT_TRUE(CopyFileA(src.c_str(), dst.c_str(), FALSE));
     EXPECT_EQ(ReadFileBytes(dir / reinterpret_cast<const char*>(u8"新建/copy.css")), "body{}");
     EXPECT_FALSE(CopyFileA(src.c_str(), dst.c_str(), TRUE));
-    EXPECT_FALSE(CopyFileA((dir.ansi() + "\\missing.css").c_str(), dst.c_str(), FALSE));
+    EXPECT_FALSE(CopyFileA((dir.text() + "\\missing.css").c_str(), dst.c_str(), FALSE));
 
     EXPECT_TRUE(DeleteFileA(dst.c_str()));
     EXPECT_FALSE(DeleteFileA(dst.c_str()));
@@ -84,7 +84,7 @@ TEST(CFile, CreateTruncatesAndAppendsAtEnd)
 {
     TempDir dir;
     WriteFileBytes(dir / "p.html", "previous content");
-    std::string path = dir.ansi() + "\\p.html";
+    std::string path = dir.text() + "\\p.html";
     CFile f;
     ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
     EXPECT_TRUE(f.Write("ab", 2));
@@ -93,7 +93,7 @@ TEST(CFile, CreateTruncatesAndAppendsAtEnd)
     f.Close();
     EXPECT_EQ(ReadFileBytes(dir / "p.html"), "abcd");
     // A folder cannot be opened as a file.
-    EXPECT_FALSE(f.Open(dir.ansi().c_str(), CFile::modeCreate | CFile::modeWrite));
+    EXPECT_FALSE(f.Open(dir.text().c_str(), CFile::modeCreate | CFile::modeWrite));
 }
 
 } // namespace

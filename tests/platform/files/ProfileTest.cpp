@@ -1,5 +1,5 @@
 #include "platform/files/Profile.h"
-#include "platform/text/CodePage.h"
+#include "support/GbkText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(Profile, ReadingFollowsThePlatformRules)
                                   "empty=\r\n"
                                   "[advanced]\n"
                                   "create_dir = 2\n");
-    std::string path = dir.ansi() + "\\c.ini";
+    std::string path = dir.text() + "\\c.ini";
     EXPECT_EQ(Read("general", "save_dir", "x", path), "D:\\out"); // case, blanks, quotes
     EXPECT_EQ(GetPrivateProfileIntA("general", "only_lz", 5, path.c_str()), 1u); // first key wins
     EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("general", "min_text", 0, path.c_str())), -12);
@@ -35,7 +35,7 @@ TEST(Profile, ReadingFollowsThePlatformRules)
     EXPECT_EQ(Read("general", "empty", "dflt", path), "");
     EXPECT_EQ(Read("general", "missing", "dflt", path), "dflt");
     EXPECT_EQ(GetPrivateProfileIntA("ADVANCED", "create_dir", 0, path.c_str()), 2u);
-    EXPECT_EQ(Read("general", "x", "d", dir.ansi() + "\\none.ini"), "d"); // missing file
+    EXPECT_EQ(Read("general", "x", "d", dir.text() + "\\none.ini"), "d"); // missing file
 }
 
 TEST(Profile, ReadIsCutToTheBuffer)
@@ -43,7 +43,7 @@ TEST(Profile, ReadIsCutToTheBuffer)
     TempDir dir;
     WriteFileBytes(dir / "c.ini", "[s]\nk=" + std::string(300, 'x') + "\n");
     char buf[260];
-    EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, 260, (dir.ansi() + "\\c.ini").c_str()),
+    EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buf, 260, (dir.text() + "\\c.ini").c_str()),
               259u);
     EXPECT_EQ(std::string(buf).size(), 259u);
 }
@@ -51,14 +51,13 @@ TEST(Profile, ReadIsCutToTheBuffer)
 TEST(Profile, WritingKeepsEveryOtherLine)
 {
     TempDir dir;
-    std::string path = dir.ansi() + "\\c.ini";
+    std::string path = dir.text() + "\\c.ini";
     EXPECT_TRUE(WritePrivateProfileStringA("general", "save_dir", "D:\\保存", path.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("general", "only_lz", "1", path.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("advanced", "create_dir", "0", path.c_str()));
-    // UTF-8 with LF (the literals here are ANSI).
-    EXPECT_EQ(ReadFileBytes(dir / "c.ini"),
-              codepage::AnsiToUtf8("[general]\nsave_dir=D:\\保存\nonly_lz=1\n\n"
-                                   "[advanced]\ncreate_dir=0\n"));
+    // UTF-8 with LF.
+    EXPECT_EQ(ReadFileBytes(dir / "c.ini"), "[general]\nsave_dir=D:\\保存\nonly_lz=1\n\n"
+                                            "[advanced]\ncreate_dir=0\n");
 
     WriteFileBytes(dir / "c.ini",
                    "# mine\n[General]\nONLY_LZ = 0 ; note\nother=keep\n\n[x]\ny=1\n");
@@ -69,26 +68,26 @@ TEST(Profile, WritingKeepsEveryOtherLine)
     EXPECT_EQ(Read("general", "save_dir", "none", path), "none");
 }
 
-TEST(Profile, OldAnsiFilesReadAndRewrittenAsUtf8WithLf)
+TEST(Profile, OldGbkFilesReadAndRewrittenAsUtf8WithLf)
 {
     TempDir dir;
-    std::string path = dir.ansi() + "/c.ini";
-    // Characters outside GBK (GB18030 four-byte forms inside) survive.
-    const std::string folder = codepage::Utf8ToAnsi(reinterpret_cast<const char*>(u8"/存档/😀𠀀"));
+    std::string path = dir.text() + "/c.ini";
+    // Older versions wrote GBK (as GB18030): characters outside GBK, in
+    // four-byte forms, survive, and 乗 (81 5C) reads as itself.
+    const std::string folder = "/存档/乗😀𠀀";
     struct Case {
         const char* label;
         std::string file; // bytes on disk
     } cases[] = {
-        {"GB18030 with CR LF", "[general]\r\nsave_dir=" + folder + "\r\nonly_lz=1\r\n"},
-        {"UTF-8 with LF", codepage::AnsiToUtf8("[general]\nsave_dir=" + folder + "\nonly_lz=1\n")},
+        {"GB18030 with CR LF", Gbk("[general]\r\nsave_dir=" + folder + "\r\nonly_lz=1\r\n")},
+        {"UTF-8 with LF", "[general]\nsave_dir=" + folder + "\nonly_lz=1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFileBytes(dir / "c.ini", c.file);
         EXPECT_EQ(Read("general", "save_dir", "", path), folder);
         EXPECT_TRUE(WritePrivateProfileStringA("general", "only_lz", "0", path.c_str()));
-        EXPECT_EQ(ReadFileBytes(dir / "c.ini"),
-                  codepage::AnsiToUtf8("[general]\nsave_dir=" + folder + "\nonly_lz=0\n"));
+        EXPECT_EQ(ReadFileBytes(dir / "c.ini"), "[general]\nsave_dir=" + folder + "\nonly_lz=0\n");
     }
 }
 
@@ -100,7 +99,7 @@ TEST(Profile, ASettingsPathThatIsNoFileReadsAsDefaultsAndRefusesWrites)
 {
     TempDir dir;
     std::filesystem::create_directory(dir / "config.ini");
-    const std::string path = dir.ansi() + "\\config.ini";
+    const std::string path = dir.text() + "\\config.ini";
     EXPECT_EQ(Read("general", "save_dir", "default", path), "default");
     EXPECT_EQ(GetPrivateProfileIntA("general", "dw_image", 1, path.c_str()), 1u);
     EXPECT_FALSE(WritePrivateProfileStringA("general", "only_lz", "1", path.c_str()));

@@ -277,7 +277,7 @@ TEST(FileErrorText, CommonCausesInChineseOthersInTheSystemsWords)
 {
     struct Case {
         int error;
-        const char* text; // ANSI
+        const char* text;
     };
     const Case cases[] = {
         {ENOSPC, "磁盘空间不足"},     {EDQUOT, "超出磁盘配额"},
@@ -288,7 +288,7 @@ TEST(FileErrorText, CommonCausesInChineseOthersInTheSystemsWords)
         {EIO, "读写设备出错"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(codepage::AnsiToUtf8(c.text));
+        SCOPED_TRACE(c.text);
         EXPECT_STREQ(platform::DescribeFileError(c.error), c.text);
     }
     // A cause the table does not know: the system's text, not nothing.

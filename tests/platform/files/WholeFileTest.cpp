@@ -49,7 +49,7 @@ TEST(WholeFile, PiecesOfEverySizeArriveWholeUnderTheFinalNameOnlyAtCommit)
         WriteFileBytes(dir / "page.html", "old good page");
         std::string expected;
         CWholeFile file;
-        ASSERT_TRUE(file.Open((dir.ansi() + "\\page.html").c_str()));
+        ASSERT_TRUE(file.Open((dir.text() + "\\page.html").c_str()));
         for (const std::string& piece : c.pieces) {
             ASSERT_TRUE(file.Write(piece.data(), piece.size()));
             expected += piece;
@@ -74,7 +74,7 @@ TEST(WholeFile, AbortAndDestructionLeaveTheEarlierFileAndNoTemporaryFile)
         WriteFileBytes(dir / "a.txt", "kept");
         {
             CWholeFile file;
-            ASSERT_TRUE(file.Open((dir.ansi() + "\\a.txt").c_str()));
+            ASSERT_TRUE(file.Open((dir.text() + "\\a.txt").c_str()));
             ASSERT_TRUE(file.Write("half", 4));
             if (explicitAbort) {
                 file.Abort();

@@ -85,7 +85,7 @@ TEST(InternetCrackUrl, RecordAndBuffers)
     EXPECT_FALSE(InternetCrackUrlA("http://a-long-host.test/", 0, 0, &parts));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 
-    // "@" as the trail byte of a GBK character is no user separator.
+    // An "@" in the path, behind a stray byte, is no user separator.
     std::string tricky = "http://h.test/\x81\x40";
     parts = URL_COMPONENTS{};
     parts.dwStructSize = URL_COMPONENTS_SIZE;
@@ -182,12 +182,12 @@ TEST(Url, QueryInTheDocumentsEncodingAndHostsThroughIdna)
 TEST(Url, TaskAddressesAreWebAddresses)
 {
     struct Case {
-        const char* typed;  // ANSI
+        const char* typed;
         const char* usable; // nullptr: refused
     } cases[] = {
         {"http://bbs.test/t.shtml", "http://bbs.test/t.shtml"},
         {"  \thttp://bbs.test/t.shtml \r\n", "http://bbs.test/t.shtml"},
-        {"\xA1\xA1https://bbs.test/t.shtml\xA1\xA1", "https://bbs.test/t.shtml"},
+        {"\u3000https://bbs.test/t.shtml\u3000 ", "https://bbs.test/t.shtml"}, // ideographic
         {"bbs.test/thread/1.shtml", "http://bbs.test/thread/1.shtml"},
         {"bbs.test:8080/t", "http://bbs.test:8080/t"},
         {"HTTPS://BBS.test/x", "HTTPS://BBS.test/x"},
@@ -214,20 +214,23 @@ TEST(Url, TaskAddressesAreWebAddresses)
     }
 }
 
-TEST(Url, AnsiTrailBytesAreNoSeparators)
+TEST(Url, GbkTrailBytesInADecodedPageAreNoSeparators)
 {
-    // 0x95 0x5C is one GBK character whose second byte is "\".
-    std::string reference = "\x95\x5C.jpg";
-    auto got = platform::Url::ResolveAnsi("http://h.test/a/b.html", reference);
+    // 0x95 0x5C is one GBK character whose second byte is "\": decoded,
+    // the page's link holds that character, no "\", and it goes out as its
+    // UTF-8 bytes.
+    std::u16string reference;
+    ASSERT_TRUE(codepage::DecodeCharset("\x95\x5C.jpg", "gbk", reference));
+    ASSERT_EQ(reference.size(), 5u);
+    auto got = platform::Url::Resolve(u"http://h.test/a/b.html", reference);
     ASSERT_TRUE(got.has_value());
-    std::string utf8 = codepage::AnsiToUtf8("\x95\x5C");
     std::string encoded;
     char hex[4];
-    for (unsigned char b : utf8) {
+    for (unsigned char b : codepage::WideToUtf8(reference.substr(0, 1))) {
         std::snprintf(hex, sizeof hex, "%%%02X", b);
         encoded += hex;
     }
-    EXPECT_EQ(*got, "http://h.test/a/" + encoded + ".jpg");
+    EXPECT_EQ(codepage::WideToUtf8(*got), "http://h.test/a/" + encoded + ".jpg");
 }
 
 } // namespace

@@ -12,15 +12,16 @@ TEST(CString, FormatHasNoLengthLimit)
     EXPECT_EQ(s.Right(3), "-42");
 }
 
-TEST(CString, SearchesAreDoubleByteAware)
+TEST(CString, SearchesGoByWholeCharacters)
 {
-    CString s("\x81\x5C"
-              "a\\b");
-    EXPECT_EQ(s.Find('\\'), 3);
-    EXPECT_EQ(s.ReverseFind('\\'), 3);
+    // 共 is E5 85 B1: no search or replacement touches its bytes.
+    CString s("共a\\b共");
+    EXPECT_EQ(s.Find('\\'), 4);
+    EXPECT_EQ(s.ReverseFind('\\'), 4);
+    EXPECT_EQ(s.Find("\x85"), -1);
     EXPECT_EQ(s.Replace('\\', '/'), 1);
-    EXPECT_EQ(s, CString("\x81\x5C"
-                         "a/b"));
+    EXPECT_EQ(s.Replace("\xB1", "x"), 0);
+    EXPECT_EQ(s, CString("共a/b共"));
 }
 
 TEST(CString, SlicesClampToTheText)

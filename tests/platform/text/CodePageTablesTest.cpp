@@ -1,4 +1,4 @@
-// The ANSI conversions take a fast way for text made of ASCII and
+// The GB18030 conversions take a fast way for text made of ASCII and
 // double-byte characters and the general converter for anything else. Both
 // ways must give the same result: text converted in one piece (which may
 // take the general way because of one character) equals the same text
@@ -15,7 +15,7 @@ namespace {
 
 // A character that sends a whole text the general way: a four-byte
 // GB18030 sequence (U+20000) and, as UTF-16, its surrogate pair.
-const std::string kFourByte = codepage::WideToAnsi(u"\U00020000");
+const std::string kFourByte = codepage::WideToGb18030(u"\U00020000");
 
 TEST(CodePageTables, EveryDoubleByteCodeDecodesAloneAsInAnyText)
 {
@@ -26,13 +26,13 @@ TEST(CodePageTables, EveryDoubleByteCodeDecodesAloneAsInAnyText)
             if (trail == 0x7F)
                 continue;
             const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
-            const std::u16string alone = codepage::AnsiToWide(code);
-            const std::u16string inText = codepage::AnsiToWide("a" + code + kFourByte);
+            const std::u16string alone = codepage::Gb18030ToWide(code);
+            const std::u16string inText = codepage::Gb18030ToWide("a" + code + kFourByte);
             ASSERT_EQ(inText.substr(0, 1 + alone.size()), u"a" + alone)
                 << std::hex << lead << " " << trail;
             // Back again, alone and beside a character of the general way.
-            ASSERT_EQ(codepage::WideToAnsi(alone), code) << std::hex << lead << " " << trail;
-            ASSERT_EQ(codepage::WideToAnsi(alone + u"\U00020000"), code + kFourByte);
+            ASSERT_EQ(codepage::WideToGb18030(alone), code) << std::hex << lead << " " << trail;
+            ASSERT_EQ(codepage::WideToGb18030(alone + u"\U00020000"), code + kFourByte);
             ++checked;
         }
     }
@@ -45,11 +45,11 @@ TEST(CodePageTables, EveryBmpCharacterEncodesAloneAsInAnyText)
         if (c >= 0xD800 && c <= 0xDFFF)
             continue;
         const std::u16string one(1, static_cast<char16_t>(c));
-        const std::string alone = codepage::WideToAnsi(one);
-        ASSERT_EQ(codepage::WideToAnsi(one + u"\U00020000"), alone + kFourByte)
+        const std::string alone = codepage::WideToGb18030(one);
+        ASSERT_EQ(codepage::WideToGb18030(one + u"\U00020000"), alone + kFourByte)
             << std::hex << static_cast<unsigned>(c);
-        ASSERT_EQ(codepage::AnsiToWide(alone + kFourByte),
-                  codepage::AnsiToWide(alone) + u"\U00020000")
+        ASSERT_EQ(codepage::Gb18030ToWide(alone + kFourByte),
+                  codepage::Gb18030ToWide(alone) + u"\U00020000")
             << std::hex << static_cast<unsigned>(c);
     }
 }
@@ -81,13 +81,13 @@ TEST(CodePageTables, MixedTextsConvertAsTheirPieces)
         std::u16string byPiece;
         for (const std::string& piece : pieces) {
             whole += piece;
-            byPiece += codepage::AnsiToWide(piece);
+            byPiece += codepage::Gb18030ToWide(piece);
         }
-        ASSERT_EQ(codepage::AnsiToWide(whole), byPiece) << n;
+        ASSERT_EQ(codepage::Gb18030ToWide(whole), byPiece) << n;
         std::string back;
         for (const std::string& piece : pieces)
-            back += codepage::WideToAnsi(codepage::AnsiToWide(piece));
-        ASSERT_EQ(codepage::WideToAnsi(byPiece), back) << n;
+            back += codepage::WideToGb18030(codepage::Gb18030ToWide(piece));
+        ASSERT_EQ(codepage::WideToGb18030(byPiece), back) << n;
     }
 }
 
