@@ -100,8 +100,7 @@ TEST_F(OptionsDialogTest, ConfirmCreatesTheUsersSettingsFile)
     EXPECT_EQ(Ini("general", "save_dir"), "~/论坛/存档");
     // UTF-8 with LF.
     std::string file = ReadFileBytes(UserConfigPath());
-    EXPECT_NE(file.find(reinterpret_cast<const char*>(u8"\nsave_dir=~/论坛/存档\n")),
-              std::string::npos);
+    EXPECT_NE(file.find("\nsave_dir=~/论坛/存档\n"), std::string::npos);
     EXPECT_EQ(file.find('\r'), std::string::npos);
 }
 

@@ -1,7 +1,5 @@
 #include "support/TempDir.h"
 
-#include "platform/files/Files.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     std::filesystem::current_path(program.path());
     // A save folder relative to the current directory keeps the pictures'
     // paths short.
-    std::filesystem::create_directory(program.path() / std::u8string(u8"论坛存档"));
+    std::filesystem::create_directory(program.path() / "论坛存档");
     WriteFileBytes(program / "config.ini", "[general]\r\nsave_dir=论坛存档\r\nonly_lz=1\r\n"
                                            "dw_image=1\r\nskip_without_lz=1\r\n[advanced]\r\n"
                                            "create_dir=1\r\nlocal_style=1\r\n");

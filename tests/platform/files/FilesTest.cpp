@@ -56,9 +56,9 @@ TEST(Files, DirectoriesCopiesAndDeletes)
     WriteFileBytes(dir / "src.css", "body{}");
     std::string src = dir.text() + "\\src.css";
     std::string dst = sub + "\\\\copy.css"; // a doubled separator is accepted
-    WriteFileBytes(dir / reinterpret_cast<const char*>(u8"新建/copy.css"), "old and longer");
+    WriteFileBytes(dir / "新建/copy.css", "old and longer");
     EXPECT_TRUE(CopyFileA(src.c_str(), dst.c_str(), FALSE));
-    EXPECT_EQ(ReadFileBytes(dir / reinterpret_cast<const char*>(u8"新建/copy.css")), "body{}");
+    EXPECT_EQ(ReadFileBytes(dir / "新建/copy.css"), "body{}");
     EXPECT_FALSE(CopyFileA(src.c_str(), dst.c_str(), TRUE));
     EXPECT_FALSE(CopyFileA((dir.text() + "\\missing.css").c_str(), dst.c_str(), FALSE));
 
