@@ -96,18 +96,14 @@ void ProcessOnce(CGrabConfig& config, benchmark::State& state)
     std::string charset;
     DomTree tree(DomBuilder::Parse(HtmlCharsetSniffer::Decode(bench.bytes(), "", &charset)),
                  u"http://bbs.ombrel.example/thread/5120-2.shtml");
-    forum::ReadSettings settings;
-    settings.onlyStarter = config.m_bOnlyLz;
-    settings.minText = config.m_bWordsFilter ? config.m_nMinText : 0;
-    settings.text = config.m_bOnlyText;
-    settings.pictures = config.m_bDwImage;
+    PageWriter writer(config);
+    const forum::ReadSettings settings = writer.ReadSettings();
     // The page is a later page of its thread. With only the starter's posts
     // wanted, the task is taken as under way with the starter known.
     forum::ReadContext context;
     if (config.m_bOnlyLz)
         context.starter = forum::gbk::Bytes(u"听雨轩");
     const forum::ForumPage page = forum::ReadPage(tree, settings, context);
-    PageWriter writer(config);
     const SavedPage saved = writer.Write(page, page.nav.current.value_or(1), true);
     if (saved.result != 0 || saved.path.empty())
         state.SkipWithError("the page was not saved");

@@ -29,11 +29,7 @@ ThreadWalk::Load ThreadWalk::LoadPage()
     m_firstLoad = false;
 
     const CGrabConfig& config = m_writer.Settings();
-    forum::ReadSettings settings;
-    settings.onlyStarter = config.m_bOnlyLz;
-    settings.minText = config.m_bWordsFilter && config.m_nMinText > 0 ? config.m_nMinText : 0;
-    settings.text = config.m_bOnlyText;
-    settings.pictures = config.m_bDwImage;
+    const forum::ReadSettings settings = m_writer.ReadSettings();
     const forum::ReadContext context = m_names;
     const auto learn = [this](const forum::ForumPage& page) {
         if (page.starter != m_names.starter)

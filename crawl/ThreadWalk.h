@@ -77,9 +77,6 @@ public:
     // What became of the page just processed.
     const SavedPage& Saved() const { return m_saved; }
     const Thread& ThreadState() const { return m_thread; }
-    // True when the page just loaded is the thread's first page, loaded only
-    // for the detour (it saved nothing).
-    bool OnDetourPage() const { return m_detourPage; }
     // True when the next load is that detour.
     bool DetourNext() const { return m_detour; }
 

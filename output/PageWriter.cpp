@@ -115,6 +115,17 @@ std::string PictureSrc(PictureIndex* folderIndex, const std::string& address)
 
 PageWriter::PageWriter(CGrabConfig& config) : m_config(&config) {}
 
+forum::ReadSettings PageWriter::ReadSettings() const
+{
+    forum::ReadSettings settings;
+    settings.onlyStarter = m_config->m_bOnlyLz;
+    settings.minText =
+        m_config->m_bWordsFilter && m_config->m_nMinText > 0 ? m_config->m_nMinText : 0;
+    settings.text = m_config->m_bOnlyText;
+    settings.pictures = m_config->m_bDwImage;
+    return settings;
+}
+
 bool PageWriter::OpenFolder(SavedPage& saved)
 {
     CGrabConfig& config = *m_config;

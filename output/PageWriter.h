@@ -40,6 +40,8 @@ public:
     explicit PageWriter(CGrabConfig& config);
 
     CGrabConfig& Settings() const { return *m_config; }
+    // What the forum reader is to read of a page for these settings.
+    forum::ReadSettings ReadSettings() const;
     void SetSettings(CGrabConfig& config) { m_config = &config; }
 
     // A continued thread's pages stay beside its record, in folder.

@@ -59,8 +59,7 @@ struct ForumPage {
     DomNode* contentGuide = nullptr;  // null: no thread page
     std::vector<DomNode*> titleBlock; // H1s of the page wrap up to its "function" line
     DomNode* firstAuthor = nullptr;   // the "firstAuthor" line
-    bool firstAuthorNamed = false;    // its text holds a name token
-    std::string firstAuthorName;      // GBK bytes, when named
+    std::string firstAuthorName;      // GBK bytes; empty when its text names no one
     bool postList = false;            // "pContentDiv" found (read only after a first author)
     std::vector<Piece> pieces;
     // After this page: the starter (learned from its first post when unknown

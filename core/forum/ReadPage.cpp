@@ -75,20 +75,48 @@ bool IsInlinePicture(std::u16string_view address)
     return scheme == u"data:";
 }
 
+// The element of all whose id or name is exactly name, when it is the only
+// one; null otherwise.
+DomNode* UniqueIn(const std::vector<DomNode*>& all, std::u16string_view name)
+{
+    if (name.empty())
+        return nullptr;
+    DomNode* found = nullptr;
+    for (DomNode* element : all) {
+        const std::u16string* id = element->Attribute(u"id");
+        const std::u16string* nm = element->Attribute(u"name");
+        if ((id != nullptr && *id == name) || (nm != nullptr && *nm == name)) {
+            if (found != nullptr)
+                return nullptr; // shared by several: no one element
+            found = element;
+        }
+    }
+    return found;
+}
+
+// The page and its elements in document order, collected once per read.
+struct Page {
+    explicit Page(const DomTree& tree) : tree(tree) { tree.document().CollectElements(all); }
+    DomNode* Unique(std::u16string_view name) const { return UniqueIn(all, name); }
+
+    const DomTree& tree;
+    std::vector<DomNode*> all;
+};
+
 // The page navigation: page numbers and the first and next addresses. The
 // page-count text ends the scan.
-PageNav ReadNav(const DomTree& page)
+PageNav ReadNav(const Page& page)
 {
     PageNav nav;
-    const DomNode* block = UniqueElement(page, u"pageDivTop");
+    const DomNode* block = page.Unique(u"pageDivTop");
     for (const DomNode* child : ElementChildren(block)) {
         if (TagIs(*child, "A")) {
             // A link is never the current-page marker.
             const std::u16string text = DomTextRenderer::InnerText(*child);
             if (TextIs(text, u"首页"))
-                nav.firstPage = AddressOf(page, *child, u"href");
+                nav.firstPage = AddressOf(page.tree, *child, u"href");
             else if (TextIs(text, u"下一页"))
-                nav.next = AddressOf(page, *child, u"href");
+                nav.next = AddressOf(page.tree, *child, u"href");
             continue;
         }
         if (TagIs(*child, "SPAN")) {
@@ -103,14 +131,13 @@ PageNav ReadNav(const DomTree& page)
 
 // The first author line: the page's author, and the starter when it is to
 // be learned here (the page's first post is the starter's opening post).
-void ReadFirstAuthorLine(const DomTree& page, const ReadSettings& settings, ForumPage& out)
+void ReadFirstAuthorLine(const Page& page, const ReadSettings& settings, ForumPage& out)
 {
-    out.firstAuthor = UniqueElement(page, u"firstAuthor");
+    out.firstAuthor = page.Unique(u"firstAuthor");
     if (out.firstAuthor == nullptr)
         return;
     bool named = false;
     std::string name = gbk::AuthorNameFromLine(DomTextRenderer::InnerText(*out.firstAuthor), named);
-    out.firstAuthorNamed = named;
     if (named) {
         out.firstAuthorName = name;
         out.pageAuthor = std::move(name);
@@ -123,7 +150,7 @@ void ReadFirstAuthorLine(const DomTree& page, const ReadSettings& settings, Foru
 
 // The post list "pContentDiv": author lines (TABLE) and bodies (class
 // "post"), with the only-the-starter and length filters.
-void ReadPosts(const DomTree& page, const ReadSettings& settings, ForumPage& out)
+void ReadPosts(const Page& page, const ReadSettings& settings, ForumPage& out)
 {
     ReadFirstAuthorLine(page, settings, out);
     // The author line waiting for its body; the first one is "firstAuthor".
@@ -136,15 +163,12 @@ void ReadPosts(const DomTree& page, const ReadSettings& settings, ForumPage& out
         else
             ++out.starterPosts;
     }
-    const DomNode* list = UniqueElement(page, u"pContentDiv");
+    const DomNode* list = page.Unique(u"pContentDiv");
     if (list == nullptr)
         return;
     out.postList = true;
 
     const bool checkLength = settings.minText > 0;
-    const auto longEnough = [&](const std::u16string& text) {
-        return static_cast<long long>(text.size()) > settings.minText;
-    };
     const std::vector<DomNode*> children = ElementChildren(list);
     bool first = true;
     for (std::size_t i = 0; i < children.size();) {
@@ -179,8 +203,11 @@ void ReadPosts(const DomTree& page, const ReadSettings& settings, ForumPage& out
         std::u16string bodyText;
         if (checkLength || settings.text)
             bodyText = DomTextRenderer::InnerText(*child);
+        // A body the length filter drops takes its author line with it.
+        const bool kept =
+            !checkLength || static_cast<long long>(bodyText.size()) > settings.minText;
         if (pending != nullptr) {
-            if (!checkLength || longEnough(bodyText)) {
+            if (kept) {
                 std::u16string line = DomTextRenderer::InnerText(*pending);
                 out.authorLines.push_back(line);
                 Piece piece{pending, true, true, {}, {}};
@@ -191,7 +218,7 @@ void ReadPosts(const DomTree& page, const ReadSettings& settings, ForumPage& out
             pending = nullptr;
         }
 
-        Piece body{child, false, !checkLength || longEnough(bodyText), {}, {}};
+        Piece body{child, false, kept, {}, {}};
         if (settings.text)
             body.text = std::move(bodyText);
         // Only pictures that stand directly in the post; nested ones (inside
@@ -201,7 +228,7 @@ void ReadPosts(const DomTree& page, const ReadSettings& settings, ForumPage& out
             for (DomNode* img : ElementChildren(child)) {
                 if (!TagIs(*img, "IMG"))
                     continue;
-                std::u16string address = AddressOf(page, *img, u"src");
+                std::u16string address = AddressOf(page.tree, *img, u"src");
                 if (!IsInlinePicture(address))
                     body.pictures.push_back(Picture{img, std::move(address)});
             }
@@ -223,21 +250,7 @@ bool TextIs(std::u16string_view text, std::u16string_view wanted)
 
 DomNode* UniqueElement(const DomTree& page, std::u16string_view name)
 {
-    if (name.empty())
-        return nullptr;
-    std::vector<DomNode*> all;
-    page.document().CollectElements(all);
-    DomNode* found = nullptr;
-    for (DomNode* element : all) {
-        const std::u16string* id = element->Attribute(u"id");
-        const std::u16string* nm = element->Attribute(u"name");
-        if ((id != nullptr && *id == name) || (nm != nullptr && *nm == name)) {
-            if (found != nullptr)
-                return nullptr; // shared by several: no one element
-            found = element;
-        }
-    }
-    return found;
+    return Page(page).Unique(name);
 }
 
 ForumPage ReadFirstAuthor(const DomTree& page, const ReadSettings& settings,
@@ -246,21 +259,20 @@ ForumPage ReadFirstAuthor(const DomTree& page, const ReadSettings& settings,
     ForumPage out;
     out.starter = context.starter;
     out.pageAuthor = context.pageAuthor;
-    ReadFirstAuthorLine(page, settings, out);
+    ReadFirstAuthorLine(Page(page), settings, out);
     return out;
 }
 
-ForumPage ReadPage(const DomTree& page, const ReadSettings& settings, const ReadContext& context)
+ForumPage ReadPage(const DomTree& tree, const ReadSettings& settings, const ReadContext& context)
 {
+    const Page page(tree);
     ForumPage out;
     out.starter = context.starter;
     out.pageAuthor = context.pageAuthor;
-    out.title = page.Title();
+    out.title = tree.Title();
     out.nav = ReadNav(page);
 
-    std::vector<DomNode*> all;
-    page.document().CollectElements(all);
-    for (DomNode* element : all) {
+    for (DomNode* element : page.all) {
         if (TagIs(*element, "HEAD")) {
             out.head = element;
             break;
@@ -273,13 +285,13 @@ ForumPage ReadPage(const DomTree& page, const ReadSettings& settings, const Read
             out.headLinks.push_back(child);
     }
 
-    out.contentGuide = UniqueElement(page, u"adsp_content_guide");
+    out.contentGuide = page.Unique(u"adsp_content_guide");
     if (out.contentGuide == nullptr)
         return out; // no thread page: nothing of it is saved
 
     // The title block: the H1s of the page wrap, up to its "function" line.
     DomNode* wrap = nullptr;
-    for (DomNode* child : ElementChildren(page.Body())) {
+    for (DomNode* child : ElementChildren(tree.Body())) {
         if (ClassIs(*child, u"pagewrap")) {
             wrap = child;
             break;

@@ -464,16 +464,17 @@ TEST_F(GrabThreadTest, UpdatingAOnePageThreadReplacesItsOwnPage)
     config.m_bContinueSaved = true;
     Run({forum.PageUrl("5120", 1)});
     ASSERT_TRUE(std::filesystem::exists(Disk(title + ".html")));
-    std::set<std::string> before;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        before.insert(entry.path().filename().string());
+    const auto names = [this] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
 
     RecordingHost update;
     Run(update, {forum.PageUrl("5120", 1)});
-    std::set<std::string> after;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        after.insert(entry.path().filename().string());
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(names(), before);
     EXPECT_FALSE(std::filesystem::exists(Disk(title + "_1.html")));
 }
 

@@ -5,6 +5,7 @@
 #include "core/forum/ReadPage.h"
 #include "platform/dom/DomTextRenderer.h"
 #include "platform/text/CodePage.h"
+#include "support/FixtureForum.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
 #include "support/TempDir.h"
@@ -12,14 +13,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -178,16 +175,7 @@ TEST_F(PageLoad, FailuresEndTheLoadWithTheirReason)
     server.Serve("/error", "<p>error page</p>", "text/html", 500);
     server.SetStall("/silent", LoopbackServer::Stall::NoAnswer);
     server.SetStall("/trickle", LoopbackServer::Stall::HeadersOnly);
-    // A bound socket that does not listen: connecting is refused.
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+    const std::string refusedUrl = FixtureForum::RefusedUrl("/");
 
     const struct {
         std::string url;
@@ -202,7 +190,6 @@ TEST_F(PageLoad, FailuresEndTheLoadWithTheirReason)
         EXPECT_FALSE(page.tree) << c.url;
         EXPECT_EQ(page.failureReason, c.reason) << c.url;
     }
-    ::close(fd);
 }
 
 // The run's stop ends a load in flight at once, not after the stall bound.

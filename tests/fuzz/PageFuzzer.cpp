@@ -99,11 +99,7 @@ std::string PageFuzzer::RunMode(bool text, std::uint8_t control)
 
     std::string why;
     PageWriter writer(config);
-    forum::ReadSettings settings;
-    settings.onlyStarter = true;
-    settings.minText = config.m_nMinText;
-    settings.text = text;
-    settings.pictures = true;
+    const forum::ReadSettings settings = writer.ReadSettings();
     forum::ReadContext context;
     if ((control & 2) != 0) {
         // A starter the task already knows, as a later page sees it; else it

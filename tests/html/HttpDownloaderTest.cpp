@@ -6,6 +6,7 @@
 #include "platform/files/CWholeFile.h"
 #include "platform/net/HttpClient.h"
 #include "support/DebugCapture.h"
+#include "support/FixtureForum.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
 #include "support/TempDir.h"
@@ -14,37 +15,19 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <netinet/in.h>
 #include <stop_token>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::string_literals;
 
 namespace {
-
-// A port on 127.0.0.1 where nothing listens (bound once, then closed).
-int RefusedPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 std::string ExpectedBlock(const std::string& path, const std::string& host,
                           const std::string& referer)
@@ -288,7 +271,7 @@ TEST_F(HttpDownloaderTest, IncompleteRequestsFailSilently)
 
 TEST_F(HttpDownloaderTest, RefusedConnectionIsANetworkError)
 {
-    const std::string url = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/a.jpg";
+    const std::string url = FixtureForum::RefusedUrl("/a.jpg");
     EXPECT_FALSE(Fetch(url, "a.jpg"));
     EXPECT_EQ(message, "无法下载 " + url + ", 错误码：12029, 错误描述：无法与服务器建立连接\n");
     EXPECT_NE(debug.Text().find("无法下载 " + url), std::string::npos);
@@ -342,7 +325,7 @@ TEST_F(HttpDownloaderTest, EveryFailureGivesAShortReasonForTheStatusLine)
 {
     server.Serve("/ok.jpg", "ok", "image/jpeg");
     server.SetStall("/never.jpg", LoopbackServer::Stall::NoAnswer);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/a.jpg";
+    const std::string refused = FixtureForum::RefusedUrl("/a.jpg");
     struct Case {
         std::string url;
         std::string name;

@@ -4,6 +4,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/net/NetErrors.h"
+#include "support/FixtureForum.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
 #include "support/ScopedEnv.h"
@@ -12,19 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <initializer_list>
 #include <iterator>
-#include <netinet/in.h>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -55,20 +52,6 @@ Request MakeRequest(Kind kind, const std::string& url)
     request.url = url;
     request.userAgent = kAgent;
     return request;
-}
-
-// A port on 127.0.0.1 where nothing listens (bound once, then closed).
-int RefusedPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 std::string HostOf(const RawLoopbackServer& server)
@@ -160,8 +143,7 @@ TEST_F(HttpClientTest, RedirectsAndFailuresFollowOneRuleForBothKinds)
     WriteFileBytes(local / "secret.txt", "secret");
     server.Redirect("/to-file", Cat({"file://", (local / "secret.txt").string()}), 302);
     server.Redirect("/to-ftp", "ftp://127.0.0.1/x", 301);
-    server.Redirect("/to-nowhere",
-                    Cat({"http://127.0.0.1:", std::to_string(RefusedPort()), "/gone"}), 307);
+    server.Redirect("/to-nowhere", FixtureForum::RefusedUrl("/gone"), 307);
 
     struct Case {
         const char* path;
