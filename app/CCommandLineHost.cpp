@@ -3,16 +3,17 @@
 #include "app/FormatNow.h"
 #include "config/CGrabConfig.h"
 #include "platform/kernel/Console.h"
+#include "platform/text/Printf.h"
 
 #include <cstdio>
 #include <unistd.h>
 #include <variant>
 
-CString CCommandLineHost::FormatStatusLine(const CString& stamp, const char* text)
+std::string CCommandLineHost::FormatStatusLine(const std::string& stamp, const char* text)
 {
-    CString line = stamp + "    " + (text != nullptr ? text : "");
+    std::string line = stamp + "    " + (text != nullptr ? text : "");
     // No byte below 0x20 is part of a UTF-8 character outside ASCII.
-    for (char& c : line.str()) {
+    for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
     }
@@ -98,7 +99,7 @@ void CCommandLineHost::AddSummary(const char* text)
 
 void CCommandLineHost::Write(const char* text)
 {
-    const std::string shown = platform::ToConsole(FormatStatusLine(FormatNow(), text).str());
+    const std::string shown = platform::ToConsole(FormatStatusLine(FormatNow(), text));
     std::lock_guard<std::mutex> lock(m_mutex);
     WipeProgress();
     // A reader that went away (EPIPE; SIGPIPE is ignored) ends the lines,
@@ -109,32 +110,34 @@ void CCommandLineHost::Write(const char* text)
     DrawProgress();
 }
 
-CString CCommandLineHost::ProgressLine() const
+std::string CCommandLineHost::ProgressLine() const
 {
-    CString line;
-    const int threads = m_arrTasks.GetSize();
-    line.Format("帖子 %d/%d", m_threadSeen, threads > m_threadSeen ? threads : m_threadSeen);
-    CString part;
+    std::string line;
+    const int threads = static_cast<int>(m_arrTasks.size());
+    line =
+        text::Printf("帖子 %d/%d", m_threadSeen, threads > m_threadSeen ? threads : m_threadSeen);
+    std::string part;
     if (m_firstPage > 0) {
         // The thread's own numbers, moving with the progress bar.
-        part.Format("：第 %d/%d 页", m_firstPage + m_progressPos - m_progressLow, m_lastPage);
+        part =
+            text::Printf("：第 %d/%d 页", m_firstPage + m_progressPos - m_progressLow, m_lastPage);
         line += part;
     } else if (m_progressShown && m_progressHigh > 0) {
         // Before the first numbered status text: the pages of this run.
-        part.Format("：第 %d/%d 页", m_progressPos - m_progressLow + 1,
-                    m_progressHigh - m_progressLow + 1);
+        part = text::Printf("：第 %d/%d 页", m_progressPos - m_progressLow + 1,
+                            m_progressHigh - m_progressLow + 1);
         line += part;
     }
-    part.Format("，图片 %d 张", m_picturesSaved);
+    part = text::Printf("，图片 %d 张", m_picturesSaved);
     line += part;
     if (m_picturesSkipped > 0 && m_picturesFailed > 0)
-        part.Format("（跳过 %d 张，失败 %d 张）", m_picturesSkipped, m_picturesFailed);
+        part = text::Printf("（跳过 %d 张，失败 %d 张）", m_picturesSkipped, m_picturesFailed);
     else if (m_picturesSkipped > 0)
-        part.Format("（跳过 %d 张）", m_picturesSkipped);
+        part = text::Printf("（跳过 %d 张）", m_picturesSkipped);
     else if (m_picturesFailed > 0)
-        part.Format("（失败 %d 张）", m_picturesFailed);
+        part = text::Printf("（失败 %d 张）", m_picturesFailed);
     else
-        part.Empty();
+        part.clear();
     line += part;
     return line;
 }
@@ -147,7 +150,7 @@ void CCommandLineHost::DrawProgress()
     // Appended piece by piece: "\r" + text makes g++ 12 at -O3 warn falsely
     // (-Wrestrict, GCC bug 105651).
     std::string shown = "\r";
-    shown += platform::ToConsole(ProgressLine().str());
+    shown += platform::ToConsole(ProgressLine());
     shown += "\033[K";
     if (m_progressDrawn && shown == m_progressShownText)
         return; // it stands there already

@@ -62,12 +62,12 @@ public:
     // stamp, four blanks, text; line ends and other control
     // characters become blanks, so that text from the web cannot steer the
     // terminal.
-    static CString FormatStatusLine(const CString& stamp, const char* text);
+    static std::string FormatStatusLine(const std::string& stamp, const char* text);
 
 private:
     void Write(const char* text);
     // The progress line as it reads now; the lock is held.
-    CString ProgressLine() const;
+    std::string ProgressLine() const;
     // Draws the progress line anew, or wipes it; the lock is held.
     void DrawProgress();
     void WipeProgress();
@@ -75,7 +75,7 @@ private:
     std::mutex m_mutex;
     std::FILE* m_out;
     bool m_outClosed = false; // the reader of m_out went away
-    CString m_statusText;
+    std::string m_statusText;
     bool m_progressShown = false;
     int m_progressPos = 0;
     int m_progressLow = 0;

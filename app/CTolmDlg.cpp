@@ -77,7 +77,7 @@ BOOL CTolmDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    g_log.Open(locations::LogFile(), TRUE);
+    g_log.Open(locations::LogFile(), true);
 
     SetDlgItemText(IDC_STATUS_TEXT, kBanner);
     SetWindowText(kProgramTitle);
@@ -202,12 +202,12 @@ void CTolmDlg::OnOpenFolder()
     CGrabConfig config;
     config.Load(locations::Front::Window);
     // The folder may not exist before the first crawl.
-    CString problem;
+    std::string problem;
     if (!locations::PrepareSaveFolder(config.m_strSaveDir, problem)) {
-        MessageBox(problem, "错误", MB_ICONERROR);
+        MessageBox(problem.c_str(), "错误", MB_ICONERROR);
         return;
     }
-    ShellExecuteA(nullptr, "open", config.m_strSaveDir, nullptr, nullptr, SW_SHOW);
+    ShellExecuteA(nullptr, "open", config.m_strSaveDir.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 void CTolmDlg::OnDestroy()
@@ -218,7 +218,7 @@ void CTolmDlg::OnDestroy()
 void CTolmDlg::OnClearTasks()
 {
     m_listTasks.ClearLines();
-    m_arrTasks.RemoveAll();
+    m_arrTasks.clear();
 }
 
 void CTolmDlg::OnCancel()
@@ -248,11 +248,11 @@ void CTolmDlg::OnCancel()
 int CTolmDlg::CollectTasks()
 {
     int count = m_listTasks.GetCount();
-    m_arrTasks.RemoveAll();
+    m_arrTasks.clear();
     for (int i = 0; i < count; ++i) {
         CString text;
         m_listTasks.GetLine(i, text);
-        m_arrTasks.Add(text);
+        m_arrTasks.push_back(text.str());
     }
     return count;
 }

@@ -61,7 +61,7 @@ struct ProgramOption {
     const char* helpEn;
     // Records the option (value is nullptr for an option without argument);
     // returns an error text, empty when all is well.
-    CString (*apply)(Request& request, const char* value);
+    std::string (*apply)(Request& request, const char* value);
 };
 
 const ProgramOption kProgramOptions[] = {
@@ -69,7 +69,7 @@ const ProgramOption kProgramOptions[] = {
      "crawl the given thread addresses without a window",
      [](Request& r, const char*) {
          r.grab = true;
-         return CString();
+         return std::string();
      }},
     {"--update", 0, nullptr, nullptr,
      "把保存过的帖子从上次的最后一页继续抓取：不带地址时是保存文件夹里的全部帖子，"
@@ -79,7 +79,7 @@ const ProgramOption kProgramOptions[] = {
      "address without a record is crawled from the start)",
      [](Request& r, const char*) {
          r.update = true;
-         return CString();
+         return std::string();
      }},
     {"--input", 'i', "文件", "FILE",
      "从文件读取帖子地址，每行一个（- 为标准输入；跳过空行和 # 注释）",
@@ -87,23 +87,23 @@ const ProgramOption kProgramOptions[] = {
      "comments skipped)",
      [](Request& r, const char* value) {
          r.inputFiles.emplace_back(value);
-         return CString();
+         return std::string();
      }},
     {"--quiet", 'q', nullptr, nullptr, "不显示状态行，只显示错误和总结",
      "no status lines: only errors and the summary",
      [](Request& r, const char*) {
          r.quiet = true;
-         return CString();
+         return std::string();
      }},
     {"--help", 'h', nullptr, nullptr, "显示本说明", "show this help",
      [](Request& r, const char*) {
          r.help = true;
-         return CString();
+         return std::string();
      }},
     {"--version", 'V', nullptr, nullptr, "显示版本", "show the version",
      [](Request& r, const char*) {
          r.version = true;
-         return CString();
+         return std::string();
      }},
 };
 
@@ -132,7 +132,7 @@ std::vector<Option> AllOptions()
         const char* argEn = nullptr;
         if (std::holds_alternative<int CGrabConfig::*>(k.member))
             argZh = argEn = "N";
-        else if (std::holds_alternative<CString CGrabConfig::*>(k.member))
+        else if (std::holds_alternative<std::string CGrabConfig::*>(k.member))
             argZh = "目录", argEn = "DIR";
         all.push_back({k.longOption, k.shortOption, argZh, argEn, k.help, k.helpEn, nullptr, &k});
     }
@@ -152,45 +152,46 @@ bool ChineseLocale()
 
 // The columns text takes on a terminal, for the usage text's alignment: a
 // character outside ASCII (the usage text's are Chinese) takes two.
-int Columns(const CString& text)
+int Columns(const std::string& text)
 {
     int columns = 0;
-    for (std::size_t pos = 0; pos < text.str().size();
-         pos += static_cast<std::size_t>(codepage::CharLength(text.str(), pos)))
-        columns += static_cast<unsigned char>(text.str()[pos]) < 0x80 ? 1 : 2;
+    for (std::size_t pos = 0; pos < text.size();
+         pos += static_cast<std::size_t>(codepage::CharLength(text, pos)))
+        columns += static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : 2;
     return columns;
 }
 
-CString UsageText()
+std::string UsageText()
 {
     const bool zh = ChineseLocale();
-    CString text = zh ? "用法: skarrow --grab [选项] 帖子地址...\n"
-                        "      skarrow -i 文件 [选项]\n"
-                        "      skarrow --update [选项] [文件夹|帖子地址...]\n"
-                        "      skarrow [帖子地址...]   打开主窗口（地址加入任务列表）\n"
-                        "选项（只对本次运行有效，不改 config.ini）:\n"
-                      : "Usage: skarrow --grab [OPTION]... ADDRESS...\n"
-                        "       skarrow -i FILE [OPTION]...\n"
-                        "       skarrow --update [OPTION]... [FOLDER|ADDRESS...]\n"
-                        "       skarrow [ADDRESS...]   open the window (addresses become tasks)\n"
-                        "Options (for this run only; config.ini is left as it is):\n";
+    std::string text =
+        zh ? "用法: skarrow --grab [选项] 帖子地址...\n"
+             "      skarrow -i 文件 [选项]\n"
+             "      skarrow --update [选项] [文件夹|帖子地址...]\n"
+             "      skarrow [帖子地址...]   打开主窗口（地址加入任务列表）\n"
+             "选项（只对本次运行有效，不改 config.ini）:\n"
+           : "Usage: skarrow --grab [OPTION]... ADDRESS...\n"
+             "       skarrow -i FILE [OPTION]...\n"
+             "       skarrow --update [OPTION]... [FOLDER|ADDRESS...]\n"
+             "       skarrow [ADDRESS...]   open the window (addresses become tasks)\n"
+             "Options (for this run only; config.ini is left as it is):\n";
     constexpr int kColumn = 28;
     for (const Option& o : AllOptions()) {
-        CString left = "  ";
+        std::string left = "  ";
         if (o.shortName != 0)
-            left += CString("-") + CString(&o.shortName, 1) + ", ";
+            left += std::string("-") + std::string(&o.shortName, 1) + ", ";
         else
             left += "    ";
         left += o.longName;
         if (const char* arg = zh ? o.argZh : o.argEn)
-            left += CString(" ") + arg;
+            left += std::string(" ") + arg;
         text += left;
         const int width = Columns(left);
         if (width + 2 > kColumn)
-            text += "\n" + CString(std::string(kColumn, ' '));
+            text += "\n" + std::string(kColumn, ' ');
         else
-            text += CString(std::string(static_cast<std::size_t>(kColumn - width), ' '));
-        text += CString(zh ? o.helpZh : o.helpEn) + "\n";
+            text += std::string(static_cast<std::size_t>(kColumn - width), ' ');
+        text += std::string(zh ? o.helpZh : o.helpEn) + "\n";
     }
     text += zh ? "设置: ~/.config/skarrow/config.ini（程序旁有 config.ini 时用程序旁的）\n"
                  "日志: ~/.local/state/skarrow/tolm.log（便携模式下在程序旁）\n"
@@ -224,25 +225,25 @@ void Print(std::FILE* out, const char* text)
 }
 
 // Bad usage: one line on standard error, with the way to the help.
-int UsageError(const CString& message)
+int UsageError(const std::string& message)
 {
-    Print(stderr, ("skarrow: " + message + "（用 skarrow --help 查看用法）\n").GetString());
+    Print(stderr, ("skarrow: " + message + "（用 skarrow --help 查看用法）\n").c_str());
     return kExitUsage;
 }
 
-CString Shown(const std::string& consoleText)
+std::string Shown(const std::string& consoleText)
 {
-    return CString(platform::FromConsole(consoleText));
+    return std::string(platform::FromConsole(consoleText));
 }
 
 // Records one option with its value; an error text when it is not valid.
-CString ApplyOption(Request& request, const Option& option, const char* value)
+std::string ApplyOption(Request& request, const Option& option, const char* value)
 {
     if (option.program != nullptr)
         return option.program->apply(request, value);
     std::string setting = value != nullptr ? value : "";
     if (value != nullptr &&
-        std::holds_alternative<CString CGrabConfig::*>(option.setting->member)) {
+        std::holds_alternative<std::string CGrabConfig::*>(option.setting->member)) {
         // A folder named on the command line is relative to the current
         // folder, as the user typed it.
         std::error_code ec;
@@ -252,13 +253,13 @@ CString ApplyOption(Request& request, const Option& option, const char* value)
     }
     CGrabConfig scratch;
     if (!ApplySettingOption(scratch, *option.setting, setting.c_str()))
-        return CString("选项 ") + option.longName + " 的值无效: " + Shown(value ? value : "");
+        return std::string("选项 ") + option.longName + " 的值无效: " + Shown(value ? value : "");
     request.settings.push_back({option.setting, setting});
-    return CString();
+    return std::string();
 }
 
 // Reads the arguments into request; an error text on bad usage.
-CString Parse(int argc, char** argv, Request& request)
+std::string Parse(int argc, char** argv, Request& request)
 {
     const std::vector<Option> options = AllOptions();
     bool optionsEnded = false;
@@ -293,9 +294,9 @@ CString Parse(int argc, char** argv, Request& request)
             } else {
                 return "选项 " + Shown(name) + " 需要一个参数";
             }
-            CString error =
+            std::string error =
                 ApplyOption(request, *found, found->argZh != nullptr ? value.c_str() : nullptr);
-            if (!error.IsEmpty())
+            if (!error.empty())
                 return error;
             continue;
         }
@@ -315,16 +316,17 @@ CString Parse(int argc, char** argv, Request& request)
                 else if (i + 1 < argc)
                     value = argv[++i];
                 else
-                    return CString("选项 -") + CString(&found->shortName, 1) + " 需要一个参数";
+                    return std::string("选项 -") + std::string(&found->shortName, 1) +
+                           " 需要一个参数";
             }
-            CString error = ApplyOption(request, *found, takesValue ? value.c_str() : nullptr);
-            if (!error.IsEmpty())
+            std::string error = ApplyOption(request, *found, takesValue ? value.c_str() : nullptr);
+            if (!error.empty())
                 return error;
             if (takesValue)
                 break;
         }
     }
-    return CString();
+    return std::string();
 }
 
 // Adds the addresses listed in file ("-": standard input): one a line,
@@ -359,11 +361,11 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
         Print(stderr, "skarrow: 无法接管 Ctrl-C，未开始抓取\n");
         return kExitTaskFailed;
     }
-    g_log.Open(locations::LogFile(), TRUE);
+    g_log.Open(locations::LogFile(), true);
 
     CCommandLineHost host;
     for (const std::string& address : request.addresses)
-        host.m_arrTasks.Add(platform::FromConsole(address));
+        host.m_arrTasks.push_back(platform::FromConsole(address));
     host.m_quiet = request.quiet;
     // The command line's setting options, in their order, then the caller's.
     host.m_adjustSettings = [settings = request.settings,
@@ -418,7 +420,7 @@ int Update(const Request& request)
     for (const std::string& arg : args)
         textArgs.push_back(platform::FromConsole(arg));
     const std::string saveDir =
-        locations::SaveFolder(settings.m_strSaveDir, locations::Front::Terminal).str();
+        locations::SaveFolder(settings.m_strSaveDir, locations::Front::Terminal);
     std::vector<std::string> tasks;
     std::vector<std::string> folders;
     std::vector<std::string> problems;
@@ -457,14 +459,14 @@ bool IsCommandLineInvocation(int argc, char** argv)
 int RunCommandLine(int argc, char** argv)
 {
     Request request;
-    if (CString error = Parse(argc, argv, request); !error.IsEmpty())
+    if (std::string error = Parse(argc, argv, request); !error.empty())
         return UsageError(error);
     if (request.help) {
-        Print(stdout, UsageText());
+        Print(stdout, UsageText().c_str());
         return kExitOk;
     }
     if (request.version) {
-        Print(stdout, (CString(kProgramTitle) + "\n").GetString());
+        Print(stdout, (std::string(kProgramTitle) + "\n").c_str());
         return kExitOk;
     }
     if (request.update) {
@@ -482,14 +484,14 @@ int RunCommandLine(int argc, char** argv)
         return UsageError("没有帖子地址：--grab 后面或 -i 的文件里至少要有一个");
     // A save folder named on the command line is made when missing.
     for (const CCommandLineHost::SettingOption& option : request.settings) {
-        if (!std::holds_alternative<CString CGrabConfig::*>(option.key->member))
+        if (!std::holds_alternative<std::string CGrabConfig::*>(option.key->member))
             continue;
         std::error_code ec;
         const std::string folder = platform::ToPosixPath(option.value.c_str());
         if (!std::filesystem::create_directories(folder, ec) && ec) {
-            Print(stderr, ("skarrow: 无法创建目录 " + CString(option.value) + "（" +
+            Print(stderr, ("skarrow: 无法创建目录 " + std::string(option.value) + "（" +
                            platform::DescribeFileError(ec.value()) + "）\n")
-                              .GetString());
+                              .c_str());
             return kExitTaskFailed;
         }
     }

@@ -1,6 +1,8 @@
 #include "app/FormatNow.h"
 
-CString FormatTime(std::time_t when)
+#include "platform/text/Printf.h"
+
+std::string FormatTime(std::time_t when)
 {
     int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = -1;
     std::tm local{};
@@ -12,12 +14,10 @@ CString FormatTime(std::time_t when)
         minute = local.tm_min;
         second = local.tm_sec;
     }
-    CString text;
-    text.Format("%d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-    return text;
+    return text::Printf("%d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
 }
 
-CString FormatNow()
+std::string FormatNow()
 {
     return FormatTime(std::time(nullptr));
 }

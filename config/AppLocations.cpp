@@ -2,7 +2,9 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/UserFolders.h"
+#include "platform/text/Printf.h"
 
+#include <algorithm>
 #include <string>
 
 namespace locations {
@@ -17,15 +19,15 @@ constexpr const char* kSaveSubFolder = "Skarrow";
 // An XDG base folder: the variable when it holds an absolute path (a
 // relative one is ignored, as the base-directory rules say), else the
 // fallback under the home folder.
-CString BaseFolder(const char* variable, const char* homeRelative)
+std::string BaseFolder(const char* variable, const char* homeRelative)
 {
-    CString value = CleanPath(platform::EnvironmentValue(variable));
-    if (!value.IsEmpty() && value[0] == '/')
+    std::string value = CleanPath(platform::EnvironmentValue(variable));
+    if (!value.empty() && value[0] == '/')
         return value;
     return CleanPath(platform::HomeFolder() + "/" + homeRelative);
 }
 
-CString Join(const CString& folder, const char* name)
+std::string Join(const std::string& folder, const char* name)
 {
     return CleanPath(folder + "/" + name);
 }
@@ -34,12 +36,12 @@ CString Join(const CString& folder, const char* name)
 // xdg-user-dirs-update: XDG_DOWNLOAD_DIR="$HOME/Downloads"); empty when the
 // file or the line is missing, or the entry names the home folder itself
 // (which the user-dirs rules take as "no such folder").
-CString UserDownloadFolder()
+std::string UserDownloadFolder()
 {
     std::string bytes;
     if (!platform::ReadSmallFile(Join(BaseFolder("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs"),
                                  bytes))
-        return CString();
+        return std::string();
     const std::string key = "XDG_DOWNLOAD_DIR=";
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -63,50 +65,50 @@ CString UserDownloadFolder()
                 ++i;
             unescaped += value[i];
         }
-        CString path(unescaped);
+        std::string path(unescaped);
         for (const char* home : {"$HOME", "${HOME}"}) {
             std::string h(home);
-            if (path.Find(h.c_str()) == 0) {
-                path = platform::HomeFolder() + path.Mid(static_cast<int>(h.size()));
+            if (path.starts_with(h)) {
+                path = platform::HomeFolder() + path.substr(h.size());
                 break;
             }
         }
         path = CleanPath(path);
-        if (path.IsEmpty() || path[0] != '/' || path == CleanPath(platform::HomeFolder()))
-            return CString();
+        if (path.empty() || path[0] != '/' || path == CleanPath(platform::HomeFolder()))
+            return std::string();
         return path;
     }
-    return CString();
+    return std::string();
 }
 
 } // namespace
 
-CString CleanPath(CString path)
+std::string CleanPath(std::string path)
 {
-    path.Replace('\\', '/');
-    while (path.Replace("//", "/") > 0) {
-    }
-    if (path.GetLength() > 1 && path[path.GetLength() - 1] == '/')
-        path = path.Left(path.GetLength() - 1);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    for (std::size_t twice; (twice = path.find("//")) != std::string::npos;)
+        path.erase(twice, 1);
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
-CString ExpandHome(const CString& path)
+std::string ExpandHome(const std::string& path)
 {
     if (path == "~")
         return platform::HomeFolder();
-    if (path.GetLength() >= 2 && path[0] == '~' && (path[1] == '/' || path[1] == '\\'))
-        return platform::HomeFolder() + path.Mid(1);
+    if (path.size() >= 2 && path[0] == '~' && (path[1] == '/' || path[1] == '\\'))
+        return platform::HomeFolder() + path.substr(1);
     return path;
 }
 
-CString ProgramFolder()
+std::string ProgramFolder()
 {
     char module[MAX_PATH + 1] = {};
     DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
-    CString path = CleanPath(CString(module, static_cast<int>(n < MAX_PATH ? n : MAX_PATH)));
-    int slash = path.ReverseFind('/');
-    return slash >= 0 ? path.Left(slash + 1) : CString("./");
+    std::string path = CleanPath(std::string(module, n < MAX_PATH ? n : MAX_PATH));
+    const std::size_t slash = path.rfind('/');
+    return slash != std::string::npos ? path.substr(0, slash + 1) : std::string("./");
 }
 
 bool IsPortable()
@@ -114,48 +116,48 @@ bool IsPortable()
     return platform::FileExists(ProgramFolder() + kConfigName);
 }
 
-CString ConfigFile()
+std::string ConfigFile()
 {
     if (IsPortable())
         return ProgramFolder() + kConfigName;
     return Join(Join(BaseFolder("XDG_CONFIG_HOME", ".config"), kAppFolder), kConfigName);
 }
 
-CString LogFile()
+std::string LogFile()
 {
     if (IsPortable())
         return ProgramFolder() + kLogName;
     return Join(Join(BaseFolder("XDG_STATE_HOME", ".local/state"), kAppFolder), kLogName);
 }
 
-CString DefaultSaveFolder(Front front)
+std::string DefaultSaveFolder(Front front)
 {
     if (front == Front::Terminal) {
-        CString here = platform::CurrentFolder();
-        return here.IsEmpty() ? CString(".") : CleanPath(here);
+        std::string here = platform::CurrentFolder();
+        return here.empty() ? std::string(".") : CleanPath(here);
     }
-    CString downloads = UserDownloadFolder();
-    if (downloads.IsEmpty())
+    std::string downloads = UserDownloadFolder();
+    if (downloads.empty())
         downloads = Join(platform::HomeFolder(), "Downloads");
     return Join(downloads, kSaveSubFolder);
 }
 
-CString SaveFolder(const CString& configured, Front front)
+std::string SaveFolder(const std::string& configured, Front front)
 {
     // The settings file trims blanks already.
-    if (configured.IsEmpty())
+    if (configured.empty())
         return DefaultSaveFolder(front);
     return CleanPath(ExpandHome(configured));
 }
 
-bool PrepareSaveFolder(const CString& folder, CString& problem)
+bool PrepareSaveFolder(const std::string& folder, std::string& problem)
 {
     if (!platform::CreateFolderTree(folder)) {
-        problem.Format("无法创建保存目录：%s，抓取失败", folder.GetString());
+        problem = text::Printf("无法创建保存目录：%s，抓取失败", folder.c_str());
         return false;
     }
     if (!platform::FolderIsWritable(folder)) {
-        problem.Format("保存目录不可写：%s，抓取失败", folder.GetString());
+        problem = text::Printf("保存目录不可写：%s，抓取失败", folder.c_str());
         return false;
     }
     return true;

@@ -7,7 +7,8 @@
 // Every path is UTF-8 with '/' separators and no doubled separators.
 #pragma once
 
-#include "platform/text/CString.h"
+#include <string>
+#include <vector>
 
 namespace locations {
 
@@ -15,28 +16,28 @@ namespace locations {
 enum class Front { Window, Terminal };
 
 // The program's own folder, ending in '/'.
-CString ProgramFolder();
+std::string ProgramFolder();
 // True when a config.ini sits beside the program.
 bool IsPortable();
-CString ConfigFile();
-CString LogFile();
+std::string ConfigFile();
+std::string LogFile();
 // The save folder used when none is configured: the window saves into the
 // user's download folder (XDG user dirs, else ~/Downloads) in "Skarrow"; the
 // terminal saves into the current folder, as wget and curl do.
-CString DefaultSaveFolder(Front front);
+std::string DefaultSaveFolder(Front front);
 // The folder a crawl saves into: the configured one with '~' expanded and
 // separators cleaned, or the default when none is configured.
-CString SaveFolder(const CString& configured, Front front);
+std::string SaveFolder(const std::string& configured, Front front);
 
 // '\' (from an old config.ini) becomes '/', runs of '/' become one, and a
 // trailing '/' goes (except for the root itself).
-CString CleanPath(CString path);
+std::string CleanPath(std::string path);
 // "~" or "~/..." at the start becomes the home folder.
-CString ExpandHome(const CString& path);
+std::string ExpandHome(const std::string& path);
 
 // Makes sure a crawl can save into folder: creates it with its parents and
 // checks that files can be made in it. On failure, problem is a status line
 // naming the folder.
-bool PrepareSaveFolder(const CString& folder, CString& problem);
+bool PrepareSaveFolder(const std::string& folder, std::string& problem);
 
 } // namespace locations

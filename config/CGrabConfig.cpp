@@ -3,7 +3,9 @@
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
 #include "platform/files/UserFolders.h"
+#include "platform/text/Printf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -73,14 +75,14 @@ int DefaultNumber(const SettingKey& k)
 // A text value read whole: folders on Linux may be far longer than the
 // platform's path limit, and a cut value would name another folder (or end
 // inside a character).
-CString ReadWholeString(const char* section, const char* key, const char* defaultValue,
-                        const char* path)
+std::string ReadWholeString(const char* section, const char* key, const char* defaultValue,
+                            const char* path)
 {
     for (DWORD size = MAX_PATH;; size *= 4) {
-        CString value;
-        DWORD n = GetPrivateProfileStringA(section, key, defaultValue,
-                                           value.GetBuffer(static_cast<int>(size)), size, path);
-        value.ReleaseBuffer(static_cast<int>(n));
+        std::string value(size, '\0');
+        const DWORD n =
+            GetPrivateProfileStringA(section, key, defaultValue, value.data(), size, path);
+        value.resize(n);
         if (n + 1 < size)
             return value;
     }
@@ -93,25 +95,26 @@ std::span<const SettingKey> SettingKeys()
     return kKeys;
 }
 
-CString ConfigIniPath()
+std::string ConfigIniPath()
 {
     return locations::ConfigFile();
 }
 
 void CGrabConfig::Load(locations::Front front)
 {
-    const CString path = ConfigIniPath();
+    const std::string path = ConfigIniPath();
     for (const SettingKey& k : kKeys) {
         if (auto flag = std::get_if<bool CGrabConfig::*>(&k.member)) {
-            this->*(*flag) = GetPrivateProfileIntA(k.section, k.key, DefaultNumber(k), path) != 0;
+            this->*(*flag) =
+                GetPrivateProfileIntA(k.section, k.key, DefaultNumber(k), path.c_str()) != 0;
         } else if (auto number = std::get_if<int CGrabConfig::*>(&k.member)) {
-            this->*(*number) =
-                static_cast<int>(GetPrivateProfileIntA(k.section, k.key, DefaultNumber(k), path));
-        } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
-            CString& value = this->*(*text);
-            value = ReadWholeString(k.section, k.key, k.defaultValue, path);
+            this->*(*number) = static_cast<int>(
+                GetPrivateProfileIntA(k.section, k.key, DefaultNumber(k), path.c_str()));
+        } else if (auto text = std::get_if<std::string CGrabConfig::*>(&k.member)) {
+            std::string& value = this->*(*text);
+            value = ReadWholeString(k.section, k.key, k.defaultValue, path.c_str());
             // A folder written with backslashes by an older version still works.
-            if (!value.IsEmpty())
+            if (!value.empty())
                 value = locations::CleanPath(value);
         }
     }
@@ -120,25 +123,25 @@ void CGrabConfig::Load(locations::Front front)
 
 bool CGrabConfig::SaveToIni() const
 {
-    const CString path = ConfigIniPath();
+    const std::string path = ConfigIniPath();
     // The file's folder (~/.config/skarrow) may not exist yet.
-    if (int slash = path.ReverseFind('/'); slash > 0)
-        platform::CreateFolderTree(path.Left(slash));
+    if (const std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0)
+        platform::CreateFolderTree(path.substr(0, slash));
     bool written = true;
     for (const SettingKey& k : kKeys) {
-        CString number;
+        std::string number;
         const char* value = "";
         if (auto flag = std::get_if<bool CGrabConfig::*>(&k.member)) {
             value = this->*(*flag) ? "1" : "0";
         } else if (auto count = std::get_if<int CGrabConfig::*>(&k.member)) {
-            number.Format("%d", this->*(*count));
-            value = number.GetString();
-        } else if (auto text = std::get_if<CString CGrabConfig::*>(&k.member)) {
-            const CString& folder = this->*(*text);
-            number = folder.IsEmpty() ? folder : locations::CleanPath(folder);
-            value = number.GetString();
+            number = text::Printf("%d", this->*(*count));
+            value = number.c_str();
+        } else if (auto text = std::get_if<std::string CGrabConfig::*>(&k.member)) {
+            const std::string& folder = this->*(*text);
+            number = folder.empty() ? folder : locations::CleanPath(folder);
+            value = number.c_str();
         }
-        written = WritePrivateProfileStringA(k.section, k.key, value, path) && written;
+        written = WritePrivateProfileStringA(k.section, k.key, value, path.c_str()) && written;
     }
     return written;
 }
@@ -156,7 +159,7 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
         if (*end != '\0' || errno != 0 || n > INT_MAX)
             return false;
         config.*(*number) = static_cast<int>(n);
-    } else if (auto text = std::get_if<CString CGrabConfig::*>(&key.member)) {
+    } else if (auto text = std::get_if<std::string CGrabConfig::*>(&key.member)) {
         if (value == nullptr || *value == '\0')
             return false;
         config.*(*text) = value;
@@ -169,42 +172,41 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
     return true;
 }
 
-void GetParentFolder(CString& path)
+void GetParentFolder(std::string& path)
 {
-    int len = path.GetLength();
-    if (len > 1 && path.ReverseFind('/') == len - 1)
-        path = path.Left(len - 1);
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     // Never above the root: "/a" becomes "/" (the root's own '/').
-    int cut = path.ReverseFind('/');
-    if (cut >= 0)
-        path = path.Left(cut > 0 ? cut : 1);
+    const std::size_t cut = path.rfind('/');
+    if (cut != std::string::npos)
+        path.resize(cut > 0 ? cut : 1);
 }
 
-CString ResolveAppPath(CString path)
+std::string ResolveAppPath(std::string path)
 {
-    if (path.IsEmpty())
+    if (path.empty())
         return path;
-    path.Replace('\\', '/');
+    std::replace(path.begin(), path.end(), '\\', '/');
     if (path[0] == '/')
         return locations::CleanPath(path);
 
     // The program's folder, ending in '/'.
-    CString base = locations::ProgramFolder();
+    std::string base = locations::ProgramFolder();
     while (true) {
-        if (path.Find("../") == 0) {
-            path = path.Mid(3);
+        if (path.starts_with("../")) {
+            path.erase(0, 3);
             GetParentFolder(base);
-        } else if (path.Find("./") == 0) {
-            path = path.Mid(2);
-        } else if (path.Find('/') == 0) {
-            path = path.Mid(1);
+        } else if (path.starts_with("./")) {
+            path.erase(0, 2);
+        } else if (path.starts_with('/')) {
+            path.erase(0, 1);
         } else {
             break;
         }
     }
     // A trailing '/' says "folder" and stays.
-    CString joined = locations::CleanPath(base + "/" + path);
-    if (path.IsEmpty() && joined != "/")
+    std::string joined = locations::CleanPath(base + "/" + path);
+    if (path.empty() && joined != "/")
         joined += "/";
     return joined;
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "config/AppLocations.h"
-#include "platform/text/CString.h"
+#include <string>
+#include <vector>
 
 #include <span>
 #include <string>
@@ -16,9 +17,9 @@ class CGrabConfig {
 public:
     // The folder this crawl saves into ('/'): the setting with '~'
     // expanded, or the front end's default when none is set.
-    CString m_strSaveDir;
+    std::string m_strSaveDir;
     // save_dir as config.ini has it ('\\' turned into '/'); empty = not set.
-    CString m_strSaveDirSetting;
+    std::string m_strSaveDirSetting;
     bool m_bOnlyLz = false;
     bool m_bDwImage = true;
     bool m_bLocalStyle = true;
@@ -55,7 +56,8 @@ public:
 // fills: a flag (written "1" / "0"), a number (decimal) or a folder (text,
 // at most MAX_PATH - 1 bytes are read).
 struct SettingKey {
-    using Member = std::variant<bool CGrabConfig::*, int CGrabConfig::*, CString CGrabConfig::*>;
+    using Member =
+        std::variant<bool CGrabConfig::*, int CGrabConfig::*, std::string CGrabConfig::*>;
 
     const char* section;
     const char* key;
@@ -89,10 +91,10 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
 std::span<const SettingKey> SettingKeys();
 
 // The config.ini in use ('/'): see config/AppLocations.
-CString ConfigIniPath();
+std::string ConfigIniPath();
 
 // A relative path turned into one under the program's own folder (
 // '/'); empty stays empty, an absolute path stays unchanged.
-CString ResolveAppPath(CString path);
+std::string ResolveAppPath(std::string path);
 // Shortens path in place to its parent folder.
-void GetParentFolder(CString& path);
+void GetParentFolder(std::string& path);

@@ -60,10 +60,10 @@ BOOL CTolmConfigDlg::OnInitDialog()
     // Beside the program the file is plain to see; otherwise the title says
     // where the settings go ("~" for the home folder).
     if (!locations::IsPortable()) {
-        CString file = locations::ConfigFile();
-        CString home = locations::CleanPath(platform::HomeFolder());
-        if (home != "/" && file.Find(home + "/") == 0)
-            file = "~" + file.Mid(home.GetLength());
+        std::string file = locations::ConfigFile();
+        const std::string home = locations::CleanPath(platform::HomeFolder());
+        if (home != "/" && file.starts_with(home + "/"))
+            file = "~" + file.substr(home.size());
         CString title;
         GetWindowText(title);
         SetWindowText(title + " - " + file);
@@ -117,7 +117,7 @@ BOOL CTolmConfigDlg::SaveToIni()
     config.m_bEpub = IsChecked(m_chkEpub);
     if (!config.SaveToIni()) {
         CString text;
-        text.Format("无法保存设置，文件不能写入：%s", ConfigIniPath().GetString());
+        text.Format("无法保存设置，文件不能写入：%s", ConfigIniPath().c_str());
         MessageBox(text, "错误", MB_ICONERROR);
         return FALSE;
     }
@@ -150,8 +150,9 @@ void CTolmConfigDlg::OnBrowse()
     // else at its nearest existing parent.
     CString current;
     GetDlgItemText(IDC_SAVE_DIR, current);
-    CString start = locations::SaveFolder(locations::CleanPath(current), locations::Front::Window);
-    while (!platform::FolderExists(start) && start.ReverseFind('/') > 0)
+    CString start =
+        locations::SaveFolder(locations::CleanPath(current.str()), locations::Front::Window);
+    while (!platform::FolderExists(start.str()) && start.ReverseFind('/') > 0)
         start = start.Left(start.ReverseFind('/'));
     info.lpszStartFolder = start;
     InitCommonControls();

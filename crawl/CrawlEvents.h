@@ -8,7 +8,8 @@
 // Texts (addresses, paths, reasons) are UTF-8, as the crawl keeps them.
 #pragma once
 
-#include "platform/text/CString.h"
+#include <string>
+#include <vector>
 
 #include <string>
 #include <variant>
@@ -36,38 +37,38 @@ struct RunStopped {};
 
 // A task begins at its (web) address.
 struct TaskStarted {
-    CString address;
+    std::string address;
 };
 // A task whose address is no http or https address: it fails at once.
 struct TaskRefused {
-    CString address; // as typed
+    std::string address; // as typed
 };
 // A saved thread continues at page `page` of its record, at `address`;
 // fileGone: that page's file was deleted, so it is saved again.
 struct ThreadContinued {
     int page = 0;
-    CString address;
+    std::string address;
     bool fileGone = false;
 };
 // A line made elsewhere whole (the save folder's problem), told as it is.
 struct StatusLine {
-    CString text;
+    std::string text;
 };
 // A page's load never reached the reader; reason may be empty.
 struct PageNotOpened {
-    CString address;
-    CString reason;
+    std::string address;
+    std::string reason;
 };
 // A page's file could not be written, and why.
 struct FileNotWritten {
-    CString path;
-    CString reason;
+    std::string path;
+    std::string reason;
 };
 // The reader ended a task's page with a result code (output/ResultCodes.h).
 struct PageNotRead {
-    CString task;
+    std::string task;
     int code = 0;
-    CString description;
+    std::string description;
 };
 // The task's first page is read: it starts at page `first` of `last`.
 struct ThreadOpened {
@@ -80,7 +81,7 @@ struct PageSaved {
     int n = 0;
     int last = 0;
     int first = 0;
-    CString path;
+    std::string path;
 };
 // Page n had no post of the starter and its file was deleted.
 struct PageDeleted {
@@ -89,14 +90,14 @@ struct PageDeleted {
 // The task's only page, n, is saved to path.
 struct SinglePageSaved {
     int n = 0;
-    CString path;
+    std::string path;
 };
 // The task's address led to no thread page at all.
 struct NoThreadAtAddress {};
 
 // A picture's download begins.
 struct PictureStarted {
-    CString address;
+    std::string address;
 };
 enum class PictureEnd {
     Saved,       // downloaded whole
@@ -106,27 +107,27 @@ enum class PictureEnd {
 };
 struct PictureDone {
     PictureEnd end = PictureEnd::Saved;
-    CString address; // told for SavedBefore
-    CString reason;  // told for Failed; may be empty
+    std::string address; // told for SavedBefore
+    std::string reason;  // told for Failed; may be empty
 };
 
 // The thread record's troubles: the page that named the thread belongs to
 // another saved thread, or the record file could not be written.
 struct RecordOfOtherThread {
     int page = 0;
-    CString path;
+    std::string path;
 };
 struct RecordNotSaved {
-    CString error;
+    std::string error;
 };
 // The thread's views, built from its record after the task.
 enum class View { FullText, NavigationBars, Book, Index };
 struct ViewNotWritten {
     View view = View::Index;
-    CString error; // the writer's message, naming the file
+    std::string error; // the writer's message, naming the file
 };
 struct BookWritten {
-    CString path;
+    std::string path;
 };
 
 // A task has ended; failed: in failure (the exit status counts it).
@@ -138,7 +139,7 @@ struct TaskDone {
 struct RunSummary {
     CrawlTally tally;
     long long seconds = 0;
-    CString folders;
+    std::string folders;
 };
 
 using CrawlEvent = std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused,

@@ -2,6 +2,7 @@
 
 #include "crawl/GrabHost.h"
 #include "log/CLog.h"
+#include "platform/text/Printf.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -13,7 +14,7 @@ namespace {
 // The line and the status text once a task's first page is read.
 constexpr const char* kAnalysing = "正在分析和获取帖子分页等相关数据...";
 
-CrawlMessage Line(CrawlMessage::Kind kind, CString line, bool logged = false)
+CrawlMessage Line(CrawlMessage::Kind kind, std::string line, bool logged = false)
 {
     CrawlMessage message;
     message.kind = kind;
@@ -22,20 +23,20 @@ CrawlMessage Line(CrawlMessage::Kind kind, CString line, bool logged = false)
     return message;
 }
 
-CrawlMessage Status(CString line, bool logged = false)
+CrawlMessage Status(std::string line, bool logged = false)
 {
     return Line(CrawlMessage::Kind::Status, std::move(line), logged);
 }
 
-CrawlMessage Error(CString line, bool logged = false)
+CrawlMessage Error(std::string line, bool logged = false)
 {
     return Line(CrawlMessage::Kind::Error, std::move(line), logged);
 }
 
 // A cause in full-width parentheses after a failure, when one is known.
-CString WithReason(CString line, const CString& reason)
+std::string WithReason(std::string line, const std::string& reason)
 {
-    if (!reason.IsEmpty())
+    if (!reason.empty())
         line += "（" + reason + "）";
     return line;
 }
@@ -55,26 +56,26 @@ const char* ViewName(View view)
     return "";
 }
 
-CString Summary(const RunSummary& s)
+std::string Summary(const RunSummary& s)
 {
     const CrawlTally& t = s.tally;
-    CString taken;
+    std::string taken;
     if (s.seconds >= 60)
-        taken.Format("%lld 分 %lld 秒", s.seconds / 60, s.seconds % 60);
+        taken = text::Printf("%lld 分 %lld 秒", s.seconds / 60, s.seconds % 60);
     else
-        taken.Format("%lld 秒", s.seconds);
-    CString summary;
-    summary.Format("%s帖子保存 %d 个、失败 %d 个，写入 %d 页，图片保存 %d 张、跳过 %d 张、失败 %d "
-                   "张，用时 %s，保存目录：%s",
-                   t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed,
-                   t.pagesWritten, t.picturesSaved, t.picturesSkipped, t.picturesFailed,
-                   taken.GetString(), s.folders.GetString());
+        taken = text::Printf("%lld 秒", s.seconds);
+    std::string summary;
+    summary = text::Printf(
+        "%s帖子保存 %d 个、失败 %d 个，写入 %d 页，图片保存 %d 张、跳过 %d 张、失败 %d "
+        "张，用时 %s，保存目录：%s",
+        t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed, t.pagesWritten,
+        t.picturesSaved, t.picturesSkipped, t.picturesFailed, taken.c_str(), s.folders.c_str());
     return summary;
 }
 
 CrawlMessage Picture(const PictureDone& e)
 {
-    CString line;
+    std::string line;
     switch (e.end) {
     case PictureEnd::Saved:
         return Status("-->图片抓取完毕");
@@ -83,7 +84,7 @@ CrawlMessage Picture(const PictureDone& e)
     case PictureEnd::Unnamed:
         return Status("-->图片地址没有文件名，跳过");
     case PictureEnd::SavedBefore:
-        line.Format("-->图片已保存过，不再抓取: %s", e.address.GetString());
+        line = text::Printf("-->图片已保存过，不再抓取: %s", e.address.c_str());
         return Status(line);
     }
     return {};
@@ -96,7 +97,7 @@ CrawlMessage MessageOf(const CrawlEvent& event)
     return std::visit(
         [](const auto& e) -> CrawlMessage {
             using E = std::decay_t<decltype(e)>;
-            CString line;
+            std::string line;
             if constexpr (std::is_same_v<E, RunStarting>) {
                 return Status("启动抓取线程");
             } else if constexpr (std::is_same_v<E, StopAsked>) {
@@ -104,67 +105,69 @@ CrawlMessage MessageOf(const CrawlEvent& event)
             } else if constexpr (std::is_same_v<E, RunStopped>) {
                 return Status("抓取线程停止");
             } else if constexpr (std::is_same_v<E, TaskStarted>) {
-                line.Format("正在尝试抓取帖子：%s", e.address.GetString());
+                line = text::Printf("正在尝试抓取帖子：%s", e.address.c_str());
                 return Status(line);
             } else if constexpr (std::is_same_v<E, TaskRefused>) {
-                line.Format("不是 http 或 https 网址，无法抓取：%s", e.address.GetString());
+                line = text::Printf("不是 http 或 https 网址，无法抓取：%s", e.address.c_str());
                 return Error(line, true);
             } else if constexpr (std::is_same_v<E, ThreadContinued>) {
                 if (e.fileGone)
-                    line.Format("该帖子保存过，第 %d 页的文件不见了，从这一页重新抓取：%s", e.page,
-                                e.address.GetString());
+                    line = text::Printf("该帖子保存过，第 %d 页的文件不见了，从这一页重新抓取：%s",
+                                        e.page, e.address.c_str());
                 else
-                    line.Format("该帖子保存过，从上次保存的第 %d 页继续：%s", e.page,
-                                e.address.GetString());
+                    line = text::Printf("该帖子保存过，从上次保存的第 %d 页继续：%s", e.page,
+                                        e.address.c_str());
                 return Status(line);
             } else if constexpr (std::is_same_v<E, StatusLine>) {
                 return Status(e.text);
             } else if constexpr (std::is_same_v<E, PageNotOpened>) {
-                line.Format("无法打开帖子页面：%s，抓取失败", e.address.GetString());
+                line = text::Printf("无法打开帖子页面：%s，抓取失败", e.address.c_str());
                 return Error(WithReason(line, e.reason), true);
             } else if constexpr (std::is_same_v<E, FileNotWritten>) {
-                line.Format("无法写入文件：%s（%s）", e.path.GetString(), e.reason.GetString());
+                line = text::Printf("无法写入文件：%s（%s）", e.path.c_str(), e.reason.c_str());
                 return Status(line, true);
             } else if constexpr (std::is_same_v<E, PageNotRead>) {
-                line.Format("分析帖子%s时发生错误，抓取失败。错误码： %d，错误描述：%s",
-                            e.task.GetString(), e.code, e.description.GetString());
+                line = text::Printf("分析帖子%s时发生错误，抓取失败。错误码： %d，错误描述：%s",
+                                    e.task.c_str(), e.code, e.description.c_str());
                 return Error(line);
             } else if constexpr (std::is_same_v<E, ThreadOpened>) {
                 CrawlMessage message = Status(kAnalysing);
                 message.statusText = kAnalysing;
                 return message;
             } else if constexpr (std::is_same_v<E, PageSaved>) {
-                line.Format("抓取第 %d 页: %s", e.n, e.path.GetString());
+                line = text::Printf("抓取第 %d 页: %s", e.n, e.path.c_str());
                 CrawlMessage message = Status(line);
-                message.statusText.Format("该帖子总共 %d 页，需要抓取 %d 页，正在抓取第 %d 页...",
-                                          e.last, e.last - e.first + 1, e.n);
+                message.statusText =
+                    text::Printf("该帖子总共 %d 页，需要抓取 %d 页，正在抓取第 %d 页...", e.last,
+                                 e.last - e.first + 1, e.n);
                 return message;
             } else if constexpr (std::is_same_v<E, PageDeleted>) {
-                line.Format("第 %d 页楼主没有发言，自动删除", e.n);
+                line = text::Printf("第 %d 页楼主没有发言，自动删除", e.n);
                 return Status(line);
             } else if constexpr (std::is_same_v<E, SinglePageSaved>) {
-                line.Format("仅一页需要抓取,第 %d 页抓取完毕：%s", e.n, e.path.GetString());
+                line = text::Printf("仅一页需要抓取,第 %d 页抓取完毕：%s", e.n, e.path.c_str());
                 return Status(line);
             } else if constexpr (std::is_same_v<E, NoThreadAtAddress>) {
                 return Error("提供了一个无效的帖子地址，抓取失败");
             } else if constexpr (std::is_same_v<E, PictureStarted>) {
-                line.Format("-->正在抓取该分页包含的图片: %s", e.address.GetString());
+                line = text::Printf("-->正在抓取该分页包含的图片: %s", e.address.c_str());
                 return Status(line);
             } else if constexpr (std::is_same_v<E, PictureDone>) {
                 return Picture(e);
             } else if constexpr (std::is_same_v<E, RecordOfOtherThread>) {
-                line.Format("第 %d 页的“首页”指向另一个已保存的帖子，不改动它的记录（%s）；"
-                            "这次保存的页没有记录，以后不能继续",
-                            e.page, e.path.GetString());
+                line = text::Printf("第 %d 页的“首页”指向另一个已保存的帖子，不改动它的记录（%s）；"
+                                    "这次保存的页没有记录，以后不能继续",
+                                    e.page, e.path.c_str());
                 return Status(line, true);
             } else if constexpr (std::is_same_v<E, RecordNotSaved>) {
-                line.Format("无法保存帖子记录（%s），以后不能从这一页继续", e.error.GetString());
+                line =
+                    text::Printf("无法保存帖子记录（%s），以后不能从这一页继续", e.error.c_str());
                 return Status(line, true);
             } else if constexpr (std::is_same_v<E, ViewNotWritten>) {
-                line.Format("无法生成%s：%s", ViewName(e.view), e.error.GetString());
+                line = text::Printf("无法生成%s：%s", ViewName(e.view), e.error.c_str());
                 return Error(line, true);
             } else if constexpr (std::is_same_v<E, BookWritten>) {
-                line.Format("已生成电子书：%s", e.path.GetString());
+                line = text::Printf("已生成电子书：%s", e.path.c_str());
                 return Status(line);
             } else if constexpr (std::is_same_v<E, TaskDone>) {
                 return {};
@@ -185,17 +188,17 @@ void ShowEvent(const CrawlEvent& event, const CrawlMessage& message, CGrabHost& 
     case CrawlMessage::Kind::None:
         break;
     case CrawlMessage::Kind::Status:
-        host.AddStatus(message.line);
+        host.AddStatus(message.line.c_str());
         break;
     case CrawlMessage::Kind::Error:
-        host.AddError(message.line);
+        host.AddError(message.line.c_str());
         break;
     case CrawlMessage::Kind::Summary:
-        host.AddSummary(message.line);
+        host.AddSummary(message.line.c_str());
         break;
     }
-    if (!message.statusText.IsEmpty())
-        host.SetStatusText(message.statusText);
+    if (!message.statusText.empty())
+        host.SetStatusText(message.statusText.c_str());
     if (const auto* opened = std::get_if<ThreadOpened>(&event)) {
         host.ShowProgress(true);
         host.SetProgressPos(0);

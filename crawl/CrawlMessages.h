@@ -5,7 +5,8 @@
 #pragma once
 
 #include "crawl/CrawlEvents.h"
-#include "platform/text/CString.h"
+#include <string>
+#include <vector>
 
 class CGrabHost;
 
@@ -20,9 +21,9 @@ struct CrawlMessage {
         Summary, // the run's closing line
     };
     Kind kind = Kind::None;
-    CString line;        // the status line, without its time stamp
-    CString statusText;  // the status text over the progress bar; empty: unchanged
-    bool logged = false; // the line goes to the log as well
+    std::string line;       // the status line, without its time stamp
+    std::string statusText; // the status text over the progress bar; empty: unchanged
+    bool logged = false;    // the line goes to the log as well
 };
 
 // The event's line(s); no I/O.

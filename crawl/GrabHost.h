@@ -8,7 +8,8 @@
 #include "config/AppLocations.h"
 #include "crawl/CrawlEvents.h"
 #include "crawl/CrawlMessages.h"
-#include "platform/text/CString.h"
+#include <string>
+#include <vector>
 
 #include <functional>
 #include <stop_token>
@@ -20,8 +21,8 @@ public:
     virtual ~CGrabHost() = default;
 
     // Read by the crawl thread; not changed by the front end during a run.
-    CStringArray m_arrTasks;          // task addresses
-    CGrabConfig* m_pConfig = nullptr; // settings of the running crawl, owned by the front end
+    std::vector<std::string> m_arrTasks; // task addresses
+    CGrabConfig* m_pConfig = nullptr;    // settings of the running crawl, owned by the front end
     // The running crawl's stop: StartGrabRun makes a fresh one, StopGrabRun
     // requests it, and the crawl thread hands its token to every transfer
     // of the run.

@@ -202,16 +202,17 @@ void NotePage(CGrabHost& host, const ThreadWalk& walk, TaskRecord& task, bool pi
 // with, writes into the record's folder, and knows the starter without a
 // detour to page 1. Returns the address the task starts at; nullopt when
 // the record's address is no web address (the task then fails, said).
-std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
-                                       const CGrabConfig& base, CGrabConfig& taskConfig,
-                                       PageWriter& writer, std::string& starter, TaskRecord& found)
+std::optional<std::string> PrepareContinue(CGrabHost& host, const std::string& task,
+                                           const CGrabConfig& base, CGrabConfig& taskConfig,
+                                           PageWriter& writer, std::string& starter,
+                                           TaskRecord& found)
 {
     if (!base.m_bContinueSaved)
         return task;
     std::vector<std::string> folders = base.m_recordFolders;
     if (folders.empty())
-        folders.push_back(locations::SaveFolder(base.m_strSaveDir, host.m_front).str());
-    if (!threadrecord::FindFor(folders, task.str(), found.path, found.record, &found.foundIn))
+        folders.push_back(locations::SaveFolder(base.m_strSaveDir, host.m_front));
+    if (!threadrecord::FindFor(folders, task, found.path, found.record, &found.foundIn))
         return task;
 
     ThreadRecord& record = found.record;
@@ -268,17 +269,17 @@ std::optional<CString> PrepareContinue(CGrabHost& host, const CString& task,
     // The record is a file anyone can edit: its address is loaded only if
     // it is a web address, which the page walk checks for every load.
     host.Tell(crawl::ThreadContinued{start.number, start.address.c_str(), restart != nullptr});
-    return CString(start.address.c_str());
+    return start.address;
 }
 
 // Runs one task from its address to the thread's last page, counting into
 // tally. Returns false when the task ended in failure.
-bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddress,
-             const CString& startAddress, PageWriter& writer, const std::string& starter,
+bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskAddress,
+             const std::string& startAddress, PageWriter& writer, const std::string& starter,
              TaskRecord& record)
 {
     const std::stop_token stop = host.m_runStop.get_token();
-    ThreadWalk walk(writer, startAddress.str(), starter, stop);
+    ThreadWalk walk(writer, startAddress, starter, stop);
     KeepClearOfOtherThreads(writer, record, walk.ThreadState().firstPageUrl);
     // The check refers to the walk: it goes with it.
     struct ForgetCheck {
@@ -320,15 +321,15 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
             toHost(event);
     };
     // A picture saved whole: its size goes into the folder's index.
-    const SavedSink saved = [&writer](const CString& address, std::uint64_t size) {
-        writer.RecordPicture(address.str(), size);
+    const SavedSink saved = [&writer](const std::string& address, std::uint64_t size) {
+        writer.RecordPicture(address, size);
     };
     // One rule for every picture, whether fetched one by one here or queued.
     const ThreadWalk::PictureFetch download = [&](const std::string& addressText,
                                                   const std::string& file) {
-        const CString address(addressText);
-        const CString localPath(file);
-        const CString referer(walk.ThreadState().pageUrl);
+        const std::string address(addressText);
+        const std::string localPath(file);
+        const std::string referer(walk.ThreadState().pageUrl);
         // The same file once more: only after the earlier download has
         // ended and been told, as when they are fetched one by one.
         if (connections > 1 && queue.Writes(localPath))
@@ -339,7 +340,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
             pageEvent(crawl::PictureDone{crawl::PictureEnd::SavedBefore, address, {}});
             return;
         }
-        if (localPath.IsEmpty()) {
+        if (localPath.empty()) {
             pageEvent(crawl::PictureStarted{address});
             // No name to save it under: the address has none, or the
             // folder could not say which names are free.
@@ -371,7 +372,8 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
 
     // A missing save folder is made with its parents; one that cannot be
     // made or written fails the task, naming it.
-    if (CString problem; !locations::PrepareSaveFolder(writer.Settings().m_strSaveDir, problem)) {
+    if (std::string problem;
+        !locations::PrepareSaveFolder(writer.Settings().m_strSaveDir, problem)) {
         host.Tell(crawl::StatusLine{problem});
         return false;
     }
@@ -471,7 +473,7 @@ DWORD GrabThreadProc(void* param)
         if (std::find(written.begin(), written.end(), folder) == written.end())
             written.push_back(folder);
     };
-    const int count = host->m_arrTasks.GetSize();
+    const int count = static_cast<int>(host->m_arrTasks.size());
     for (int i = 0; i < count; ++i) {
         if (stop.stop_requested()) {
             tally.stopped = true;
@@ -483,8 +485,8 @@ DWORD GrabThreadProc(void* param)
         PageWriter writer(*runConfig);
         // Only web addresses are crawled: a local path or another scheme
         // would load (and re-save) a file instead of a forum page.
-        const CString typed = host->m_arrTasks[i];
-        const std::optional<std::string> usable = platform::Url::TaskAddress(typed.str());
+        const std::string typed = host->m_arrTasks[i];
+        const std::optional<std::string> usable = platform::Url::TaskAddress(typed);
         bool ok = false;
         // A task stopped before it wrote a page saved nothing: it counts
         // neither as a saved thread nor as a failed one.
@@ -492,18 +494,18 @@ DWORD GrabThreadProc(void* param)
         if (!usable) {
             host->Tell(crawl::TaskRefused{typed});
         } else {
-            const CString task(usable->c_str());
+            const std::string task(usable->c_str());
             // A continued thread runs with the settings it was saved with.
             CGrabConfig taskConfig;
             TaskRecord record;
             std::string starter;
-            const std::optional<CString> start =
+            const std::optional<std::string> start =
                 PrepareContinue(*host, task, *runConfig, taskConfig, writer, starter, record);
             // A thread continued from a folder the update named is written
             // there; any other into the save folder (or its thread folder).
             wrote(!record.foundIn.empty() && !runConfig->m_recordFolders.empty()
                       ? record.foundIn
-                      : runConfig->m_strSaveDir.str());
+                      : runConfig->m_strSaveDir);
             ok = start && RunTask(*host, tally, task, *start, writer, starter, record);
             // However the task ended, the record holds every page it saved.
             SaveRecord(*host, record);
@@ -528,7 +530,7 @@ DWORD GrabThreadProc(void* param)
         for (const std::string& folder : runConfig.m_recordFolders)
             wrote(folder);
         if (written.empty())
-            wrote(runConfig.m_strSaveDir.str());
+            wrote(runConfig.m_strSaveDir);
     }
     std::string folders;
     for (const std::string& folder : written)

@@ -3,8 +3,8 @@
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
 
-PictureResult FetchPicture(const CString& address, const CString& localPath, const CString& referer,
-                           std::stop_token stop)
+PictureResult FetchPicture(const std::string& address, const std::string& localPath,
+                           const std::string& referer, std::stop_token stop)
 {
     CHttpDownloader downloader;
     downloader.SetRequest(address, localPath, referer);
@@ -20,7 +20,7 @@ PictureResult FetchPicture(const CString& address, const CString& localPath, con
 
 void TellPictureEnd(const PictureResult& result, const EventSink& tell)
 {
-    if (!result.logLine.IsEmpty())
+    if (!result.logLine.empty())
         LogString(result.logLine);
     crawl::PictureDone done;
     done.end = result.saved ? crawl::PictureEnd::Saved : crawl::PictureEnd::Failed;
@@ -45,8 +45,8 @@ PictureDownloads::~PictureDownloads()
         worker.join();
 }
 
-void PictureDownloads::AddPicture(const CString& address, const CString& localPath,
-                                  const CString& referer)
+void PictureDownloads::AddPicture(const std::string& address, const std::string& localPath,
+                                  const std::string& referer)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -72,7 +72,7 @@ void PictureDownloads::AddEvent(crawl::CrawlEvent event)
     entry.state = State::Fetched;
 }
 
-bool PictureDownloads::Writes(const CString& localPath) const
+bool PictureDownloads::Writes(const std::string& localPath) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Entry& entry : m_entries) {
@@ -98,9 +98,9 @@ void PictureDownloads::Work()
             continue;
         }
         entry.state = State::Running;
-        const CString address = entry.address;
-        const CString localPath = entry.localPath;
-        const CString referer = entry.referer;
+        const std::string address = entry.address;
+        const std::string localPath = entry.localPath;
+        const std::string referer = entry.referer;
         lock.unlock();
         PictureResult result = FetchPicture(address, localPath, referer, m_stop);
         lock.lock();

@@ -26,7 +26,8 @@
 #pragma once
 
 #include "crawl/CrawlEvents.h"
-#include "platform/text/CString.h"
+#include <string>
+#include <vector>
 
 #include <condition_variable>
 #include <cstdint>
@@ -40,21 +41,21 @@
 // One event for the front end, in order.
 using EventSink = std::function<void(const crawl::CrawlEvent& event)>;
 // A picture now lies whole in its file, of size bytes.
-using SavedSink = std::function<void(const CString& address, std::uint64_t size)>;
+using SavedSink = std::function<void(const std::string& address, std::uint64_t size)>;
 
 // How one picture's fetch ended.
 struct PictureResult {
     bool saved = false;
-    CString reason;  // why it failed, for the status line
-    CString logLine; // the download's log line; empty when none
+    std::string reason;  // why it failed, for the status line
+    std::string logLine; // the download's log line; empty when none
     std::uint64_t size = 0;
 };
 
 // Downloads address to localPath with referer (any thread); stop ends the
 // download in flight. The log line is kept in the result, for the teller to
 // write in order.
-PictureResult FetchPicture(const CString& address, const CString& localPath, const CString& referer,
-                           std::stop_token stop);
+PictureResult FetchPicture(const std::string& address, const std::string& localPath,
+                           const std::string& referer, std::stop_token stop);
 // Writes the result's log line, then tells PictureDone (saved or failed,
 // with the reason).
 void TellPictureEnd(const PictureResult& result, const EventSink& tell);
@@ -71,13 +72,14 @@ public:
     ~PictureDownloads();
 
     // Queues the download of address to localPath with referer.
-    void AddPicture(const CString& address, const CString& localPath, const CString& referer);
+    void AddPicture(const std::string& address, const std::string& localPath,
+                    const std::string& referer);
     // Queues an event that follows the entries queued so far.
     void AddEvent(crawl::CrawlEvent event);
     // True when entries are queued that Tell() has not reported yet.
     bool Pending() const { return !m_entries.empty(); }
     // True when an entry not yet reported writes localPath.
-    bool Writes(const CString& localPath) const;
+    bool Writes(const std::string& localPath) const;
 
     // Waits for every queued entry in order and reports it through tell
     // (a picture: PictureStarted and PictureDone; its log line, if any, goes
@@ -95,9 +97,9 @@ private:
     struct Entry {
         bool picture = false;
         crawl::CrawlEvent event; // when no picture
-        CString address;
-        CString localPath;
-        CString referer;
+        std::string address;
+        std::string localPath;
+        std::string referer;
         PictureResult result;
         State state = State::Queued;
     };

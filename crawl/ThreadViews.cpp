@@ -24,10 +24,10 @@ namespace {
 // character.
 std::string ThreadTitleOf(const std::string& pageTitle)
 {
-    const CString withoutSite = StripSiteSuffix(CString(pageTitle.c_str()));
-    if (withoutSite.IsEmpty())
+    const std::string withoutSite = StripSiteSuffix(pageTitle);
+    if (withoutSite.empty())
         return pageTitle;
-    std::string title = withoutSite.str();
+    std::string title = withoutSite;
     const std::size_t board = title.rfind('_');
     if (board != std::string::npos && board > 0)
         title.resize(board);

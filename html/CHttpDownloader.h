@@ -9,7 +9,8 @@
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
-#include "platform/text/CString.h"
+#include <string>
+#include <vector>
 
 #include <cstdint>
 #include <stop_token>
@@ -18,24 +19,24 @@ class CHttpDownloader {
 public:
     CHttpDownloader() = default;
 
-    void SetRequest(CString url, CString localPath, CString referer);
+    void SetRequest(std::string url, std::string localPath, std::string referer);
     // TRUE only when the final reply had a 2xx status and its whole body was
     // written to m_localPath. The body goes to a temporary file beside it
     // that replaces m_localPath only when complete: on any failure, and
     // whenever the process ends midway, m_localPath is left as it was.
     BOOL Download();
 
-    CString m_url;       // absolute address of the file to fetch
-    CString m_localPath; // full path of the local file to create or overwrite
-    CString m_referer;   // sent in the Referer line (may be empty)
+    std::string m_url;       // absolute address of the file to fetch
+    std::string m_localPath; // full path of the local file to create or overwrite
+    std::string m_referer;   // sent in the Referer line (may be empty)
     // Requested (the crawl run's stop): the download in flight ends within
     // about a second and fails as cancelled.
     std::stop_token m_stop;
-    CString m_message; // the log line of the last download; empty when none
+    std::string m_message; // the log line of the last download; empty when none
     // Why the last download failed, short, for the status line: "HTTP 404",
     // the network error's text ("操作超时", ...) or the file error's
     // ("磁盘空间不足", ...). Empty after a success.
-    CString m_reason;
+    std::string m_reason;
     std::uint64_t m_size = 0; // bytes written by the last successful download
     // FALSE: the log line is written when it is built. TRUE: it is only kept
     // in m_message, for a caller that downloads on another thread and writes

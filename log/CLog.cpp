@@ -1,25 +1,28 @@
 #include "log/CLog.h"
 
-#include "platform/files/Files.h"
-#include "platform/files/UserFolders.h"
 #include "platform/kernel/DebugOutput.h"
+#include "platform/text/Printf.h"
 
 #include <ctime>
-#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
 
 CLog g_log;
 
 namespace {
-constexpr DWORD kMaxLogSize = 819200; // a larger file is started afresh at Open
+constexpr off_t kMaxLogSize = 819200; // a larger file is started afresh at Open
 
-HANDLE OpenLogFile(const char* path)
+int OpenLogFile(const std::filesystem::path& path, bool truncate)
 {
-    return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::open(path.c_str(),
+                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
 }
 
 // CR LF pairs become LF; a lone CR stays.
-std::string ToLfLineEnds(const std::string& text)
+std::string ToLfLineEnds(std::string_view text)
 {
     std::string lf;
     lf.reserve(text.size());
@@ -31,69 +34,50 @@ std::string ToLfLineEnds(const std::string& text)
     return lf;
 }
 
-// The folder part of a path with '/' (or an old '\\'); empty for none.
-CString FolderOf(CString path)
+void WriteAll(int fd, std::string_view bytes)
 {
-    path.Replace('\\', '/');
-    int slash = path.ReverseFind('/');
-    return slash > 0 ? path.Left(slash) : CString();
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // a log line that cannot be written is not worth failing for
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
 }
 } // namespace
-
-CLog::~CLog()
-{
-    Close();
-}
 
 void CLog::Close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_hFile != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_hFile);
-        m_hFile = INVALID_HANDLE_VALUE;
-    }
-    m_strPath.Empty();
+    m_file.reset(-1);
+    m_path.clear();
 }
 
-void CLog::Open(const char* path, BOOL append)
+void CLog::Open(std::filesystem::path path, bool append)
 {
     Close();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_strPath = path ? path : "";
-    m_bAppend = append;
-    m_bToFile = !m_strPath.IsEmpty();
+    m_path = std::move(path);
+    m_append = append;
+    m_bToFile = !m_path.empty();
 }
 
 bool CLog::OpenPending()
 {
-    CString path = m_strPath;
-    m_strPath.Empty();
-    CString folder = FolderOf(path);
-    if (!folder.IsEmpty())
-        platform::CreateFolderTree(folder);
-    m_hFile = OpenLogFile(path);
-    if (m_hFile == INVALID_HANDLE_VALUE) {
+    const std::filesystem::path path = std::exchange(m_path, {});
+    std::error_code ignored;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), ignored);
+    struct stat st {};
+    const bool tooBig = ::stat(path.c_str(), &st) == 0 && st.st_size > kMaxLogSize;
+    m_file.reset(OpenLogFile(path, !m_append || tooBig));
+    if (m_file.get() < 0) {
         m_bToDebugger = true;
         m_bToFile = false;
-        OutputDebugStringA(("Error opening g_log file " + path + "\n").GetString());
+        OutputDebugStringA(("Error opening g_log file " + path.string() + "\n").c_str());
         return false;
     }
-    DWORD size = GetFileSize(m_hFile, nullptr);
-    if (size != INVALID_FILE_SIZE && size > kMaxLogSize) {
-        CloseHandle(m_hFile);
-        DeleteFileA(path);
-        m_hFile = OpenLogFile(path);
-        if (m_hFile == INVALID_HANDLE_VALUE) {
-            m_bToDebugger = true;
-            m_bToFile = false;
-            OutputDebugStringA(("Error new  g_log file " + path + "\n").GetString());
-            return false;
-        }
-    }
-    if (m_bAppend)
-        SetFilePointer(m_hFile, 0, nullptr, FILE_END);
-    else
-        SetEndOfFile(m_hFile);
     return true;
 }
 
@@ -107,20 +91,18 @@ void CLog::Write(const char* format, ...)
 
 void CLog::WriteV(const char* format, va_list args)
 {
-    CString message;
-    message.FormatV(format, args);
-    WriteText(message);
+    WriteText(text::VPrintf(format, args));
 }
 
-void CLog::WriteText(const CString& text)
+void CLog::WriteText(std::string_view text)
 {
-    std::string message = ToLfLineEnds(text.str());
+    const std::string message = ToLfLineEnds(text);
     if (m_bToDebugger)
         OutputDebugStringA(message.c_str());
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_bToFile && m_hFile == INVALID_HANDLE_VALUE && !m_strPath.IsEmpty())
+    if (m_bToFile && m_file.get() < 0 && !m_path.empty())
         OpenPending();
-    if (m_bToFile && m_hFile != INVALID_HANDLE_VALUE) {
+    if (m_bToFile && m_file.get() >= 0) {
         char stamp[128] = {};
         std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -128,13 +110,11 @@ void CLog::WriteText(const CString& text)
             std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0)
             stamp[0] = '\0';
         // The only place log text reaches the file.
-        std::string line = std::string(stamp) + "\t" + message;
-        DWORD written = 0;
-        WriteFile(m_hFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        WriteAll(m_file.get(), std::string(stamp) + "\t" + message);
     }
 }
 
-void LogString(CString text)
+void LogString(std::string_view text)
 {
     g_log.WriteText(text);
 }

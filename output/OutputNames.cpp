@@ -3,58 +3,56 @@
 #include "platform/files/Files.h"
 #include "platform/files/RegularFile.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // The forum's title suffix.
 constexpr const char* kSiteSuffix = "_Ombrel社区";
 
 // "." and ".." name the folder itself or its parent, never a folder of its own.
-bool IsDotName(const CString& name)
+bool IsDotName(const std::string& name)
 {
     return name == "." || name == "..";
 }
 
 } // namespace
 
-BOOL CreateFolder(CString path, int* error)
+BOOL CreateFolder(std::string path, int* error)
 {
     // A link in the folder's place is refused: the thread's folder and its
     // "image" folder must not send the files to wherever the link points.
-    return platform::MakePlainFolder(platform::ToPosixPath(path), error) ? TRUE : FALSE;
+    return platform::MakePlainFolder(platform::ToPosixPath(path.c_str()), error) ? TRUE : FALSE;
 }
 
-CString StripSiteSuffix(CString title)
+std::string StripSiteSuffix(std::string title)
 {
-    int last = -1;
-    for (int pos = title.Find(kSiteSuffix, 1); pos >= 0; pos = title.Find(kSiteSuffix, pos + 1))
-        last = pos;
-    if (last < 1)
-        return CString();
-    CString folder = title.Left(last);
+    const std::size_t last = title.rfind(kSiteSuffix);
+    if (last == std::string::npos || last < 1)
+        return std::string();
+    std::string folder = title.substr(0, last);
     // A title such as ".._Ombrel社区" must not make the thread's folder the
     // save folder's parent: such a thread is saved in the save folder itself.
     if (IsDotName(folder))
-        return CString();
+        return std::string();
     return folder;
 }
 
-CString VisibleName(CString name)
+std::string VisibleName(std::string name)
 {
-    int dots = 0;
-    while (dots < name.GetLength() && name[dots] == '.')
-        ++dots;
-    return dots > 0 ? name.Mid(dots) : name;
+    name.erase(0, name.find_first_not_of('.'));
+    return name;
 }
 
-CString FitFileName(const CString& stem, const CString& tail)
+std::string FitFileName(const std::string& stem, const std::string& tail)
 {
-    return CString(platform::FitName(stem.str(), tail.str()).c_str());
+    return platform::FitName(stem, tail);
 }
 
-CString RemoveBadFileChars(CString name)
+std::string RemoveBadFileChars(std::string name)
 {
     static const char kBad[] = "\\/:*?\"<>|";
-    for (int pos = name.FindOneOf(kBad); pos >= 0; pos = name.FindOneOf(kBad))
-        name.Delete(pos, 1);
+    std::erase_if(name, [](char c) { return std::memchr(kBad, c, sizeof kBad - 1) != nullptr; });
     return name;
 }

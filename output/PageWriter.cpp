@@ -8,7 +8,9 @@
 #include "platform/dom/DomSerializer.h"
 #include "platform/files/Files.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Printf.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -35,22 +37,22 @@ constexpr int kMaxPageNameTries = 100000;
 // backslash (a separator on the way to the file system) becomes "_", and
 // the names "." and ".." (the folder itself, its parent) become "_" and
 // "__". Everything else, a query part included, is kept.
-CString SafePictureName(CString name)
+std::string SafePictureName(std::string name)
 {
-    name.Replace('\\', '_');
+    std::replace(name.begin(), name.end(), '\\', '_');
     if (name == "." || name == "..")
-        name.Replace('.', '_');
+        std::replace(name.begin(), name.end(), '.', '_');
     return name;
 }
 
 // The name as part of a relative address in the page: "%", "?" and "#"
 // would otherwise be read as an escape, a query or a fragment, and the
 // page would not name the file the picture was saved to.
-CString EscapeForSrc(const CString& name)
+std::string EscapeForSrc(const std::string& name)
 {
-    CString out;
-    for (int pos = 0; pos < name.GetLength();) {
-        int n = codepage::CharLength(name.str(), static_cast<std::size_t>(pos));
+    std::string out;
+    for (int pos = 0; pos < static_cast<int>(name.size());) {
+        int n = codepage::CharLength(name, static_cast<std::size_t>(pos));
         char c = name[pos];
         if (n == 1 && c == '%')
             out += "%25";
@@ -59,20 +61,20 @@ CString EscapeForSrc(const CString& name)
         else if (n == 1 && c == '#')
             out += "%23";
         else
-            out += CString(name.GetString() + pos, n);
+            out += std::string(name.c_str() + pos, n);
         pos += n;
     }
     return out;
 }
 
 // The name the folder's index gives address; empty when it has no "/".
-CString PictureName(PictureIndex* folderIndex, const std::string& address)
+std::string PictureName(PictureIndex* folderIndex, const std::string& address)
 {
-    const CString url(address);
-    const int slash = url.ReverseFind('/');
-    if (slash < 0)
-        return CString();
-    CString name = SafePictureName(url.Mid(slash + 1));
+    const std::string& url = address;
+    const std::size_t slash = url.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    std::string name = SafePictureName(url.substr(slash + 1));
     if (folderIndex != nullptr)
         name = folderIndex->NameFor(url, name);
     return name;
@@ -108,9 +110,9 @@ private:
 
 std::string PictureSrc(PictureIndex* folderIndex, const std::string& address)
 {
-    if (CString(address).ReverseFind('/') < 0)
+    if (address.find('/') == std::string::npos)
         return std::string();
-    return ("image/" + EscapeForSrc(PictureName(folderIndex, address))).str();
+    return ("image/" + EscapeForSrc(PictureName(folderIndex, address)));
 }
 
 PageWriter::PageWriter(CGrabConfig& config) : m_config(&config) {}
@@ -129,7 +131,7 @@ forum::ReadSettings PageWriter::ReadSettings() const
 bool PageWriter::OpenFolder(SavedPage& saved)
 {
     CGrabConfig& config = *m_config;
-    if (config.m_strSaveDir.IsEmpty())
+    if (config.m_strSaveDir.empty())
         config.m_strSaveDir = ResolveAppPath(".//");
 
     if (!m_fixedFolder.empty()) {
@@ -138,16 +140,17 @@ bool PageWriter::OpenFolder(SavedPage& saved)
     } else if (config.m_bCreateDir) {
         // An empty folder name (no site suffix, or only dots) means the save
         // folder itself.
-        const CString cleaned = RemoveBadFileChars(CString(saved.title));
-        const CString folder = FitFileName(VisibleName(StripSiteSuffix(cleaned)), CString());
+        const std::string cleaned = RemoveBadFileChars(std::string(saved.title));
+        const std::string folder =
+            FitFileName(VisibleName(StripSiteSuffix(cleaned)), std::string());
         // Joined with one '/' whatever the setting ends in.
-        m_folder = locations::CleanPath(config.m_strSaveDir + "/" + folder).str();
+        m_folder = locations::CleanPath(config.m_strSaveDir + "/" + folder);
         // The save folder itself may be a link the user made; a thread's
         // folder inside it must be a real one (CreateFolder).
         int error = 0;
-        const BOOL made = folder.IsEmpty() ? CreateDirectoryA(m_folder.c_str(), nullptr) ||
-                                                 GetLastError() == ERROR_ALREADY_EXISTS
-                                           : CreateFolder(m_folder.c_str(), &error);
+        const BOOL made = folder.empty() ? CreateDirectoryA(m_folder.c_str(), nullptr) ||
+                                               GetLastError() == ERROR_ALREADY_EXISTS
+                                         : CreateFolder(m_folder.c_str(), &error);
         if (!made) {
             saved.folder = m_folder;
             saved.result = ERR_CREATE_DIR;
@@ -156,7 +159,7 @@ bool PageWriter::OpenFolder(SavedPage& saved)
             return false;
         }
     } else {
-        m_folder = locations::CleanPath(config.m_strSaveDir).str();
+        m_folder = locations::CleanPath(config.m_strSaveDir);
     }
     saved.folder = m_folder;
     return true;
@@ -171,27 +174,27 @@ bool PageWriter::OpenFolder(SavedPage& saved)
 std::string PageWriter::PageFileName(const std::string& name, int number, bool numbered) const
 {
     const char* extension = m_config->m_bOnlyText ? ".txt" : ".html";
-    const auto taken = [&](const CString& fileName) {
-        const std::string path = m_folder + "/" + fileName.str();
+    const auto taken = [&](const std::string& fileName) {
+        const std::string path = m_folder + "/" + fileName;
         if ((numbered ? m_runPaths : m_writtenPaths).count(path) != 0)
             return true;
-        return m_isOthersFile && m_isOthersFile(m_folder, fileName.str());
+        return m_isOthersFile && m_isOthersFile(m_folder, fileName);
     };
-    CString tail;
+    std::string tail;
     if (numbered && number > 1)
-        tail.Format("_%d%s", number, extension);
+        tail = text::Printf("_%d%s", number, extension);
     else
         tail = extension;
-    CString fileName = FitFileName(CString(name), tail);
+    std::string fileName = FitFileName(std::string(name), tail);
     // Bounded: a folder never holds that many names of one page.
     for (int n = 2; n <= kMaxPageNameTries && taken(fileName); ++n) {
         if (n == 2)
-            tail.Format("_%d%s", number, extension);
+            tail = text::Printf("_%d%s", number, extension);
         else
-            tail.Format("_%d_%d%s", number, n - 1, extension);
-        fileName = FitFileName(CString(name), tail);
+            tail = text::Printf("_%d_%d%s", number, n - 1, extension);
+        fileName = FitFileName(std::string(name), tail);
     }
-    return fileName.str();
+    return fileName;
 }
 
 SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbered)
@@ -203,10 +206,10 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
         return saved;
     // A title that leaves nothing visible still gives the page a name that
     // can be seen and found.
-    CString name = VisibleName(RemoveBadFileChars(CString(saved.title)));
-    if (name.IsEmpty())
+    std::string name = VisibleName(RemoveBadFileChars(std::string(saved.title)));
+    if (name.empty())
         name = kUntitledName;
-    saved.path = m_folder + "/" + PageFileName(name.str(), number, numbered);
+    saved.path = m_folder + "/" + PageFileName(name, number, numbered);
 
     // The page reaches its final name only complete and kept: a failed page
     // leaves whatever an earlier run saved under that name. A page saved
@@ -300,9 +303,9 @@ std::string PageWriter::LocalPictureSrc(const std::string& address)
 std::string PictureFile(PictureIndex* folderIndex, const std::string& folder,
                         const std::string& address)
 {
-    const CString name = PictureName(folderIndex, address);
+    const std::string name = PictureName(folderIndex, address);
     // No name, no file: the picture is not fetched.
-    if (name.IsEmpty())
+    if (name.empty())
         return std::string();
     // A link in the picture folder's place would send the pictures out of
     // the save folder: no file to write to, the picture fails.
@@ -310,7 +313,7 @@ std::string PictureFile(PictureIndex* folderIndex, const std::string& folder,
     const std::string posixFolder = platform::ToPosixPath((folder + "/image").c_str());
     if (::lstat(posixFolder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         return std::string();
-    return folder + "/image/" + name.str();
+    return folder + "/image/" + name;
 }
 
 std::string PageWriter::PictureTarget(const std::string& address)
@@ -324,9 +327,9 @@ bool PageWriter::CreatePictureFolder()
     int error = 0;
     const bool created = CreateFolder((m_folder + "/image/").c_str(), &error) != FALSE;
     if (!created) {
-        CString text;
-        text.Format("无法使用图片文件夹 %s/image（%s），本页图片不保存", m_folder.c_str(),
-                    platform::DescribeFileError(error));
+        std::string text;
+        text = text::Printf("无法使用图片文件夹 %s/image（%s），本页图片不保存", m_folder.c_str(),
+                            platform::DescribeFileError(error));
         LogString(text);
     }
     m_pictureIndex.Use((m_folder + "/image").c_str());
@@ -368,22 +371,24 @@ bool PageWriter::SaveStylesheets(const std::string& folder)
     for (const char* name : kNames) {
         // Beside the program first (a build folder or a portable copy), then
         // the installation's share/skarrow/ beside its bin/.
-        CString beside = ResolveAppPath(name);
-        CString installed = ResolveAppPath(CString("../share/skarrow/") + name);
-        CString source = GetFileAttributesA(beside) != INVALID_FILE_ATTRIBUTES      ? beside
-                         : GetFileAttributesA(installed) != INVALID_FILE_ATTRIBUTES ? installed
-                                                                                    : CString();
-        if (source.IsEmpty()) {
+        std::string beside = ResolveAppPath(name);
+        std::string installed = ResolveAppPath(std::string("../share/skarrow/") + name);
+        std::string source = GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES ? beside
+                             : GetFileAttributesA(installed.c_str()) != INVALID_FILE_ATTRIBUTES
+                                 ? installed
+                                 : std::string();
+        if (source.empty()) {
             // The page is still saved, only unstyled: said once per task.
             if (!m_stylesheetMissingTold) {
-                CString text;
-                text.Format("找不到样式表 %s（%s 和 %s 都不存在），保存的页面将缺少它的样式", name,
-                            beside.GetString(), installed.GetString());
+                std::string text;
+                text =
+                    text::Printf("找不到样式表 %s（%s 和 %s 都不存在），保存的页面将缺少它的样式",
+                                 name, beside.c_str(), installed.c_str());
                 LogString(text);
             }
             continue;
         }
-        copied = CopyFileA(source, (folder + "/" + name).c_str(), FALSE) && copied;
+        copied = CopyFileA(source.c_str(), (folder + "/" + name).c_str(), FALSE) && copied;
     }
     // Every missing one was named above; the next pages of the task add nothing.
     m_stylesheetMissingTold = true;

@@ -6,6 +6,7 @@
 #include "platform/files/FolderLock.h"
 #include "platform/files/RegularFile.h"
 #include "platform/kernel/UniqueFd.h"
+#include "platform/text/Printf.h"
 #include "platform/text/StableHash.h"
 
 #include <cctype>
@@ -141,9 +142,9 @@ bool PictureIndex::PlainName(const std::string& name)
     return name.size() <= platform::kMaxNameBytes;
 }
 
-void PictureIndex::Use(const CString& folder)
+void PictureIndex::Use(const std::string& folder)
 {
-    if (folder == m_folder && !m_folder.IsEmpty())
+    if (folder == m_folder && !m_folder.empty())
         return;
     m_folder = folder;
     m_nameOf.clear();
@@ -159,7 +160,7 @@ void PictureIndex::Use(const CString& folder)
 
 std::string PictureIndex::PosixFolder() const
 {
-    return platform::ToPosixPath(m_folder.GetString());
+    return platform::ToPosixPath(m_folder.c_str());
 }
 
 bool PictureIndex::FolderIsPlain() const
@@ -172,7 +173,7 @@ bool PictureIndex::FolderIsPlain() const
 
 std::string PictureIndex::PosixPath(const std::string& name) const
 {
-    return platform::ToPosixPath((m_folder.str() + "/" + name).c_str());
+    return platform::ToPosixPath((m_folder + "/" + name).c_str());
 }
 
 void PictureIndex::Learn(const Line& line)
@@ -227,10 +228,11 @@ void PictureIndex::ReadLines(const std::string& text, std::size_t from)
         }
         Learn(entry);
     }
-    if (ignored > 0 && FirstReport(m_folder.str())) {
-        CString text;
-        text.Format("图片索引 %s/%s 中有 %d 行的文件名不是该文件夹中的文件名，已忽略这些行\n",
-                    m_folder.GetString(), kFileName, ignored);
+    if (ignored > 0 && FirstReport(m_folder)) {
+        std::string text;
+        text =
+            text::Printf("图片索引 %s/%s 中有 %d 行的文件名不是该文件夹中的文件名，已忽略这些行\n",
+                         m_folder.c_str(), kFileName, ignored);
         LogString(text);
     }
 }
@@ -370,17 +372,17 @@ std::string PictureIndex::ChooseName(const std::string& key, const std::string& 
     return std::string();
 }
 
-CString PictureIndex::NameFor(const CString& address, const CString& baseName)
+std::string PictureIndex::NameFor(const std::string& address, const std::string& baseName)
 {
-    const std::string key = address.str();
+    const std::string key = address;
     auto known = m_nameOf.find(key);
     if (known != m_nameOf.end())
-        return CString(known->second.c_str());
-    const std::string base = baseName.str();
+        return std::string(known->second.c_str());
+    const std::string base = baseName;
     if (base.empty())
-        return CString();
+        return std::string();
     if (!Storable(key)) // cannot be recorded: today's name, unindexed
-        return PlainName(base) ? baseName : CString();
+        return PlainName(base) ? baseName : std::string();
 
     // The choice and its record are one step under the folder's lock, after
     // the names other processes chose meanwhile: no two addresses one file.
@@ -392,13 +394,13 @@ CString PictureIndex::NameFor(const CString& address, const CString& baseName)
         Refresh();
         known = m_nameOf.find(key);
         if (known != m_nameOf.end())
-            return CString(known->second.c_str());
+            return std::string(known->second.c_str());
     }
     int error = 0;
     const std::string name = ChooseName(key, base, &error);
     if (name.empty()) {
         m_nameErrors[key] = error;
-        return CString();
+        return std::string();
     }
     m_nameErrors.erase(key);
     m_nameOf[key] = name;
@@ -406,18 +408,18 @@ CString PictureIndex::NameFor(const CString& address, const CString& baseName)
     m_unsaved.push_back(Line{name, key, kUnknownSize});
     if (locked)
         WriteUnsaved();
-    return CString(name.c_str());
+    return name;
 }
 
-int PictureIndex::NameError(const CString& address) const
+int PictureIndex::NameError(const std::string& address) const
 {
-    auto found = m_nameErrors.find(address.str());
+    auto found = m_nameErrors.find(address);
     return found == m_nameErrors.end() ? 0 : found->second;
 }
 
-bool PictureIndex::HasFile(const CString& address) const
+bool PictureIndex::HasFile(const std::string& address) const
 {
-    auto known = m_nameOf.find(address.str());
+    auto known = m_nameOf.find(address);
     if (known == m_nameOf.end())
         return false;
     const std::string path = PosixPath(known->second);
@@ -431,9 +433,9 @@ bool PictureIndex::HasFile(const CString& address) const
     return LooksWhole(path, size);
 }
 
-BOOL PictureIndex::RecordSaved(const CString& address, std::uint64_t size)
+BOOL PictureIndex::RecordSaved(const std::string& address, std::uint64_t size)
 {
-    auto known = m_nameOf.find(address.str());
+    auto known = m_nameOf.find(address);
     if (known == m_nameOf.end())
         return FALSE;
     m_sizeOf[known->first] = size;

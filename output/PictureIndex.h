@@ -30,7 +30,8 @@
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
-#include "platform/text/CString.h"
+#include <string>
+#include <vector>
 
 #include <cstdint>
 #include <map>
@@ -45,10 +46,10 @@ public:
     static constexpr int kNameTries = 16;
 
     // The folder whose index is held; empty before the first Use.
-    const CString& Folder() const { return m_folder; }
+    const std::string& Folder() const { return m_folder; }
     // Holds the index of folder from now on, reading it from disk when it is
     // another folder than the one held.
-    void Use(const CString& folder);
+    void Use(const std::string& folder);
 
     // The file name of address's picture: the recorded one, else baseName
     // (shortened to fit the file system) when nobody uses it, else a name
@@ -56,14 +57,14 @@ public:
     // once when the folder exists (else by Save). An empty baseName gives ""
     // and records nothing; so does a name that cannot be chosen, and then
     // NameError(address) tells the errno why.
-    CString NameFor(const CString& address, const CString& baseName);
-    int NameError(const CString& address) const;
+    std::string NameFor(const std::string& address, const std::string& baseName);
+    int NameError(const std::string& address) const;
     // True when address is recorded and its file lies whole in the folder:
     // of the recorded size, or, for a line without a size (older versions
     // wrote none), a non-empty file that does not end early (see the .cpp).
-    bool HasFile(const CString& address) const;
+    bool HasFile(const std::string& address) const;
     // Records that address's file now lies whole with size bytes.
-    BOOL RecordSaved(const CString& address, std::uint64_t size);
+    BOOL RecordSaved(const std::string& address, std::uint64_t size);
     // Writes the lines not yet written; FALSE when they could not be written
     // (the pictures are still named as recorded in memory).
     BOOL Save();
@@ -97,7 +98,7 @@ private:
     // Writes the unwritten lines (appended, or the file whole).
     BOOL WriteUnsaved();
 
-    CString m_folder;
+    std::string m_folder;
     std::map<std::string, std::string> m_nameOf;    // address -> file name
     std::map<std::string, std::string> m_addressOf; // file name -> address
     std::map<std::string, std::uint64_t> m_sizeOf;  // address -> whole size

@@ -7,7 +7,7 @@ struct CodeText {
 };
 } // namespace
 
-CString GetErrorDescription(int code)
+std::string GetErrorDescription(int code)
 {
     static const CodeText table[] = {
         {ERR_SUCCESS, "操作成功完成"},     {ERR_INVALID_URL, "不是一个合法的Ombrel帖子地址"},
@@ -16,7 +16,7 @@ CString GetErrorDescription(int code)
     };
     for (const CodeText& row : table) {
         if (row.code == code)
-            return CString(row.text);
+            return std::string(row.text);
     }
-    return CString("没有找到对应的错误描述信息");
+    return std::string("没有找到对应的错误描述信息");
 }

@@ -18,20 +18,20 @@ namespace platform {
 namespace {
 
 // The path for the system calls ('/').
-std::string Posix(const CString& path)
+std::string Posix(const std::string& path)
 {
-    return ToPosixPath(path.GetString());
+    return ToPosixPath(path.c_str());
 }
 
 } // namespace
 
-CString EnvironmentValue(const char* name)
+std::string EnvironmentValue(const char* name)
 {
     const char* value = std::getenv(name);
-    return CString(value);
+    return value != nullptr ? std::string(value) : std::string();
 }
 
-CString HomeFolder()
+std::string HomeFolder()
 {
     std::string home;
     if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
@@ -46,30 +46,30 @@ CString HomeFolder()
     }
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
-    return CString(home);
+    return home;
 }
 
-CString CurrentFolder()
+std::string CurrentFolder()
 {
     std::vector<char> buf(PATH_MAX + 1);
     if (::getcwd(buf.data(), buf.size()) == nullptr)
-        return CString();
-    return CString(buf.data());
+        return std::string();
+    return std::string(buf.data());
 }
 
-bool FolderExists(const CString& path)
+bool FolderExists(const std::string& path)
 {
     struct stat st {};
-    return !path.IsEmpty() && ::stat(Posix(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && ::stat(Posix(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FileExists(const CString& path)
+bool FileExists(const std::string& path)
 {
     struct stat st {};
-    return !path.IsEmpty() && ::stat(Posix(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && ::stat(Posix(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool CreateFolderTree(const CString& path)
+bool CreateFolderTree(const std::string& path)
 {
     std::string p = Posix(path);
     if (p.empty())
@@ -86,12 +86,12 @@ bool CreateFolderTree(const CString& path)
     return FolderExists(path);
 }
 
-bool FolderIsWritable(const CString& path)
+bool FolderIsWritable(const std::string& path)
 {
     return FolderExists(path) && ::access(Posix(path).c_str(), W_OK | X_OK) == 0;
 }
 
-bool ReadSmallFile(const CString& path, std::string& bytes)
+bool ReadSmallFile(const std::string& path, std::string& bytes)
 {
     return ReadRegularFile(Posix(path), bytes, kMaxSavedFileBytes, Links::Follow);
 }

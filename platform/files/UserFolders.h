@@ -5,24 +5,24 @@
 // environment and the file system hold them.
 #pragma once
 
-#include "platform/text/CString.h"
+#include <string>
 
 namespace platform {
 
 // An environment variable's text; empty when unset.
-CString EnvironmentValue(const char* name);
+std::string EnvironmentValue(const char* name);
 // $HOME, or the account's home folder when HOME is unset; no trailing '/'.
-CString HomeFolder();
+std::string HomeFolder();
 // The current folder; empty when it cannot be found (removed meanwhile).
-CString CurrentFolder();
-bool FolderExists(const CString& path);
-bool FileExists(const CString& path);
+std::string CurrentFolder();
+bool FolderExists(const std::string& path);
+bool FileExists(const std::string& path);
 // Creates the folder and its missing parents (mkdir -p); true when the
 // folder exists afterwards.
-bool CreateFolderTree(const CString& path);
+bool CreateFolderTree(const std::string& path);
 // True when files can be created in the folder.
-bool FolderIsWritable(const CString& path);
+bool FolderIsWritable(const std::string& path);
 // A whole small file's bytes; false when it cannot be read.
-bool ReadSmallFile(const CString& path, std::string& bytes);
+bool ReadSmallFile(const std::string& path, std::string& bytes);
 
 } // namespace platform

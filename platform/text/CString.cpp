@@ -1,6 +1,7 @@
 #include "platform/text/CString.h"
 
 #include "platform/text/CodePage.h"
+#include "platform/text/Printf.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,18 +22,7 @@ void CString::Format(const char* format, ...)
 
 void CString::FormatV(const char* format, va_list args)
 {
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n < 0) {
-        m_s.clear();
-        return;
-    }
-    std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<std::size_t>(n));
-    m_s = std::move(out);
+    m_s = text::VPrintf(format, args);
 }
 
 int CString::Find(const char* needle, int start) const

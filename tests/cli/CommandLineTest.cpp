@@ -797,7 +797,7 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
         std::map<std::string, std::string> keys;
         std::vector<std::string> options{k.longOption};
         const bool sameFiles = std::string(k.key) == "connections";
-        const bool folder = std::holds_alternative<CString CGrabConfig::*>(k.member);
+        const bool folder = std::holds_alternative<std::string CGrabConfig::*>(k.member);
         if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
             keys[k.key] = std::string(k.defaultValue) == "1" ? "0" : "1";
         } else if (std::holds_alternative<int CGrabConfig::*>(k.member)) {

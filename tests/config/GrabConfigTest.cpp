@@ -49,7 +49,7 @@ TEST(GetParentFolder, CutsOneLevel)
         const char* out;
     } cases[] = {{"/a/b/", "/a"}, {"/a/b", "/a"}, {"/a", "/"}, {"/", "/"}};
     for (const Case& c : cases) {
-        CString s(c.in);
+        std::string s(c.in);
         GetParentFolder(s);
         EXPECT_EQ(s, c.out) << c.in;
     }
@@ -163,7 +163,7 @@ TEST_F(GrabConfigTest, ALongSaveFolderIsReadWhole)
     ASSERT_TRUE(WritePrivateProfileStringA("general", "save_dir", folder.c_str(), Ini().c_str()));
     CGrabConfig c;
     c.Load();
-    EXPECT_EQ(c.m_strSaveDir.str(), folder);
+    EXPECT_EQ(c.m_strSaveDir, folder);
 }
 
 TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)

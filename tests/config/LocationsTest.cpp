@@ -129,30 +129,30 @@ TEST(Locations, SaveFolderSettingAndSeparators)
     }
     // 乗 is 81 5C in GBK, its second byte the code of '\\'. A config.ini of an
     // older version reads into UTF-8 (ProfileTest), where no byte of it is.
-    EXPECT_EQ(locations::CleanPath("乗\\x乗"), CString("乗/x乗"));
+    EXPECT_EQ(locations::CleanPath("乗\\x乗"), std::string("乗/x乗"));
 }
 
 TEST(Locations, SaveFolderMadeOrNamedInTheFailure)
 {
     TempDir dir;
-    CString problem;
-    CString nested((dir.text() + "/a/b/c").c_str());
+    std::string problem;
+    std::string nested((dir.text() + "/a/b/c").c_str());
     EXPECT_TRUE(locations::PrepareSaveFolder(nested, problem));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
     EXPECT_TRUE(locations::PrepareSaveFolder(nested, problem)) << "an existing folder is fine";
 
     WriteFileBytes(dir / "file", "x");
-    CString blocked((dir.text() + "/file/sub").c_str());
+    std::string blocked((dir.text() + "/file/sub").c_str());
     EXPECT_FALSE(locations::PrepareSaveFolder(blocked, problem));
-    EXPECT_NE(problem.Find(blocked), -1) << "the message names the folder";
+    EXPECT_NE(problem.find(blocked), std::string::npos) << "the message names the folder";
 
     if (::geteuid() != 0) {
         std::filesystem::create_directories(dir / "ro");
         std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_exec);
-        CString readOnly((dir.text() + "/ro").c_str());
+        std::string readOnly((dir.text() + "/ro").c_str());
         EXPECT_FALSE(locations::PrepareSaveFolder(readOnly, problem));
-        EXPECT_NE(problem.Find(readOnly), -1);
+        EXPECT_NE(problem.find(readOnly), std::string::npos);
         EXPECT_FALSE(locations::PrepareSaveFolder(readOnly + "/new", problem));
     }
 }

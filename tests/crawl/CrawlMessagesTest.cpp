@@ -109,8 +109,8 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
         const CrawlMessage message = crawl::MessageOf(c.event);
         SCOPED_TRACE(c.line);
         EXPECT_EQ(message.kind, c.kind);
-        EXPECT_EQ(message.line.str(), c.line);
-        EXPECT_EQ(message.statusText.str(), c.statusText);
+        EXPECT_EQ(message.line, c.line);
+        EXPECT_EQ(message.statusText, c.statusText);
         EXPECT_EQ(message.logged, c.logged);
     }
 }

@@ -153,7 +153,7 @@ protected:
         front.m_pConfig = &config;
         config.m_pDlg = &front;
         for (const std::string& task : tasks)
-            front.m_arrTasks.Add(task.c_str());
+            front.m_arrTasks.push_back(task);
         HANDLE thread = CreateThread(nullptr, 0, GrabThreadProc, &config, 0, nullptr);
         ASSERT_NE(thread, nullptr);
         WaitForSingleObject(thread, INFINITE);

@@ -145,8 +145,8 @@ void CheckRun(bool ownLines)
     ASSERT_NE(out, nullptr);
     {
         CCommandLineHost host(out, pty.Slave());
-        host.m_arrTasks.Add("http://t.test/1-4");
-        host.m_arrTasks.Add("ftp://t.test/2");
+        host.m_arrTasks.push_back("http://t.test/1-4");
+        host.m_arrTasks.push_back("ftp://t.test/2");
         const auto tell = [&](const crawl::CrawlEvent& event) {
             if (ownLines) {
                 host.Tell(event);
@@ -157,7 +157,7 @@ void CheckRun(bool ownLines)
             crawl::CrawlMessage message = crawl::MessageOf(event);
             if (message.kind != crawl::CrawlMessage::Kind::None)
                 message.line = "some other text";
-            if (!message.statusText.IsEmpty())
+            if (!message.statusText.empty())
                 message.statusText = "该帖子总共 99 页，需要抓取 99 页，正在抓取第 98 页...";
             host.OnEvent(event, message);
         };

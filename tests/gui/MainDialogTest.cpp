@@ -57,11 +57,11 @@ struct FakeCrawl {
         auto* dlg = static_cast<CTolmDlg*>(config->m_pDlg);
         ++started;
         exited = false;
-        for (int i = 0; i < dlg->m_arrTasks.GetSize(); ++i) {
+        for (int i = 0; i < static_cast<int>(dlg->m_arrTasks.size()); ++i) {
             if (dlg->m_runStop.stop_requested())
                 break;
             CString line;
-            line.Format("正在尝试抓取帖子：%s", dlg->m_arrTasks[i].GetString());
+            line.Format("正在尝试抓取帖子：%s", dlg->m_arrTasks[i].c_str());
             dlg->AddStatus(line);
             dlg->SetStatusText("正在分析和获取帖子分页等相关数据...");
             CString shown;
@@ -217,7 +217,7 @@ TEST_F(MainDialogTest, ClearEmptiesTheTaskListWithoutAsking)
     dlg->CollectTasks();
     QTest::mouseClick(Button(IDC_CLEAR_TASKS), Qt::LeftButton);
     EXPECT_TRUE(Tasks().empty());
-    EXPECT_EQ(dlg->m_arrTasks.GetSize(), 0);
+    EXPECT_EQ(static_cast<int>(dlg->m_arrTasks.size()), 0);
     EXPECT_TRUE(Boxes().empty());
 }
 

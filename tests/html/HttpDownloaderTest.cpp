@@ -60,7 +60,7 @@ protected:
         downloader.SetRequest(url.c_str(), Local(name).c_str(), referer.c_str());
         downloader.m_stop = std::move(stop);
         BOOL ok = downloader.Download();
-        message = downloader.m_message.str();
+        message = downloader.m_message;
         return ok;
     }
 
@@ -261,7 +261,7 @@ TEST_F(HttpDownloaderTest, IncompleteRequestsFailSilently)
         CHttpDownloader downloader;
         downloader.SetRequest(c.url.c_str(), c.local.c_str(), "");
         EXPECT_FALSE(downloader.Download());
-        EXPECT_TRUE(downloader.m_message.IsEmpty());
+        EXPECT_TRUE(downloader.m_message.empty());
     }
     EXPECT_EQ(debug.Text(), "");
     EXPECT_TRUE(server.Requests().empty());
@@ -343,7 +343,7 @@ TEST_F(HttpDownloaderTest, EveryFailureGivesAShortReasonForTheStatusLine)
         CHttpDownloader downloader;
         downloader.SetRequest(c.url.c_str(), Local(c.name).c_str(), "");
         EXPECT_EQ(downloader.Download() != FALSE, c.reason.empty());
-        EXPECT_EQ(downloader.m_reason.str(), c.reason);
+        EXPECT_EQ(downloader.m_reason, c.reason);
         EXPECT_EQ(downloader.m_size, c.reason.empty() ? 2u : 0u);
     }
 }
@@ -450,8 +450,8 @@ TEST_F(HttpDownloaderTest, DownloadsFromSeveralThreadsRunSideBySideAndLargeBodie
             address += std::to_string(i);
             downloader.SetRequest(address.c_str(), Local(name).c_str(), "");
             fetched[static_cast<std::size_t>(i)] = downloader.Download();
-            if (!downloader.m_message.IsEmpty())
-                ADD_FAILURE() << downloader.m_message.str();
+            if (!downloader.m_message.empty())
+                ADD_FAILURE() << downloader.m_message;
         });
     }
     for (std::thread& worker : workers)

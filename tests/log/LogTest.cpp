@@ -28,7 +28,7 @@ TEST(Log, SizeRuleAtOpen)
         TempDir dir;
         WriteFileBytes(dir / "tolm.log", std::string(c.size, 'x'));
         CLog log;
-        log.Open((dir.text() + "\\tolm.log").c_str(), TRUE);
+        log.Open(dir.path() / "tolm.log", true);
         log.Write("new\n");
         log.Close();
         std::string bytes = ReadFileBytes(dir / "tolm.log");
@@ -41,7 +41,7 @@ TEST(Log, Utf8LineEndsStampsAndPercentSigns)
 {
     TempDir dir;
     CLog log;
-    log.Open((dir.text() + "\\tolm.log").c_str(), TRUE);
+    log.Open(dir.path() / "tolm.log", true);
     log.Write("a\nb\n");
     log.Write("c\r\n");
     log.Write("d\re\n");
@@ -57,7 +57,7 @@ TEST(Log, Utf8LineEndsStampsAndPercentSigns)
 TEST(Log, LogStringWritesThroughTheGlobalLog)
 {
     TempDir dir;
-    g_log.Open((dir.text() + "\\tolm.log").c_str(), FALSE);
+    g_log.Open(dir.path() / "tolm.log", false);
     LogString("下载http://x/%41.jpg出错 404\n");
     g_log.Close();
     EXPECT_EQ(Unstamped(ReadFileBytes(dir / "tolm.log")), "下载http://x/%41.jpg出错 404\n");
@@ -70,7 +70,7 @@ TEST(Log, UnwritableFolderFallsBackToDebuggerOnly)
     TempDir dir;
     ::chmod(dir.path().c_str(), 0500);
     CLog log;
-    log.Open((dir.text() + "\\tolm.log").c_str(), TRUE);
+    log.Open(dir.path() / "tolm.log", true);
     log.Write("lost\n");
     EXPECT_FALSE(log.m_bToFile);
     EXPECT_TRUE(log.m_bToDebugger);
@@ -81,11 +81,11 @@ TEST(Log, FileAndFolderCreatedOnlyWhenThereIsALine)
 {
     TempDir dir;
     CLog log;
-    log.Open((dir.text() + "/state/skarrow/tolm.log").c_str(), TRUE);
+    log.Open(dir.path() / "state/skarrow/tolm.log", true);
     log.Close();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing written, nothing created";
 
-    log.Open((dir.text() + "/state/skarrow/tolm.log").c_str(), TRUE);
+    log.Open(dir.path() / "state/skarrow/tolm.log", true);
     log.Write("first\n");
     log.Close();
     EXPECT_EQ(Unstamped(ReadFileBytes(dir / "state/skarrow/tolm.log")), "first\n");

@@ -40,7 +40,7 @@ int LinesStarting(const std::string& text, const std::string& prefix)
 TEST(PictureIndex, NamesOutliveTheRunAndLaterPagesAddLines)
 {
     TempDir dir;
-    const CString folder(dir.text().c_str());
+    const std::string folder(dir.text().c_str());
     {
         PictureIndex index;
         index.Use(folder);
@@ -49,19 +49,18 @@ TEST(PictureIndex, NamesOutliveTheRunAndLaterPagesAddLines)
         const std::string first = ReadFileBytes(dir / kIndex);
         // A later page's picture of the same name gets its own name, and
         // the index grows by that one line.
-        const CString other = index.NameFor("http://b.example/y/1.jpg", "1.jpg");
+        const std::string other = index.NameFor("http://b.example/y/1.jpg", "1.jpg");
         EXPECT_NE(other, "1.jpg");
         ASSERT_TRUE(index.Save());
         const std::string second = ReadFileBytes(dir / kIndex);
         EXPECT_EQ(second.substr(0, first.size()), first);
-        EXPECT_EQ(second.substr(first.size()),
-                  std::string(other.GetString()) + "\thttp://b.example/y/1.jpg\n");
+        EXPECT_EQ(second.substr(first.size()), other + "\thttp://b.example/y/1.jpg\n");
     }
     // Another run reads both names back; its new picture is added after them.
     PictureIndex again;
     again.Use(folder);
     EXPECT_EQ(again.NameFor("http://a.example/x/1.jpg", "1.jpg"), "1.jpg");
-    const CString other = again.NameFor("http://b.example/y/1.jpg", "1.jpg");
+    const std::string other = again.NameFor("http://b.example/y/1.jpg", "1.jpg");
     EXPECT_NE(other, "1.jpg");
     EXPECT_EQ(again.NameFor("http://c.example/2.jpg", "2.jpg"), "2.jpg");
     ASSERT_TRUE(again.Save());
@@ -74,7 +73,7 @@ TEST(PictureIndex, NamesOutliveTheRunAndLaterPagesAddLines)
 TEST(PictureIndex, ALineCutShortByACrashIsPassedOverAndTheIndexWrittenWholeAgain)
 {
     TempDir dir;
-    const CString folder(dir.text().c_str());
+    const std::string folder(dir.text().c_str());
     WriteFileBytes(dir / kIndex, "# skarrow picture index: file name<TAB>address\n"
                                  "1.jpg\thttp://a.example/1.jpg\n"
                                  "1.jpg\thttp://b.example/1.jpg\n" // a name taken: ignored
@@ -141,8 +140,8 @@ TEST(PictureIndex, OnlyAWholeFileCountsAsSaved)
 TEST(PictureIndex, ASavedPictureIsRecordedWithItsSizeForTheNextRun)
 {
     TempDir dir;
-    const CString folder(dir.text().c_str());
-    const CString address = "http://a.example/p.jpg";
+    const std::string folder(dir.text().c_str());
+    const std::string address = "http://a.example/p.jpg";
     {
         PictureIndex index;
         index.Use(folder);
@@ -195,9 +194,9 @@ TEST(PictureIndex, NamesThatAreNoPlainFileOfTheFolderAreIgnoredAndSaidOnce)
     std::set<std::string> given;
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(names[i]);
-        const CString address = ("http://a.example/" + std::to_string(i) + "/x.jpg").c_str();
+        const std::string address = ("http://a.example/" + std::to_string(i) + "/x.jpg").c_str();
         EXPECT_FALSE(index.HasFile(address));
-        const std::string name = index.NameFor(address, "x.jpg").str();
+        const std::string name = index.NameFor(address, "x.jpg");
         EXPECT_TRUE(PictureIndex::PlainName(name)) << name;
         EXPECT_EQ(std::filesystem::path(name).filename().string(), name);
         given.insert(name);
@@ -218,12 +217,12 @@ TEST(PictureIndex, NamesThatAreNoPlainFileOfTheFolderAreIgnoredAndSaidOnce)
 TEST(PictureIndex, ANameTooLongIsShortenedAndTheSearchForAFreeNameEnds)
 {
     TempDir dir;
-    const CString folder(dir.text().c_str());
+    const std::string folder(dir.text().c_str());
     PictureIndex index;
     index.Use(folder);
     const std::string longName = std::string(296, 'x') + ".jpg";
-    const std::string first = index.NameFor("http://a.example/1/x", longName.c_str()).str();
-    const std::string second = index.NameFor("http://a.example/2/x", longName.c_str()).str();
+    const std::string first = index.NameFor("http://a.example/1/x", longName.c_str());
+    const std::string second = index.NameFor("http://a.example/2/x", longName.c_str());
     for (const std::string& name : {first, second}) {
         EXPECT_LE(name.size(), platform::kMaxNameBytes) << name;
         EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
@@ -234,7 +233,7 @@ TEST(PictureIndex, ANameTooLongIsShortenedAndTheSearchForAFreeNameEnds)
     std::string wide;
     for (int i = 0; i < 100; ++i)
         wide += "图";
-    const std::string cut = index.NameFor("http://a.example/3/x", (wide + ".jpg").c_str()).str();
+    const std::string cut = index.NameFor("http://a.example/3/x", (wide + ".jpg").c_str());
     EXPECT_LE(cut.size(), platform::kMaxNameBytes);
     EXPECT_EQ(cut, wide.substr(0, 3 * 83) + ".jpg");
 
@@ -255,7 +254,7 @@ TEST(PictureIndex, ANameTooLongIsShortenedAndTheSearchForAFreeNameEnds)
     EXPECT_EQ(index.NameError(key.c_str()), EEXIST);
     // One name fewer taken: that one is given.
     std::filesystem::remove(dir / (whole + ".jpg"s));
-    EXPECT_EQ(index.NameFor(key.c_str(), "p.jpg"), CString((whole + ".jpg"s).c_str()));
+    EXPECT_EQ(index.NameFor(key.c_str(), "p.jpg"), std::string((whole + ".jpg"s).c_str()));
 }
 
 TEST(PictureIndex, AFolderThatCannotBeLookedIntoFailsTheNameInsteadOfTakingIt)
@@ -277,14 +276,14 @@ TEST(PictureIndex, TwoProcessesNamingInOneFolderNeverShareANameNorLoseALine)
     // every line stays.
     constexpr int kPictures = 40;
     TempDir dir;
-    const CString folder(dir.text().c_str());
+    const std::string folder(dir.text().c_str());
     auto name = [&](const char* side) {
         PictureIndex index;
         index.Use(folder);
         for (int i = 0; i < kPictures; ++i) {
             const std::string base = std::to_string(i) + ".jpg";
             const std::string address = "http://a.example/"s + side + "/" + base;
-            if (index.NameFor(address.c_str(), base.c_str()).IsEmpty())
+            if (index.NameFor(address.c_str(), base.c_str()).empty())
                 return false;
         }
         return index.Save() != FALSE;

@@ -29,7 +29,7 @@ TEST(RemoveBadFileChars, RemovesTheNineCharactersAndNothingElse)
         {"dots", "..", ".."},
     };
     for (const NameCase& c : cases)
-        EXPECT_EQ(RemoveBadFileChars(c.in), CString(c.out)) << c.label;
+        EXPECT_EQ(RemoveBadFileChars(c.in), std::string(c.out)) << c.label;
 }
 
 TEST(StripSiteSuffix, KeepsTheTextBeforeTheLastSuffix)
@@ -49,14 +49,14 @@ TEST(StripSiteSuffix, KeepsTheTextBeforeTheLastSuffix)
         {"three dots are a name", "..._Ombrel社区", "..."},
     };
     for (const NameCase& c : cases)
-        EXPECT_EQ(StripSiteSuffix(c.in), CString(c.out)) << c.label;
+        EXPECT_EQ(StripSiteSuffix(c.in), std::string(c.out)) << c.label;
 }
 
 TEST(CreateFolder, CreatesOneLevelAndAcceptsAnExistingFolder)
 {
     TempDir dir;
-    CString base = dir.text().c_str();
-    CString sub = base + "\\标题";
+    std::string base = dir.text().c_str();
+    std::string sub = base + "\\标题";
     EXPECT_TRUE(CreateFolder(sub));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "标题"));
     EXPECT_TRUE(CreateFolder(sub)) << "existing folder";

@@ -584,7 +584,7 @@ TEST(OutputNames, EmptySaveFolderMeansTheProgramsFolder)
     PageTask parse;
     LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("t3.html"), true);
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(DiskPath(runner.Config().m_strSaveDir.str()).lexically_normal(),
+    EXPECT_EQ(DiskPath(runner.Config().m_strSaveDir).lexically_normal(),
               (runner.ProgramDir() / "").lexically_normal());
     EXPECT_TRUE(std::filesystem::exists(runner.ProgramDir() /
                                         "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区_3.html"));
