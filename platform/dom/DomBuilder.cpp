@@ -20,89 +20,15 @@ struct GumboOutputDeleter {
 };
 using GumboOutputPtr = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
 
-// gumbo's strings (names, attribute values, texts) are valid UTF-8: it has
-// put U+FFFD in place of every bad sequence. A page has thousands of them,
-// so they are decoded here directly instead of one converter call each;
-// anything that is not valid UTF-8 after all goes the general way.
+// gumbo's strings (names, attribute values, texts) are UTF-8.
 std::u16string Wide(const char* utf8, std::size_t length)
 {
-    std::u16string out;
-    out.reserve(length);
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-    std::size_t i = 0;
-    while (i < length) {
-        const unsigned b = s[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<char16_t>(b));
-            ++i;
-            continue;
-        }
-        const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-        if (n == 0 || b > 0xF4 || i + n > length)
-            return codepage::Utf8ToWide(std::string_view(utf8, length));
-        char32_t c = b & (0xFF >> (n + 1));
-        for (std::size_t k = 1; k < n; ++k) {
-            const unsigned t = s[i + k];
-            if ((t & 0xC0) != 0x80)
-                return codepage::Utf8ToWide(std::string_view(utf8, length));
-            c = (c << 6) | (t & 0x3F);
-        }
-        const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
-        if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            return codepage::Utf8ToWide(std::string_view(utf8, length));
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += n;
-    }
-    return out;
+    return codepage::Utf8ToWide(std::string_view(utf8, length));
 }
 
 std::u16string Wide(const char* utf8)
 {
     return utf8 ? Wide(utf8, std::strlen(utf8)) : std::u16string();
-}
-
-// The page for gumbo, which reads UTF-8. Encoded here directly for the same
-// reason as above; a lone surrogate becomes U+FFFD, as the general
-// converter would make it.
-std::string Utf8(std::u16string_view wide)
-{
-    std::string out;
-    out.reserve(wide.size() + wide.size() / 2);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        char32_t c = wide[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            const bool paired = c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-                                wide[i + 1] <= 0xDFFF;
-            if (paired) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        }
-        if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        }
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return out;
 }
 
 std::u16string ElementName(const GumboElement& element)
@@ -215,7 +141,7 @@ void Build(const GumboNode* from, DomNode& to, int depth)
 
 std::unique_ptr<DomNode> DomBuilder::Parse(std::u16string_view html)
 {
-    std::string utf8 = Utf8(html);
+    std::string utf8 = codepage::WideToUtf8(html);
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
     GumboOutputPtr output(gumbo_parse_with_options(&options, utf8.data(), utf8.size()));

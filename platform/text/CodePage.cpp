@@ -284,16 +284,86 @@ int CharLength(std::string_view s, std::size_t pos)
     return n;
 }
 
+// Valid UTF-8 (nearly all of it: a page's every name, attribute and text
+// passes here) is decoded directly, without an iconv call; anything else
+// goes through iconv, which puts U+FFFD in place of each bad sequence.
 std::u16string Utf8ToWide(std::string_view utf8)
 {
-    thread_local Iconv cv(kWide, "UTF-8");
-    return FromBytes(cv.Convert(utf8, Utf16Replacement(), 1));
+    std::u16string out;
+    out.reserve(utf8.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t length = utf8.size();
+    std::size_t i = 0;
+    const auto general = [utf8] {
+        thread_local Iconv cv(kWide, "UTF-8");
+        return FromBytes(cv.Convert(utf8, Utf16Replacement(), 1));
+    };
+    while (i < length) {
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            out.push_back(static_cast<char16_t>(b));
+            ++i;
+            continue;
+        }
+        const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if (n == 0 || b > 0xF4 || i + n > length)
+            return general();
+        char32_t c = b & (0xFF >> (n + 1));
+        for (std::size_t k = 1; k < n; ++k) {
+            const unsigned t = s[i + k];
+            if ((t & 0xC0) != 0x80)
+                return general();
+            c = (c << 6) | (t & 0x3F);
+        }
+        const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+        if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return general();
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += n;
+    }
+    return out;
 }
 
+// Encoded directly; a lone surrogate becomes U+FFFD.
 std::string WideToUtf8(std::u16string_view wide)
 {
-    thread_local Iconv cv("UTF-8", kWide);
-    return cv.Convert(AsBytes(wide), "\xEF\xBF\xBD", 2);
+    std::string out;
+    out.reserve(wide.size() + wide.size() / 2);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const bool paired = c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                                wide[i + 1] <= 0xDFFF;
+            if (paired) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        }
+        if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    return out;
 }
 
 int Gb18030CharLength(std::string_view s, std::size_t pos)
