@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -133,6 +134,18 @@ void SaveRecordWhenDue(CGrabHost& host, TaskRecord& task)
         SaveRecord(host, task);
 }
 
+// The time a page is saved, as the book's title page shows it: the local
+// time of the user who saved it.
+std::string LocalTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
 // Notes the page just handled in the task's record and writes the record
 // whole when it is due, so that a run stopped after this page can be
 // continued. While the page's pictures are still being fetched the record
@@ -180,6 +193,7 @@ void NotePage(CGrabHost& host, const ThreadWalk& walk, TaskRecord& task, bool pi
             seen.Note(codepage::Utf8ToWide(line));
         page.noted = true;
         page.date = codepage::WideToUtf8(seen.firstDate);
+        page.saved = LocalTimeNow();
         for (const std::u16string& author : seen.authors)
             page.authors.push_back(codepage::WideToUtf8(author));
         record.SetPage(page);

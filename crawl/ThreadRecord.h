@@ -27,6 +27,9 @@ struct ThreadRecordPage {
     // did not: the views then read them from the page file).
     std::string date;
     bool noted = false;
+    // When the page was saved, local time "YYYY-MM-DD HH:MM:SS"; empty in
+    // records of older versions.
+    std::string saved;
 };
 
 struct ThreadRecord {

@@ -23,6 +23,15 @@ OWNERS = [
     (re.compile(r"^nlohmann/"), ["crawl/ThreadRecord.cpp"]),
     (
         re.compile(r"^Q[A-Za-z]+(/|$)|^Qt[A-Za-z]*/"),
+        # Qt Gui also draws a book's cover in platform/image, behind a
+        # Qt-free header: the book's builder and the command line stay free
+        # of Qt, and no widget is ever made there.
+        ["platform/ui/qt", "platform/image", "tests/platform/ui", "tests/platform/image",
+         "tests/gui"],
+    ),
+    # The widget toolkit itself stays with the dialog framework.
+    (
+        re.compile(r"^(QApplication|QWidget|QtWidgets/)"),
         ["platform/ui/qt", "tests/platform/ui", "tests/gui"],
     ),
 ]
