@@ -25,8 +25,8 @@ struct SavedPage {
     // when the crawl did not note them: they are then read from the file.
     std::string firstPostDate;
     std::vector<std::string> authors;
-    // When the page was saved, local time "YYYY-MM-DD HH:MM:SS"; empty when
-    // not known (records of older versions).
+    // The day the page was saved, local time "YYYY-MM-DD"; empty when not
+    // known (records of older versions).
     std::string saved;
 };
 

@@ -27,7 +27,7 @@ struct ThreadRecordPage {
     // did not: the views then read them from the page file).
     std::string date;
     bool noted = false;
-    // When the page was saved, local time "YYYY-MM-DD HH:MM:SS"; empty in
+    // The day the page was saved, local time "YYYY-MM-DD"; empty in
     // records of older versions.
     std::string saved;
 };

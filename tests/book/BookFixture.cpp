@@ -29,7 +29,7 @@ BookFixture::BookFixture(const std::string& variant)
         page.number = n;
         page.file = file;
         page.address = "http://www.ombrel.example/post-free-1000-" + std::to_string(n) + ".shtml";
-        page.saved = "2026-12-1" + std::to_string(n + 4) + " 20:15:00";
+        page.saved = "2026-12-1" + std::to_string(n + 4);
         thread.pages.push_back(page);
     }
     fs::create_directory(dir.path() / "image");

@@ -1194,7 +1194,7 @@ TEST_F(GrabThreadTest, ThreadReadAsOneWithAndWithoutTheStarterOptionAndAsText)
         EXPECT_NE(book.package.find("<dc:title>" + thread.title + "</dc:title>"), std::string::npos)
             << "the thread's title, without board and site";
         if (c.text) {
-            EXPECT_EQ(book.package.find("image/"), std::string::npos) << "text mode saves none";
+            EXPECT_EQ(book.package.find("images/"), std::string::npos) << "text mode saves none";
         } else {
             EXPECT_NE(book.chapters[1].find("<img src=\"images/1.png\""), std::string::npos)
                 << book.chapters[1];

@@ -36,7 +36,7 @@ ThreadRecord SampleRecord()
                     {"听雨轩", "路人甲"},
                     "2011-11-05 10:21:00",
                     true,
-                    "2026-12-17 20:15:00"});
+                    "2026-12-17"});
     return record;
 }
 
@@ -68,7 +68,7 @@ TEST(ThreadRecord, SavedAndLoadedAgainWithChineseTextsAndPagesInOrder)
     EXPECT_EQ(read.pages[0].authors, (std::vector<std::string>{"听雨轩", "路人甲"}));
     EXPECT_TRUE(read.pages[0].noted);
     EXPECT_EQ(read.pages[0].date, "2011-11-05 10:21:00");
-    EXPECT_EQ(read.pages[0].saved, "2026-12-17 20:15:00");
+    EXPECT_EQ(read.pages[0].saved, "2026-12-17");
     EXPECT_FALSE(read.pages[1].noted);
     EXPECT_EQ(read.pages[1].saved, "") << "an older record knows no save time";
     ASSERT_NE(read.LastPage(), nullptr);
@@ -337,7 +337,7 @@ TEST(ThreadRecord, TheSavedThreadTakesTitleBoardAndSaveTimesFromTheRecord)
         EXPECT_EQ(thread.title, c.title) << c.pageTitle;
         EXPECT_EQ(thread.board, c.board) << c.pageTitle;
         ASSERT_EQ(thread.pages.size(), 2u);
-        EXPECT_EQ(thread.pages[0].saved, "2026-12-17 20:15:00");
+        EXPECT_EQ(thread.pages[0].saved, "2026-12-17");
         EXPECT_EQ(thread.pages[1].saved, "");
     }
 }
