@@ -5,6 +5,8 @@
 
 1. Each third-party library is included from its own platform sub-folder
    only (tests of that sub-folder and the GUI tests may include it too).
+   Qt has two: platform/ui/qt (Widgets, the dialogs) and platform/image
+   (Gui alone, the book's cover); the widget headers stay in the first.
 2. With a graph written by `cmake --graphviz=FILE`, no cycle between the
    project's targets.
 """

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -42,11 +43,23 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 // it has one (the window); else one on the offscreen platform, made by the
 // first caller and never destroyed, since the crawl threads that draw may
 // outlive anything that would own it.
+// The offscreen platform's plugin among Qt's plugin folders. Without it a
+// GUI application ends the program where it starts: the cover is then left
+// out instead.
+bool HasOffscreenPlatform()
+{
+    for (const QString& folder : QCoreApplication::libraryPaths()) {
+        if (QFileInfo::exists(folder + "/platforms/libqoffscreen.so"))
+            return true;
+    }
+    return false;
+}
+
 bool EnsureGuiApplication(std::string& error)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (QCoreApplication::instance() != nullptr)
+        if (QCoreApplication::instance() != nullptr || !HasOffscreenPlatform())
             return;
         static int argc = 3;
         static char name[] = "skarrow";
