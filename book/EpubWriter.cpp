@@ -23,7 +23,14 @@ constexpr const char kStyle[] =
     "h1, h2 {\n  line-height: 1.4;\n}\n"
     ".author {\n  margin: 1.4em 0 0.4em;\n  padding: 0.2em 0;\n  font-size: 0.85em;\n"
     "  color: #555;\n  border-bottom: 1px solid #ccc;\n}\n"
-    "img {\n  max-width: 100%;\n  height: auto;\n}\n";
+    "img {\n  max-width: 100%;\n  height: auto;\n}\n"
+    ".cover {\n  margin: 0;\n  padding: 0;\n  text-align: center;\n}\n"
+    ".cover img {\n  max-height: 100%;\n}\n"
+    ".titlepage {\n  margin-top: 20%;\n  text-align: center;\n}\n"
+    ".titlepage h1 {\n  font-size: 1.6em;\n  margin-bottom: 0.6em;\n}\n"
+    ".titlepage .starter {\n  font-size: 1.15em;\n  margin-bottom: 2.4em;\n}\n"
+    ".titlepage p {\n  margin: 0.3em 0;\n}\n"
+    ".titlepage .facts {\n  font-size: 0.9em;\n  color: #555;\n}\n";
 
 std::string Escaped(const std::string& text)
 {
@@ -48,8 +55,17 @@ std::string Document(const EpubBook& book, const std::string& title, const std::
            body + "</body>\n</html>\n";
 }
 
+std::string CoverPage(const EpubBook& book)
+{
+    return Document(book, "封面",
+                    "<div class=\"cover\"><img src=\"cover.png\" alt=\"" + Escaped(book.title) +
+                        "\"/></div>\n");
+}
+
 std::string TitlePage(const EpubBook& book)
 {
+    if (!book.titlePage.empty())
+        return Document(book, book.title, book.titlePage);
     std::string body = "<h1>" + Escaped(book.title) + "</h1>\n";
     if (!book.author.empty())
         body += "<p>楼主：" + Escaped(book.author) + "</p>\n";
@@ -94,12 +110,19 @@ std::string Package(const EpubBook& book)
     out += "<dc:language>" + Escaped(book.language) + "</dc:language>\n";
     if (!book.source.empty())
         out += "<dc:source>" + Escaped(book.source) + "</dc:source>\n";
-    out += "<meta property=\"dcterms:modified\">" + Modified(book.modified) +
-           "</meta>\n</metadata>\n<manifest>\n"
+    out += "<meta property=\"dcterms:modified\">" + Modified(book.modified) + "</meta>\n";
+    // Readers that predate the cover-image property look for this one.
+    if (!book.cover.empty())
+        out += "<meta name=\"cover\" content=\"cover-image\"/>\n";
+    out += "</metadata>\n<manifest>\n"
            "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
            "properties=\"nav\"/>\n"
            "<item id=\"style\" href=\"style.css\" media-type=\"text/css\"/>\n"
            "<item id=\"title\" href=\"title.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+    if (!book.cover.empty())
+        out += "<item id=\"cover-image\" href=\"cover.png\" media-type=\"image/png\" "
+               "properties=\"cover-image\"/>\n"
+               "<item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
     for (std::size_t i = 0; i < book.chapters.size(); ++i) {
         out += "<item id=\"chapter-" + std::to_string(i + 1) + "\" href=\"" + ChapterFile(i) +
                "\" media-type=\"application/xhtml+xml\"/>\n";
@@ -109,7 +132,10 @@ std::string Package(const EpubBook& book)
                Escaped(book.pictures[i].name) + "\" media-type=\"" +
                Escaped(book.pictures[i].mediaType) + "\"/>\n";
     }
-    out += "</manifest>\n<spine>\n<itemref idref=\"title\"/>\n";
+    out += "</manifest>\n<spine>\n";
+    if (!book.cover.empty())
+        out += "<itemref idref=\"cover\"/>\n";
+    out += "<itemref idref=\"title\"/>\n";
     for (std::size_t i = 0; i < book.chapters.size(); ++i)
         out += "<itemref idref=\"chapter-" + std::to_string(i + 1) + "\"/>\n";
     out += "</spine>\n</package>\n";
@@ -135,6 +161,9 @@ bool EpubWriter::Write(const EpubBook& book, const std::string& path, std::strin
               zip.AddBytes("EPUB/nav.xhtml", Navigation(book), text) &&
               zip.AddBytes("EPUB/style.css", kStyle, text) &&
               zip.AddBytes("EPUB/title.xhtml", TitlePage(book), text);
+    if (ok && !book.cover.empty())
+        ok = zip.AddBytes("EPUB/cover.xhtml", CoverPage(book), text) &&
+             zip.AddBytes("EPUB/cover.png", book.cover, ZipWriter::Method::Store);
     for (std::size_t i = 0; ok && i < book.chapters.size(); ++i) {
         const EpubChapter& chapter = book.chapters[i];
         const std::string body = "<h2>" + Escaped(chapter.title) + "</h2>\n" + chapter.body;

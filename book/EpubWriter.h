@@ -1,10 +1,10 @@
 // Writes an EPUB 3 book: the mimetype entry first and uncompressed, the
 // container, a package document (identifier, title, author, language,
-// modification time), a navigation document as the table of contents, a
-// title page, one XHTML chapter per entry and the pictures as they are on
-// disk. The archive is built in memory (pictures included) and put in place
-// whole by the one whole-file writer: until it is complete the path keeps
-// what it held, and a book that comes out the same is not touched.
+// modification time), a cover page showing the cover picture when there is
+// one, a navigation document as the table of contents, a title page, one
+// XHTML chapter per entry and the pictures as they are on disk. The archive is built in memory
+// (pictures included) and put in place whole by the one whole-file writer: until it is complete the
+// path keeps what it held, and a book that comes out the same is not touched.
 //
 // Encoding: every string is UTF-8; chapter bodies must already be
 // well-formed XHTML body content (see XhtmlConverter).
@@ -34,6 +34,10 @@ struct EpubBook {
     std::string language = "zh";
     std::string source; // address the book was made from; may be empty
     std::time_t modified = 0;
+    std::string cover; // PNG bytes of the cover picture; empty: no cover
+    // XHTML body content of the title page; empty: the title, the author
+    // and the source.
+    std::string titlePage;
     std::vector<EpubChapter> chapters; // at least one
     std::vector<EpubPicture> pictures;
 };

@@ -12,9 +12,6 @@ namespace book {
 namespace {
 
 constexpr std::u16string_view kAuthorLabel = u"\u4f5c\u8005\uff1a"; // 作者：
-// "回复日期：" on replies, "发表日期：" on the thread's first post.
-constexpr std::u16string_view kDateLabels[] = {u"\u56de\u590d\u65e5\u671f\uff1a",
-                                               u"\u53d1\u8868\u65e5\u671f\uff1a"};
 constexpr std::u16string_view kClosingMark = u"@Skarrow@";
 
 bool IsSpace(char16_t c)
@@ -106,7 +103,53 @@ std::u16string AuthorLineText(const DomNode& line)
     return cell != cells.end() ? (*cell)->TextContent() : line.TextContent();
 }
 
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Digits at the start of s, at most max of them.
+std::size_t Digits(std::u16string_view s, std::size_t max)
+{
+    std::size_t n = 0;
+    while (n < s.size() && n < max && IsDigit(s[n]))
+        ++n;
+    return n;
+}
+
 } // namespace
+
+std::size_t ForumDateLength(std::u16string_view s)
+{
+    // "2010-11-02", month and day of one or two digits.
+    std::size_t at = Digits(s, 4);
+    if (at != 4)
+        return 0;
+    for (int part = 0; part < 2; ++part) {
+        if (at >= s.size() || s[at] != u'-')
+            return 0;
+        const std::size_t n = Digits(s.substr(at + 1), 2);
+        if (n == 0)
+            return 0;
+        at += 1 + n;
+    }
+    if (at < s.size() && IsDigit(s[at]))
+        return 0;
+    std::size_t date = at;
+    // " 08:02" or " 08:02:00" after one blank.
+    if (at < s.size() && s[at] == u' ') {
+        std::size_t t = at + 1;
+        std::size_t n = Digits(s.substr(t), 2);
+        if (n > 0 && t + n < s.size() && s[t + n] == u':' && Digits(s.substr(t + n + 1), 2) == 2) {
+            t += n + 3;
+            if (t < s.size() && s[t] == u':' && Digits(s.substr(t + 1), 2) == 2)
+                t += 3;
+            if (t >= s.size() || !IsDigit(s[t]))
+                date = t;
+        }
+    }
+    return date;
+}
 
 bool SavedPageReader::ParseAuthorLine(std::u16string_view line, std::u16string& author,
                                       std::u16string& date)
@@ -114,29 +157,31 @@ bool SavedPageReader::ParseAuthorLine(std::u16string_view line, std::u16string& 
     const std::u16string text = Trimmed(line);
     if (text.compare(0, kAuthorLabel.size(), kAuthorLabel) != 0)
         return false;
-    std::u16string_view rest = std::u16string_view(text).substr(kAuthorLabel.size());
-    std::size_t at = std::u16string_view::npos;
-    std::size_t labelSize = 0;
-    for (std::u16string_view label : kDateLabels) {
-        const std::size_t found = rest.find(label);
-        if (found < at) {
-            at = found;
-            labelSize = label.size();
-        }
+    const std::u16string_view rest = std::u16string_view(text).substr(kAuthorLabel.size());
+    // The name ends at the wide blank before the date; the date is found by
+    // its form, whatever label the forum puts before it (回复日期, 发表日期,
+    // 提交日期 ...).
+    const std::size_t wide = rest.find(u'\u3000');
+    std::size_t at = wide == std::u16string_view::npos ? 0 : wide;
+    std::size_t length = 0;
+    for (; at < rest.size(); ++at) {
+        if (at > 0 && IsDigit(rest[at - 1]))
+            continue;
+        if ((length = ForumDateLength(rest.substr(at))) > 0)
+            break;
     }
-    std::u16string_view name = rest.substr(0, at);
-    // The name ends at the wide blank before the date.
-    const std::size_t wide = name.find(u'\u3000');
-    author = Trimmed(name.substr(0, wide));
-    date.clear();
-    if (at != std::u16string_view::npos) {
-        std::u16string_view when = rest.substr(at + labelSize);
-        std::size_t end = 0;
-        while (end < when.size() && when[end] != u'\u3000' && when[end] != u'\t' &&
-               when[end] != u'\n' && when[end] != u'\r')
-            ++end;
-        date = Trimmed(when.substr(0, end));
+    date = std::u16string(rest.substr(at, length));
+    std::u16string name = Trimmed(rest.substr(0, std::min(wide, at)));
+    // Without the wide blank: "NAME LABEL：DATE", the label the last word
+    // before the date.
+    if (wide == std::u16string_view::npos && length > 0 && !name.empty() &&
+        (name.back() == u'\uff1a' || name.back() == u':')) {
+        std::size_t blank = name.size();
+        while (blank > 0 && !IsSpace(name[blank - 1]))
+            --blank;
+        name = Trimmed(std::u16string_view(name).substr(0, blank));
     }
+    author = std::move(name);
     return true;
 }
 
@@ -145,8 +190,10 @@ void PageAuthors::Note(std::u16string_view line)
     std::u16string author, date;
     if (!SavedPageReader::ParseAuthorLine(line, author, date))
         return;
-    if (authors.empty() && firstDate.empty())
+    if (lines++ == 0)
         firstDate = date;
+    if (!date.empty())
+        lastDate = date;
     if (!author.empty() && std::find(authors.begin(), authors.end(), author) == authors.end())
         authors.push_back(author);
 }

@@ -25,11 +25,15 @@ struct SavedPage {
     // when the crawl did not note them: they are then read from the file.
     std::string firstPostDate;
     std::vector<std::string> authors;
+    // The day the page was saved, local time "YYYY-MM-DD"; empty when not
+    // known (records of older versions).
+    std::string saved;
 };
 
 struct SavedThread {
     std::string title;   // the thread's title as the page shows it
     std::string starter; // the thread starter's name; may be empty
+    std::string board;   // the board the thread is in; may be empty
     std::string address; // the first page's address
     std::string folder;  // folder holding the page files
     std::string stem;    // file name stem shared by the pages ("T")

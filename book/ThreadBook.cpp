@@ -4,7 +4,9 @@
 #include "book/XhtmlConverter.h"
 #include "book/XmlText.h"
 #include "platform/files/RegularFile.h"
+#include "platform/image/CoverPicture.h"
 #include "platform/kernel/UniqueFd.h"
+#include "platform/net/Url.h"
 #include "platform/text/CodePage.h"
 #include "platform/uuid/NameUuid.h"
 
@@ -121,7 +123,78 @@ std::time_t PostTime(const std::string& date)
     return timegm(&parts) - kForumUtcOffset;
 }
 
+// The cover picture's size: the 1:1.6 of an e-reader's screen, large
+// enough for its library view and for a tablet.
+constexpr int kCoverWidth = 1600;
+constexpr int kCoverHeight = 2560;
+
+// The day of a date as the forum shows it ("2011-03-16 09:15:00" ->
+// "2011-03-16"); empty when it is no such date.
+std::string DayOf(const std::string& date)
+{
+    const std::u16string wide = codepage::Utf8ToWide(date);
+    const std::size_t length = ForumDateLength(wide);
+    if (length == 0)
+        return {};
+    return codepage::WideToUtf8(std::u16string_view(wide).substr(0, wide.find(u' ')));
+}
+
+// The host of a web address ("http://www.ombrel.example/post-1.shtml" ->
+// "www.ombrel.example"): a link text that fits a small screen.
+std::string HostOf(const std::string& address)
+{
+    const std::size_t scheme = address.find("://");
+    const std::size_t from = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t to = address.find_first_of("/?#", from);
+    std::string host = address.substr(from, to == std::string::npos ? to : to - from);
+    if (const std::size_t at = host.rfind('@'); at != std::string::npos)
+        host.erase(0, at + 1); // never show a name and password given in the address
+    return host;
+}
+
+// What the book's title page says beside the title: the facts a reader
+// looks for in a library, one line each.
+struct TitleFacts {
+    std::string firstPost, lastPost; // as the forum shows them
+    std::string saved;               // the latest save of a page
+    std::size_t pages = 0;
+};
+
+std::string TitlePageBody(const EpubBook& book, const SavedThread& thread, const TitleFacts& facts)
+{
+    std::string body = "<div class=\"titlepage\">\n<h1>" + XmlEscapedUtf8(book.title) + "</h1>\n";
+    if (!book.author.empty())
+        body += "<p class=\"starter\">楼主：" + XmlEscapedUtf8(book.author) + "</p>\n";
+    body += "<div class=\"facts\">\n";
+    if (!thread.board.empty())
+        body += "<p>版块：" + XmlEscapedUtf8(thread.board) + "</p>\n";
+    body += "<p>已保存 " + std::to_string(facts.pages) + " 页</p>\n";
+    const std::string first = DayOf(facts.firstPost);
+    const std::string last = DayOf(facts.lastPost);
+    if (!first.empty())
+        body += "<p>首帖：" + first + "</p>\n";
+    if (!last.empty())
+        body += "<p>末帖：" + last + "</p>\n";
+    if (const std::string saved = DayOf(facts.saved); !saved.empty())
+        body += "<p>保存于：" + saved + "</p>\n";
+    // The address comes from the thread's record, which anyone can edit:
+    // only a web address is linked, never a javascript: or local one.
+    if (platform::Url::IsWebAddress(codepage::Utf8ToWide(thread.address)))
+        body += "<p>原帖：<a href=\"" + XmlEscapedUtf8(thread.address) + "\">" +
+                XmlEscapedUtf8(HostOf(thread.address)) + "</a></p>\n";
+    body += "</div>\n</div>\n";
+    return body;
+}
+
 } // namespace
+
+std::string ThreadBook::ChapterTitle(int number, const std::string& firstPostDate)
+{
+    std::string title = "第 " + std::to_string(number) + " 页";
+    if (const std::string day = DayOf(firstPostDate); !day.empty())
+        title += " · " + day;
+    return title;
+}
 
 std::string ThreadBook::PictureType(std::string_view head)
 {
@@ -146,33 +219,47 @@ bool ThreadBook::Build(const SavedThread& thread, EpubBook& book, std::string& e
         "urn:uuid:" + platform::UrlUuid(thread.address.empty() ? thread.title : thread.address);
     PictureShelf shelf(thread, book);
     const XhtmlConverter converter([&shelf](std::u16string_view src) { return shelf.Place(src); });
+    TitleFacts facts;
+    facts.pages = thread.pages.size();
     for (std::size_t i = 0; i < thread.pages.size(); ++i) {
         const SavedPage& page = thread.pages[i];
+        facts.saved = std::max(facts.saved, page.saved);
         const std::string path = thread.PathOf(page.file);
         SavedPageReader reader;
         std::string ignored;
         if (!reader.Read(path, thread.text, ignored))
             continue;
-        EpubChapter chapter;
-        const int number = page.number > 0 ? page.number : static_cast<int>(i + 1);
-        chapter.title = "第 ";
-        chapter.title += std::to_string(number);
-        chapter.title += " 页";
-        chapter.body = codepage::WideToUtf8(reader.ChapterXhtml(converter));
-        book.chapters.push_back(std::move(chapter));
-        // Dated by what it holds, never by when its files were written: the
-        // latest first post of its pages.
+        // A page that kept no post (only the starter's posts kept, and he
+        // wrote none there) is no chapter: it would hold only its heading.
+        if (!reader.HasPosts())
+            continue;
         const std::string date = !page.firstPostDate.empty()
                                      ? page.firstPostDate
                                      : codepage::WideToUtf8(reader.FirstDate());
+        EpubChapter chapter;
+        const int number = page.number > 0 ? page.number : static_cast<int>(i + 1);
+        chapter.title = ChapterTitle(number, date);
+        chapter.body = codepage::WideToUtf8(reader.ChapterXhtml(converter));
+        book.chapters.push_back(std::move(chapter));
+        if (facts.firstPost.empty())
+            facts.firstPost = date;
+        if (!reader.LastDate().empty())
+            facts.lastPost = codepage::WideToUtf8(reader.LastDate());
+        // Dated by what it holds, never by when its files were written: the
+        // latest first post of its pages.
         book.modified = std::max(book.modified, PostTime(date));
     }
     if (book.modified == 0)
         book.modified = kNoDate;
     if (book.chapters.empty()) {
-        error = thread.PathOf(thread.BookFile()) + ": 没有找到已保存的页面";
+        error = thread.PathOf(thread.BookFile()) + ": 没有找到已保存的帖子";
         return false;
     }
+    book.titlePage = TitlePageBody(book, thread, facts);
+    // A book without its cover is still a book: a cover that cannot be
+    // drawn (no font, no platform) is left out.
+    std::string why;
+    platform::RenderCoverPng({book.title, book.author}, kCoverWidth, kCoverHeight, book.cover, why);
     return true;
 }
 

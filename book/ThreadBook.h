@@ -1,5 +1,8 @@
-// The e-book of a saved thread ("T.epub" beside its pages): one chapter per
-// saved page with the page's kept posts and author lines, the pictures they
+// The e-book of a saved thread ("T.epub" beside its pages): a cover picture
+// with the title and the starter, a title page (title, starter, board,
+// pages saved, the days of the first and last post, the day saved, a short
+// link to the thread), one chapter per saved page that kept a post, with
+// the page's kept posts and author lines, the pictures they
 // show that lie in the thread's folder, the starter as author, and an
 // identifier derived from the first page's address and a date taken from
 // the posts (the latest first post of its pages), so that every run over
@@ -21,6 +24,10 @@ public:
     static bool Build(const SavedThread& thread, EpubBook& book, std::string& error);
     // Builds the book and writes it whole to thread.BookFile().
     static bool Write(const SavedThread& thread, std::string& error);
+
+    // A chapter's title: "第 3 页 · 2011-03-16", the page's number and the
+    // day of its first kept post ("第 3 页" when it shows none).
+    static std::string ChapterTitle(int number, const std::string& firstPostDate);
 
     // The media type of a picture from its first bytes: "image/jpeg",
     // "image/png", "image/gif"; empty for anything else (a book may only

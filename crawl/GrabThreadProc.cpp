@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -70,6 +71,11 @@ void SaveRecord(CGrabHost& host, TaskRecord& task)
     if (!task.unsaved || task.path.empty())
         return;
     task.unsaved = false;
+    // A thread that kept no page has no record to begin: it would make a
+    // folder that holds nothing else. One that exists is brought up to date
+    // (its last page may just have been dropped).
+    if (task.record.pages.empty() && !threadrecord::Exists(task.path))
+        return;
     task.savedAt = std::chrono::steady_clock::now();
     std::string error;
     switch (threadrecord::Update(task.path, task.record, task.changed, task.namingNumber,
@@ -133,6 +139,19 @@ void SaveRecordWhenDue(CGrabHost& host, TaskRecord& task)
         SaveRecord(host, task);
 }
 
+// The day a page is saved, as the book's title page shows it, in the local
+// time of the user who saved it. A day, not a time: runs of one day over
+// the same pages leave the same record.
+std::string LocalDayNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
+}
+
 // Notes the page just handled in the task's record and writes the record
 // whole when it is due, so that a run stopped after this page can be
 // continued. While the page's pictures are still being fetched the record
@@ -180,6 +199,7 @@ void NotePage(CGrabHost& host, const ThreadWalk& walk, TaskRecord& task, bool pi
             seen.Note(codepage::Utf8ToWide(line));
         page.noted = true;
         page.date = codepage::WideToUtf8(seen.firstDate);
+        page.saved = LocalDayNow();
         for (const std::u16string& author : seen.authors)
             page.authors.push_back(codepage::WideToUtf8(author));
         record.SetPage(page);

@@ -186,6 +186,7 @@ bool Load(const std::string& recordPath, ThreadRecord& record, std::string* erro
                 page.date = String(date);
                 page.noted = true;
             }
+            page.saved = Text(p, "saved");
             read.SetPage(page);
         }
     }
@@ -201,6 +202,8 @@ bool Save(const std::string& recordPath, const ThreadRecord& record, std::string
             {"number", p.number}, {"address", p.address}, {"file", p.file}, {"authors", p.authors}};
         if (p.noted)
             page["date"] = p.date;
+        if (!p.saved.empty())
+            page["saved"] = p.saved;
         pages.push_back(std::move(page));
     }
     const json doc = {{"format", kFormat},

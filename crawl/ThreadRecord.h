@@ -27,6 +27,9 @@ struct ThreadRecordPage {
     // did not: the views then read them from the page file).
     std::string date;
     bool noted = false;
+    // The day the page was saved, local time "YYYY-MM-DD"; empty in
+    // records of older versions.
+    std::string saved;
 };
 
 struct ThreadRecord {

@@ -18,20 +18,24 @@
 
 namespace {
 
-// The thread's own title from the page title the forum gives,
-// "TITLE_BOARD_Ombrel社区": without the site and the board. A page title of
-// another form stays whole. In UTF-8 '_' is never part of another
+// The thread's own title and its board from the page title the forum
+// gives, "TITLE_BOARD_Ombrel社区". A page title of another form is the
+// title whole, with no board. In UTF-8 '_' is never part of another
 // character.
-std::string ThreadTitleOf(const std::string& pageTitle)
+struct TitleParts {
+    std::string title, board;
+};
+
+TitleParts PartsOf(const std::string& pageTitle)
 {
     const std::string withoutSite = StripSiteSuffix(pageTitle);
     if (withoutSite.empty())
-        return pageTitle;
+        return {pageTitle, {}};
     std::string title = withoutSite;
     const std::size_t board = title.rfind('_');
-    if (board != std::string::npos && board > 0)
-        title.resize(board);
-    return title;
+    if (board == std::string::npos || board == 0)
+        return {title, {}};
+    return {title.substr(0, board), title.substr(board + 1)};
 }
 
 // The stylesheets beside the pages (the crawl copies them there when it
@@ -60,8 +64,10 @@ bool Failed(CGrabHost& host, crawl::View view, const std::string& error)
 book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& outDir)
 {
     book::SavedThread thread;
-    thread.title = ThreadTitleOf(record.title);
+    TitleParts parts = PartsOf(record.title);
+    thread.title = std::move(parts.title);
     thread.starter = record.starter;
+    thread.board = std::move(parts.board);
     thread.address = record.firstPageUrl;
     thread.folder = platform::ToPosixPath(outDir.c_str());
     thread.text = record.text;
@@ -70,6 +76,7 @@ book::SavedThread SavedThreadOf(const ThreadRecord& record, const std::string& o
         page.number = saved.number;
         page.file = saved.file;
         page.address = saved.address;
+        page.saved = saved.saved;
         if (saved.noted) {
             page.firstPostDate = saved.date;
             page.authors = saved.authors;

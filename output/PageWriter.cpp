@@ -128,12 +128,12 @@ forum::ReadSettings PageWriter::ReadSettings() const
     return settings;
 }
 
-bool PageWriter::OpenFolder(SavedPage& saved)
+void PageWriter::ChooseFolder(const SavedPage& saved)
 {
     CGrabConfig& config = *m_config;
     if (config.m_strSaveDir.empty())
         config.m_strSaveDir = ResolveAppPath(".//");
-
+    m_making = Making::None;
     if (!m_fixedFolder.empty()) {
         // A continued thread: its pages stay beside its record.
         m_folder = m_fixedFolder;
@@ -145,23 +145,28 @@ bool PageWriter::OpenFolder(SavedPage& saved)
             FitFileName(VisibleName(StripSiteSuffix(cleaned)), std::string());
         // Joined with one '/' whatever the setting ends in.
         m_folder = locations::CleanPath(config.m_strSaveDir + "/" + folder);
-        // The save folder itself may be a link the user made; a thread's
-        // folder inside it must be a real one (CreateFolder).
-        int error = 0;
-        const BOOL made = folder.empty() ? CreateDirectoryA(m_folder.c_str(), nullptr) ||
-                                               GetLastError() == ERROR_ALREADY_EXISTS
-                                         : CreateFolder(m_folder.c_str(), &error);
-        if (!made) {
-            saved.folder = m_folder;
-            saved.result = ERR_CREATE_DIR;
-            saved.failedFile = m_folder;
-            saved.fileError = error;
-            return false;
-        }
+        m_making = folder.empty() ? Making::SaveFolder : Making::Thread;
     } else {
         m_folder = locations::CleanPath(config.m_strSaveDir);
     }
-    saved.folder = m_folder;
+}
+
+bool PageWriter::MakeFolder(SavedPage& saved)
+{
+    // The save folder itself may be a link the user made; a thread's
+    // folder inside it must be a real one (CreateFolder).
+    int error = 0;
+    const BOOL made =
+        m_making == Making::None ? TRUE
+        : m_making == Making::SaveFolder
+            ? CreateDirectoryA(m_folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS
+            : CreateFolder(m_folder.c_str(), &error);
+    if (!made) {
+        saved.result = ERR_CREATE_DIR;
+        saved.failedFile = m_folder;
+        saved.fileError = error;
+        return false;
+    }
     return true;
 }
 
@@ -202,8 +207,8 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
     SavedPage saved;
     const CGrabConfig& config = *m_config;
     saved.title = codepage::WideToUtf8(page.title);
-    if (!OpenFolder(saved))
-        return saved;
+    ChooseFolder(saved);
+    saved.folder = m_folder;
     // A title that leaves nothing visible still gives the page a name that
     // can be seen and found.
     std::string name = VisibleName(RemoveBadFileChars(std::string(saved.title)));
@@ -216,13 +221,7 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
     // again unchanged keeps its file and time stamp.
     SavedPageFile file;
     file.SetKeepUnchanged(true);
-    if (!file.Open(saved.path.c_str(), config.m_bOnlyText)) {
-        saved.result = ERR_CREATE_FILE;
-        saved.failedFile = saved.path;
-        saved.fileError = file.Error();
-        saved.path.clear();
-        return saved;
-    }
+    file.Open(saved.path.c_str(), config.m_bOnlyText);
 
     PageText out(file);
     if (!config.m_bOnlyText) {
@@ -271,16 +270,26 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
         if (page.firstAuthor == nullptr || page.postList)
             out.Append(config.m_bOnlyText ? kTextFooter : kHtmlFooter);
     }
-    SaveStylesheets(m_folder);
 
     const bool lacksStarter = config.m_bSkipWithoutLz && config.m_bOnlyLz && page.starterPosts == 0;
     if (saved.result != 0 || lacksStarter) {
         file.Abort();
+    } else if (!MakeFolder(saved)) {
+        file.Abort();
+        saved.path.clear();
+        return saved;
     } else if (!file.Commit()) {
-        saved.result = ERR_WRITE_FILE;
+        saved.result = file.Created() ? ERR_WRITE_FILE : ERR_CREATE_FILE;
         saved.failedFile = saved.path;
         saved.fileError = file.Error();
+        if (!file.Created())
+            saved.path.clear();
+        return saved;
     }
+    // Only beside a saved page that links them: a text page, a page that
+    // is no thread page and a page not kept have none.
+    if (saved.result == 0 && !lacksStarter && !config.m_bOnlyText)
+        SaveStylesheets(m_folder);
     if (saved.result == 0 && lacksStarter) {
         // The page is not kept: a copy saved by an earlier run goes too, so
         // a thread saved twice gives the same files. The path stays: the

@@ -79,13 +79,17 @@ public:
     bool SaveStylesheets(const std::string& folder);
 
 private:
-    bool OpenFolder(SavedPage& saved);
+    // Chooses the page's folder; MakeFolder makes it, only for a page that
+    // is kept: a thread that saves nothing leaves no folder behind.
+    void ChooseFolder(const SavedPage& saved);
+    bool MakeFolder(SavedPage& saved);
     std::string PageFileName(const std::string& name, int number, bool numbered) const;
     std::string LocalPictureSrc(const std::string& address);
 
     CGrabConfig* m_config;
     std::string m_fixedFolder;
-    std::string m_folder;                 // of the page last written
+    std::string m_folder; // of the page last written
+    enum class Making { None, Thread, SaveFolder } m_making = Making::None; // m_folder is made so
     std::set<std::string> m_writtenPaths; // this task's page files (earlier runs' too)
     std::set<std::string> m_runPaths;     // those this run wrote
     OthersFileCheck m_isOthersFile;

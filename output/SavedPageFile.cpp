@@ -9,12 +9,14 @@ BOOL SavedPageFile::Open(const char* path, bool textFile)
 {
     m_text.clear();
     m_textFile = textFile;
-    return m_file.Open(path);
+    m_created = false;
+    m_path = path != nullptr ? path : "";
+    return TRUE;
 }
 
 BOOL SavedPageFile::Write(const void* data, std::size_t count)
 {
-    if (!m_file.IsOpen())
+    if (m_path.empty())
         return FALSE;
     m_text.append(static_cast<const char*>(data), count);
     return TRUE;
@@ -22,6 +24,12 @@ BOOL SavedPageFile::Write(const void* data, std::size_t count)
 
 BOOL SavedPageFile::Commit()
 {
+    m_created = m_file.Open(m_path.c_str()) != FALSE;
+    m_path.clear();
+    if (!m_created) {
+        m_text.clear();
+        return FALSE;
+    }
     std::string bytes = saved::PageFileBytes(m_text, m_textFile);
     if (!m_textFile) {
         // The navigation bar an earlier run put into the page stays: the
@@ -42,6 +50,7 @@ BOOL SavedPageFile::Commit()
 
 void SavedPageFile::Abort()
 {
+    m_path.clear();
     m_text.clear();
     m_text.shrink_to_fit();
     m_file.Abort();

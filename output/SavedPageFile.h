@@ -16,16 +16,19 @@
 
 class SavedPageFile {
 public:
-    // Creates the temporary file beside path (the program's text, like
-    // every path of the page writer); textFile: a .txt export rather than an
-    // HTML page.
+    // Begins the page for path (the program's text, like every path of the
+    // page writer); textFile: a .txt export rather than an HTML page.
+    // Nothing touches the disk before Commit, so that a page dropped leaves
+    // no trace, not even in a folder made for it.
     BOOL Open(const char* path, bool textFile);
     // Appends count bytes of the page's text.
     BOOL Write(const void* data, std::size_t count);
-    // Writes the page and renames it over the final name (an HTML
-    // page with the navigation bar the file there has); FALSE
-    // (final name untouched) when that failed, Error() says why.
+    // Creates the temporary file beside the final name, writes the page and
+    // renames it over the final name (an HTML page with the navigation bar
+    // the file there has); FALSE (final name untouched) when that failed,
+    // Error() says why and Created() whether the temporary file was made.
     BOOL Commit();
+    bool Created() const { return m_created; }
     // Drops the page; the final name is left as it was.
     void Abort();
 
@@ -35,6 +38,8 @@ public:
 
 private:
     CWholeFile m_file;
+    std::string m_path; // the final name; empty: not begun
     std::string m_text; // the page so far
     bool m_textFile = false;
+    bool m_created = false;
 };

@@ -5,6 +5,8 @@
 
 1. Each third-party library is included from its own platform sub-folder
    only (tests of that sub-folder and the GUI tests may include it too).
+   Qt has two: platform/ui/qt (Widgets, the dialogs) and platform/image
+   (Gui alone, the book's cover); the widget headers stay in the first.
 2. With a graph written by `cmake --graphviz=FILE`, no cycle between the
    project's targets.
 """
@@ -23,6 +25,15 @@ OWNERS = [
     (re.compile(r"^nlohmann/"), ["crawl/ThreadRecord.cpp"]),
     (
         re.compile(r"^Q[A-Za-z]+(/|$)|^Qt[A-Za-z]*/"),
+        # Qt Gui also draws a book's cover in platform/image, behind a
+        # Qt-free header: the book's builder and the command line stay free
+        # of Qt, and no widget is ever made there.
+        ["platform/ui/qt", "platform/image", "tests/platform/ui", "tests/platform/image",
+         "tests/gui"],
+    ),
+    # The widget toolkit itself stays with the dialog framework.
+    (
+        re.compile(r"^(QApplication|QWidget|QtWidgets/)"),
         ["platform/ui/qt", "tests/platform/ui", "tests/gui"],
     ),
 ]

@@ -10,6 +10,7 @@ BookFixture::BookFixture(const std::string& variant)
     const std::string stem = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
     thread.title = "江南旧梦：外婆的小镇";
     thread.starter = "听雨轩";
+    thread.board = "闲聊茶馆";
     thread.address = "http://www.ombrel.example/post-free-1000-1.shtml";
     thread.folder = dir.path().string();
     thread.stem = stem;
@@ -28,6 +29,7 @@ BookFixture::BookFixture(const std::string& variant)
         page.number = n;
         page.file = file;
         page.address = "http://www.ombrel.example/post-free-1000-" + std::to_string(n) + ".shtml";
+        page.saved = "2026-12-1" + std::to_string(n + 4);
         thread.pages.push_back(page);
     }
     fs::create_directory(dir.path() / "image");

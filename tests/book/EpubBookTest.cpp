@@ -89,11 +89,16 @@ TEST(EpubBook, WholeThreadGivesOneChapterPerPageWithItsPostsAndPicture)
               std::string::npos);
 
     ASSERT_EQ(book.chapters.size(), 3u);
+    // Each chapter is named by its page and the day of its first post, in
+    // the table of contents and over the chapter.
+    const char* days[] = {"2010-11-01", "2010-11-02", "2010-11-05"};
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_NE(book.nav.find("<a href=\"chapter-" + std::to_string(i) + ".xhtml\">" + "第 " +
-                                std::to_string(i) + " 页" + "</a>"),
-                  std::string::npos)
+        const std::string title = "第 " + std::to_string(i) + " 页 · " + days[i - 1];
+        EXPECT_NE(
+            book.nav.find("<a href=\"chapter-" + std::to_string(i) + ".xhtml\">" + title + "</a>"),
+            std::string::npos)
             << book.nav;
+        EXPECT_NE(book.chapters[i - 1].find("<h2>" + title + "</h2>"), std::string::npos);
     }
     // Page 2 of the fixture: three posts, the starter's with the picture.
     const std::string& page2 = book.chapters[1];
@@ -113,6 +118,89 @@ TEST(EpubBook, WholeThreadGivesOneChapterPerPageWithItsPostsAndPicture)
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_NE(info.st_mode & S_IRGRP, 0u) << "the book is readable like any other saved file";
+}
+
+// The width and height of a PNG from its header.
+std::pair<unsigned, unsigned> PngSize(const std::string& png)
+{
+    auto number = [&png](std::size_t at) {
+        unsigned n = 0;
+        for (std::size_t i = at; i < at + 4 && i < png.size(); ++i)
+            n = n << 8 | static_cast<unsigned char>(png[i]);
+        return n;
+    };
+    return {number(16), number(20)};
+}
+
+TEST(EpubBook, ACoverAndATitlePageShowTheThreadAtAGlance)
+{
+    BookFixture fixture("html");
+    std::string error;
+    ASSERT_TRUE(book::ThreadBook::Write(fixture.thread, error)) << error;
+    OpenBook book;
+    Open(fixture.thread.PathOf(fixture.thread.BookFile()), book);
+
+    // The cover picture is the package's cover image, shown first.
+    EXPECT_NE(book.package.find("<item id=\"cover-image\" href=\"cover.png\" "
+                                "media-type=\"image/png\" properties=\"cover-image\"/>"),
+              std::string::npos)
+        << book.package;
+    EXPECT_NE(book.package.find("<meta name=\"cover\" content=\"cover-image\"/>"),
+              std::string::npos);
+    EXPECT_NE(book.package.find("<spine>\n<itemref idref=\"cover\"/>\n<itemref idref=\"title\"/>"),
+              std::string::npos)
+        << book.package;
+    const std::string cover = book.zip.Read("EPUB/cover.png").value_or("");
+    EXPECT_EQ(book::ThreadBook::PictureType(cover), "image/png");
+    EXPECT_EQ(PngSize(cover), std::make_pair(1600u, 2560u));
+    EXPECT_NE(book.zip.Read("EPUB/cover.xhtml").value_or("").find("<img src=\"cover.png\""),
+              std::string::npos);
+
+    const std::string title = book.zip.Read("EPUB/title.xhtml").value_or("");
+    for (const char* shown :
+         {"<h1>江南旧梦：外婆的小镇</h1>", "楼主：听雨轩", "版块：闲聊茶馆", "已保存 3 页",
+          "首帖：2010-11-01<", "末帖：2010-11-06<", "保存于：2026-12-17<",
+          "原帖：<a href=\"http://www.ombrel.example/post-free-1000-1.shtml\">"
+          "www.ombrel.example</a>"})
+        EXPECT_NE(title.find(shown), std::string::npos) << shown << "\n" << title;
+    // The address is the link's target, never its text.
+    EXPECT_EQ(Count(title, "http://www.ombrel.example"), 1) << title;
+}
+
+TEST(EpubBook, TheTitlePageSaysOnlyWhatIsKnown)
+{
+    // A thread from an older record (no save times, no board), whose
+    // address is no web address: no empty lines and no link.
+    BookFixture fixture("html");
+    fixture.thread.board.clear();
+    fixture.thread.address = "javascript:alert(1)";
+    for (book::SavedPage& page : fixture.thread.pages)
+        page.saved.clear();
+    book::EpubBook planned;
+    std::string error;
+    ASSERT_TRUE(book::ThreadBook::Build(fixture.thread, planned, error)) << error;
+    for (const char* absent : {"版块", "保存于", "原帖", "<a ", "javascript"})
+        EXPECT_EQ(planned.titlePage.find(absent), std::string::npos) << absent << "\n"
+                                                                     << planned.titlePage;
+    EXPECT_NE(planned.titlePage.find("首帖：2010-11-01"), std::string::npos);
+}
+
+TEST(EpubBook, AChapterIsNamedByItsPageAndTheDayOfItsFirstPost)
+{
+    struct Case {
+        int number;
+        const char* date;
+        const char* title;
+    } cases[] = {
+        {3, "2011-03-16 09:15:00", "第 3 页 · 2011-03-16"},
+        {12, "2011-3-6 9:05", "第 12 页 · 2011-3-6"},
+        {1, "2011-03-16", "第 1 页 · 2011-03-16"},
+        {2, "", "第 2 页"},
+        {2, "昨天 09:15", "第 2 页"},
+        {2, "20110316", "第 2 页"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(book::ThreadBook::ChapterTitle(c.number, c.date), c.title) << c.date;
 }
 
 TEST(EpubBook, TheBookIsDatedByItsPostsNotByItsFiles)
@@ -144,15 +232,21 @@ TEST(EpubBook, OnlyStarterThreadKeepsOnlyTheStartersPosts)
     ASSERT_TRUE(book::ThreadBook::Write(fixture.thread, error)) << error;
     OpenBook book;
     Open(fixture.thread.PathOf(fixture.thread.BookFile()), book);
-    ASSERT_EQ(book.chapters.size(), 3u);
-    // The fixture's third page kept no post: its chapter has none.
-    const int starterPosts[] = {2, 1, 0};
-    for (int i = 0; i < 3; ++i) {
+    // The fixture's third page kept no post: it is no chapter, and the
+    // table of contents does not name it.
+    ASSERT_EQ(book.chapters.size(), 2u);
+    const int starterPosts[] = {2, 1};
+    for (int i = 0; i < 2; ++i) {
         const std::string& chapter = book.chapters[i];
         EXPECT_EQ(Count(chapter, "<p class=\"author\">"), starterPosts[i]) << chapter;
         EXPECT_EQ(Count(chapter, "作者：听雨轩"), starterPosts[i]) << chapter;
     }
     EXPECT_NE(book.chapters[1].find("images/1.png"), std::string::npos);
+    EXPECT_EQ(Count(book.nav, "<li>"), 2) << book.nav;
+    EXPECT_EQ(book.nav.find("第 3 页"), std::string::npos) << book.nav;
+    // The title page still counts the pages saved.
+    EXPECT_NE(book.zip.Read("EPUB/title.xhtml").value_or("").find("已保存 3 页"),
+              std::string::npos);
 }
 
 TEST(EpubBook, TextThreadGivesParagraphsAndAuthorLines)
@@ -184,7 +278,7 @@ TEST(EpubBook, UntidyPostsBecomeValidXhtmlAndOnlyPicturesInsideTheFolderAreTaken
     const std::string& messy = book.chapters[3];
     // Both spellings of the one picture give one entry of the book.
     EXPECT_EQ(Count(messy, "<img src=\"images/1.png\""), 2) << messy;
-    EXPECT_EQ(Count(book.package, "media-type=\"image/"), 1) << book.package;
+    EXPECT_EQ(Count(book.package, "id=\"picture-"), 1) << book.package;
     for (const char* gone :
          {"alert", "evil", "onclick", "style=", "<script", "<iframe", "passwd", "/etc/hostname",
           "<font", "<center", "<input", "<svg", "id=\"p1\"", "javascript:", "name=\"anchor\""})

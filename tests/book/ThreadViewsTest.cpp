@@ -160,6 +160,46 @@ TEST(ThreadViews, IndexListsEveryPageWithDateAndAuthors)
     EXPECT_EQ(Links(index).size(), 3u + 3u) << "three stylesheets, three pages";
 }
 
+TEST(ThreadViews, IndexReadsEachPagesDateByItsFormWhateverItsLabel)
+{
+    // Pages the crawl noted nothing of (older records): read from the file,
+    // whose author lines may label the date in any way.
+    struct Case {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"作者：雨巷　回复日期：2011-03-16 09:15:00", "2011-03-16 09:15:00"},
+        {"作者：雨巷　发表日期：2011-03-16 09:15:00", "2011-03-16 09:15:00"},
+        {"作者：雨巷　提交日期：2011-03-16 09:15", "2011-03-16 09:15"},
+        {"作者：雨巷　时间：2011-3-6", "2011-3-6"},
+        {"作者：雨巷　回复日期：不详", ""},
+    };
+    int number = 3;
+    BookFixture fixture("html");
+    for (const Case& c : cases) {
+        const std::string file = "dated-" + std::to_string(++number) + ".html";
+        WriteFileBytes(fixture.dir / file,
+                       std::string("<html><body><div class=\"pagewrap\"><table width=\"100%\">"
+                                   "<tr><td>") +
+                           c.line +
+                           "</td></tr></table><div class=\"post\">x</div></div></body>"
+                           "</html>");
+        book::SavedPage page;
+        page.number = number;
+        page.file = file;
+        fixture.thread.pages.push_back(page);
+    }
+    std::string error;
+    ASSERT_TRUE(book::ThreadIndex::Write(fixture.thread, error)) << error;
+    const std::string index = ReadFileBytes(fixture.dir / fixture.thread.IndexFile());
+    number = 3;
+    for (const Case& c : cases) {
+        const std::string row =
+            "第 " + std::to_string(++number) + " 页</a></td><td>" + c.shown + "</td><td>雨巷</td>";
+        EXPECT_NE(index.find(row), std::string::npos) << c.line << "\n" << index;
+    }
+}
+
 // The thread's address comes from its record: the index links it only when
 // it is a web address.
 TEST(ThreadViews, IndexLinksTheThreadOnlyByAWebAddress)

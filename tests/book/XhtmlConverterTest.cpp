@@ -88,6 +88,19 @@ TEST(SavedPageReader, ReadsAuthorAndDateOfAnAuthorLine)
         {u"\u4f5c\u8005\uff1ax", true, u"x", u""},
         {u"\u56de\u590d\u65e5\u671f\uff1a2010", false, u"", u""},
         {u"", false, u"", u""},
+        // The date is read by its form, whatever label stands before it.
+        {u"作者：雨巷　提交日期：2011-03-16 09:15:00　回复此发言", true, u"雨巷",
+         u"2011-03-16 09:15:00"},
+        {u"作者：雨巷　发表时间：2011-03-16 09:15", true, u"雨巷", u"2011-03-16 09:15"},
+        {u"作者：雨巷　2011-3-6", true, u"雨巷", u"2011-3-6"},
+        {u"作者：雨巷 回复日期：2011-03-16 09:15:00", true, u"雨巷", u"2011-03-16 09:15:00"},
+        {u"作者：雨巷 2011-03-16", true, u"雨巷", u"2011-03-16"},
+        // A name that holds digits is no date; neither is a longer number.
+        {u"作者：2011-03-16　回复日期：2012-01-02 03:04:05", true, u"2011-03-16",
+         u"2012-01-02 03:04:05"},
+        {u"作者：甲　访问：20110316-1-2　回复日期：2011-03-16", true, u"甲", u"2011-03-16"},
+        {u"作者：甲　回复日期：2011-03-16 9:5", true, u"甲", u"2011-03-16"},
+        {u"作者：甲　回复日期：昨天", true, u"甲", u""},
     };
     for (const Line& l : lines) {
         std::u16string author, date;

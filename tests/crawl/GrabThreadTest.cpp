@@ -661,6 +661,29 @@ TEST_F(GrabThreadTest, PagesWithoutTheStarterAreReportedAsDeleted)
     EXPECT_TRUE(std::filesystem::exists(Disk(title + "_3.html")));
 }
 
+TEST_F(GrabThreadTest, AThreadThatKeepsNoPageLeavesNoFolderAndNoRecord)
+{
+    // Started on page 2, the last, where the starter did not post: page 1
+    // is read only to learn the starter, page 2 is dropped. Nothing is
+    // saved, so nothing is left: no thread folder, no record, no styles.
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    thread.pagesWithoutStarter = {2};
+    forum.AddThread(thread);
+    config.m_bOnlyLz = true;
+    config.m_bSkipWithoutLz = true;
+    config.m_bCreateDir = true;
+    config.m_bLocalStyle = true;
+    Run({forum.PageUrl("5120", 2)});
+    const std::vector<std::string> lines = host.StatusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "第 2 页楼主没有发言，自动删除") << Utf8Lines(lines);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        left.push_back(entry.path().lexically_relative(dir.path()).string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << Utf8Lines(left);
+}
+
 TEST_F(GrabThreadTest, TheFirstPageDetourReportsNoDeletion)
 {
     // The first page, loaded only to learn the starter, has no author line
@@ -1194,7 +1217,7 @@ TEST_F(GrabThreadTest, ThreadReadAsOneWithAndWithoutTheStarterOptionAndAsText)
         EXPECT_NE(book.package.find("<dc:title>" + thread.title + "</dc:title>"), std::string::npos)
             << "the thread's title, without board and site";
         if (c.text) {
-            EXPECT_EQ(book.package.find("image/"), std::string::npos) << "text mode saves none";
+            EXPECT_EQ(book.package.find("images/"), std::string::npos) << "text mode saves none";
         } else {
             EXPECT_NE(book.chapters[1].find("<img src=\"images/1.png\""), std::string::npos)
                 << book.chapters[1];

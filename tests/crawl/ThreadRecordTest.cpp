@@ -1,4 +1,5 @@
 #include "crawl/ThreadRecord.h"
+#include "crawl/ThreadViews.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,15 @@ ThreadRecord SampleRecord()
                     "江南旧梦_2.html",
                     {"听雨轩"},
                     "",
-                    false});
+                    false,
+                    ""});
     record.SetPage({1,
                     record.firstPageUrl,
                     "江南旧梦.html",
                     {"听雨轩", "路人甲"},
                     "2011-11-05 10:21:00",
-                    true});
+                    true,
+                    "2026-12-17"});
     return record;
 }
 
@@ -65,14 +68,17 @@ TEST(ThreadRecord, SavedAndLoadedAgainWithChineseTextsAndPagesInOrder)
     EXPECT_EQ(read.pages[0].authors, (std::vector<std::string>{"听雨轩", "路人甲"}));
     EXPECT_TRUE(read.pages[0].noted);
     EXPECT_EQ(read.pages[0].date, "2011-11-05 10:21:00");
+    EXPECT_EQ(read.pages[0].saved, "2026-12-17");
     EXPECT_FALSE(read.pages[1].noted);
+    EXPECT_EQ(read.pages[1].saved, "") << "an older record knows no save time";
     ASSERT_NE(read.LastPage(), nullptr);
     EXPECT_EQ(read.LastPage()->number, 2);
     EXPECT_TRUE(read.Knows("http://bbs.example.test/thread/5120-2.shtml"));
     EXPECT_FALSE(read.Knows("http://bbs.example.test/thread/5121.shtml"));
 
     // A page saved again replaces its entry; a deleted one goes.
-    read.SetPage({2, "http://bbs.example.test/thread/5120-2.shtml", "other.html", {}, "", false});
+    read.SetPage(
+        {2, "http://bbs.example.test/thread/5120-2.shtml", "other.html", {}, "", false, ""});
     EXPECT_EQ(read.pages.size(), 2u);
     EXPECT_EQ(read.pages[1].file, "other.html");
     read.RemovePage(1);
@@ -185,7 +191,8 @@ ThreadRecordPage Page(int number, const std::string& thread)
             thread + "_" + std::to_string(number) + ".html",
             {},
             "",
-            false};
+            false,
+            ""};
 }
 
 // Another run's writes in between are kept; a page that only claims to be
@@ -309,3 +316,28 @@ TEST(ThreadRecord, UpdateTasksSearchOnlyTheFoldersNamedAndNameUnusableRecords)
 }
 
 } // namespace
+
+TEST(ThreadRecord, TheSavedThreadTakesTitleBoardAndSaveTimesFromTheRecord)
+{
+    struct Case {
+        const char* pageTitle;
+        const char* title;
+        const char* board;
+    } cases[] = {
+        {"江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区", "江南旧梦：外婆的小镇", "闲聊茶馆"},
+        {"a_b_闲聊茶馆_Ombrel社区", "a_b", "闲聊茶馆"},
+        {"江南旧梦_Ombrel社区", "江南旧梦", ""},
+        {"只有标题", "只有标题", ""},
+        {"_闲聊茶馆_Ombrel社区", "_闲聊茶馆", ""},
+    };
+    for (const Case& c : cases) {
+        ThreadRecord record = SampleRecord();
+        record.title = c.pageTitle;
+        const book::SavedThread thread = SavedThreadOf(record, "/tmp/saved");
+        EXPECT_EQ(thread.title, c.title) << c.pageTitle;
+        EXPECT_EQ(thread.board, c.board) << c.pageTitle;
+        ASSERT_EQ(thread.pages.size(), 2u);
+        EXPECT_EQ(thread.pages[0].saved, "2026-12-17");
+        EXPECT_EQ(thread.pages[1].saved, "");
+    }
+}

@@ -430,6 +430,52 @@ TEST(PageDeletion, NoThreadPageFailsAndLeavesNoFileInEitherMode)
     }
 }
 
+TEST(PageDeletion, APageThatSavesNothingLeavesNoFolderAndNoStylesheets)
+{
+    // A folder per thread; the title "测试帖_Ombrel社区" names it "测试帖".
+    const std::map<std::string, std::string> noThread = {{"GUIDE", ""}};
+    const std::map<std::string, std::string> withoutStarter = {
+        {"FIRST",
+         "<TABLE id=firstAuthor><TR><TD>作者：丙　回复日期：2010-11-01</TD></TR></TABLE>"}};
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> parts;
+        bool text;
+        bool onlyStarter;
+        std::vector<std::string> files; // in the thread's folder; none: no folder
+    } cases[] = {
+        {"no thread page", noThread, false, false, {}},
+        {"no thread page, text", noThread, true, false, {}},
+        {"starter absent, page dropped", withoutStarter, false, true, {}},
+        {"thread page",
+         {},
+         false,
+         false,
+         {"nav.css", "page4.css", "shangjia_css.css", "测试帖_Ombrel社区.html"}},
+        {"thread page, text", {}, true, false, {"测试帖_Ombrel社区.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PageRunner runner;
+        runner.Config().m_bCreateDir = true;
+        runner.Config().m_bOnlyText = c.text;
+        runner.Config().m_bOnlyLz = c.onlyStarter;
+        runner.Config().m_bSkipWithoutLz = c.onlyStarter;
+        runner.ServePage("p.html", FramePage(c.parts));
+        PageTask parse;
+        parse.starter = "甲";
+        runner.LoadAndCollect(parse, runner.PageUrl("p.html"), false);
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : FilesUnder(runner.SaveDir()))
+            names.push_back(name);
+        std::vector<std::string> expected;
+        for (const std::string& file : c.files)
+            expected.push_back("测试帖/" + file);
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(std::filesystem::exists(runner.SaveDir() / "测试帖"), !c.files.empty());
+    }
+}
+
 // ---------------------------------------------------- head and title block
 
 TEST(HeadAndTitle, LinksPointAtLocalCopiesByPosition)

@@ -90,7 +90,7 @@ TEST(ThreadCrawl, WritesExactlyTheExpectedFiles)
          "t1.html",
          [](CGrabConfig& c) { c.m_bOnlyText = true; },
          {{1, true, true}, {2, true, true}, {3, true, true}},
-         kCss,
+         {}, // a text page links no stylesheet: none is copied
          ""},
         {"onlylz-from-1",
          "t1.html",
