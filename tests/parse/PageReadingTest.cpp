@@ -445,13 +445,25 @@ TEST(HeadAndTitle, LinksPointAtLocalCopiesByPosition)
          "<LINK href=\"http://s/a.css\" rel=stylesheet><LINK href=\"http://s/b.css\" "
          "rel=stylesheet><LINK href=\"http://s/c.css\" rel=stylesheet>",
          {"href=\"nav.css\"", "href=\"page4.css\"", "href=\"shangjia_css.css\""}},
+        // Only stylesheets take the local names: an icon keeps its own.
         {"icon first, fourth kept",
          true,
-         "<LINK href=\"http://s/i.ico\" rel=icon><LINK href=\"http://s/a.css\" rel=stylesheet>"
-         "<LINK href=\"http://s/b.css\" rel=stylesheet><LINK href=\"http://s/d.css\" "
-         "rel=stylesheet>",
-         {"href=\"nav.css\" rel=\"icon\"", "href=\"page4.css\"", "href=\"shangjia_css.css\"",
-          "href=\"http://s/d.css\""}},
+         "<LINK href=\"http://s/i.ico\" rel=\"shortcut icon\"><LINK href=\"http://s/a.css\" "
+         "rel=stylesheet><LINK href=\"http://s/b.css\" rel=stylesheet><LINK "
+         "href=\"http://s/c.css\" rel=stylesheet><LINK href=\"http://s/d.css\" rel=stylesheet>",
+         {"href=\"http://s/i.ico\" rel=\"shortcut icon\"", "href=\"nav.css\"", "href=\"page4.css\"",
+          "href=\"shangjia_css.css\"", "href=\"http://s/d.css\""}},
+        {"rel in any case, among other links",
+         true,
+         "<LINK href=\"http://s/feed\" rel=alternate><LINK href=\"http://s/a.css\" "
+         "rel=StyleSheet><LINK href=\"http://s/n.css\"><LINK href=\"http://s/b.css\" "
+         "rel=\"alternate stylesheet\"><LINK href=\"http://s/c.css\" rel=STYLESHEET>",
+         {"href=\"http://s/feed\"", "href=\"nav.css\"", "href=\"http://s/n.css\"",
+          "href=\"page4.css\"", "href=\"shangjia_css.css\""}},
+        {"fewer than three stylesheets",
+         true,
+         "<LINK href=\"http://s/i.ico\" rel=icon><LINK href=\"http://s/a.css\" rel=stylesheet>",
+         {"href=\"http://s/i.ico\"", "href=\"nav.css\""}},
         {"local styles off",
          false,
          "<LINK href=\"http://s/a.css\" rel=stylesheet><LINK href=\"http://s/b.css\" "
@@ -473,6 +485,38 @@ TEST(HeadAndTitle, LinksPointAtLocalCopiesByPosition)
         EXPECT_TRUE(InOrder(head, c.hrefs));
         EXPECT_EQ(Count(head, "<link"), static_cast<int>(c.hrefs.size()));
     }
+}
+
+// Links to the forum's root lead to the forum from a saved copy; what the
+// page saves locally (stylesheets, pictures) and every other link stay.
+TEST(HeadAndTitle, RootRelativeLinksBecomeAbsoluteToTheForum)
+{
+    PageRunner runner;
+    const std::string site = runner.PageUrl("").substr(0, runner.PageUrl("").find("/pages/"));
+    runner.ServePage(
+        "abs.html",
+        FramePage({{"LINKS", "<LINK href=\"/css/a.css\" rel=stylesheet><LINK href=\"/favicon.ico\" "
+                             "rel=icon>"},
+                   {"GUIDE", "<DIV id=adsp_content_guide><A href=\"/list/free.shtml\">闲聊</A> <A "
+                             "href=\"//cdn.test/x\">x</A> <A href=\"#top\">顶</A> <A "
+                             "href=\"t2.html\">下页</A> <A "
+                             "href=\"http://other.test/y\">y</A></DIV>"},
+                   {"FIRST", "<TABLE id=firstAuthor><TR><TD>作者：甲　回复日期：2011-01-01 "
+                             "00:00:00　</TD></TR></TABLE>"},
+                   {"POSTS",
+                    "<DIV class=post><IMG src=\"/pic/a.png\"><A "
+                    "href=\"/browse/user?id=1&amp;p=2\"><IMG src=\"/pic/b.png\"></A>正文</DIV>"}}));
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("abs.html"), true);
+    const std::string out = OutText(r);
+    ASSERT_FALSE(out.empty());
+    for (const std::string& piece : std::vector<std::string>{
+             "href=\"nav.css\"", "href=\"" + site + "/favicon.ico\"",
+             "href=\"" + site + "/list/free.shtml\"", "href=\"http://cdn.test/x\"", "href=\"#top\"",
+             "href=\"t2.html\"", "href=\"http://other.test/y\"", "src=\"image/a.png\"",
+             "href=\"" + site + "/browse/user?id=1&amp;p=2\"", "src=\"" + site + "/pic/b.png\""})
+        EXPECT_NE(out.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(out.find("=\"/"), std::string::npos);
 }
 
 TEST(HeadAndTitle, TitleBlockTakesH1ChildrenUpToTheFunctionLine)
