@@ -63,13 +63,33 @@ CString Summary(const RunSummary& s)
         taken.Format("%lld 分 %lld 秒", s.seconds / 60, s.seconds % 60);
     else
         taken.Format("%lld 秒", s.seconds);
+    CString changed;
+    if (t.update)
+        changed.Format("（新增 %d 页、更新 %d 页）", t.pagesAdded, t.pagesUpdated);
     CString summary;
-    summary.Format("%s帖子保存 %d 个、失败 %d 个，写入 %d 页，图片保存 %d 张、跳过 %d 张、失败 %d "
-                   "张，用时 %s，保存目录：%s",
-                   t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed,
-                   t.pagesWritten, t.picturesSaved, t.picturesSkipped, t.picturesFailed,
-                   taken.GetString(), s.folders.GetString());
+    summary.Format(
+        "%s帖子保存 %d 个、失败 %d 个，写入 %d 页%s，图片保存 %d 张、跳过 %d 张、失败 %d "
+        "张，用时 %s，保存目录：%s",
+        t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed, t.pagesWritten,
+        changed.GetString(), t.picturesSaved, t.picturesSkipped, t.picturesFailed,
+        taken.GetString(), s.folders.GetString());
     return summary;
+}
+
+// What an update changed in one thread: the counts that are not zero.
+CString Changes(const ThreadUpdated& e)
+{
+    if (e.added == 0 && e.updated == 0)
+        return "无更新";
+    CString added;
+    CString updated;
+    if (e.added > 0)
+        added.Format("新增 %d 页", e.added);
+    if (e.updated > 0)
+        updated.Format("更新 %d 页", e.updated);
+    if (added.IsEmpty() || updated.IsEmpty())
+        return added + updated;
+    return added + "、" + updated;
 }
 
 CrawlMessage Picture(const PictureDone& e)
@@ -137,7 +157,8 @@ CrawlMessage MessageOf(const CrawlEvent& event)
                 line.Format("抓取第 %d 页: %s", e.n, e.path.GetString());
                 CrawlMessage message = Status(line);
                 message.statusText.Format("该帖子总共 %d 页，需要抓取 %d 页，正在抓取第 %d 页...",
-                                          e.last, e.last - e.first + 1, e.n);
+                                          e.last, WalkEnd(e.first, e.last, e.end) - e.first + 1,
+                                          e.n);
                 return message;
             } else if constexpr (std::is_same_v<E, PageDeleted>) {
                 line.Format("第 %d 页楼主没有发言，自动删除", e.n);
@@ -166,6 +187,8 @@ CrawlMessage MessageOf(const CrawlEvent& event)
             } else if constexpr (std::is_same_v<E, BookWritten>) {
                 line.Format("已生成电子书：%s", e.path.GetString());
                 return Status(line);
+            } else if constexpr (std::is_same_v<E, ThreadUpdated>) {
+                return Status(Changes(e));
             } else if constexpr (std::is_same_v<E, TaskDone>) {
                 return {};
             } else {
@@ -200,7 +223,9 @@ void ShowEvent(const CrawlEvent& event, const CrawlMessage& message, CGrabHost& 
         host.ShowProgress(true);
         host.SetProgressPos(0);
         // The progress range is a 16-bit value.
-        host.SetProgressRange(0, static_cast<std::uint16_t>(opened->last - opened->first));
+        host.SetProgressRange(
+            0, static_cast<std::uint16_t>(WalkEnd(opened->first, opened->last, opened->end) -
+                                          opened->first));
     } else if (const auto* done = std::get_if<TaskDone>(&event); done != nullptr && done->failed) {
         host.OnTaskFailed();
     }

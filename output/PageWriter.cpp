@@ -281,6 +281,8 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
         saved.result = ERR_WRITE_FILE;
         saved.failedFile = saved.path;
         saved.fileError = file.Error();
+    } else {
+        saved.unchanged = file.Unchanged();
     }
     if (saved.result == 0 && lacksStarter) {
         // The page is not kept: a copy saved by an earlier run goes too, so

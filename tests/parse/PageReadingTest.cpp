@@ -181,6 +181,38 @@ TEST(FirstAuthorDetour, LoadsTheFirstPageOnceBeforeWritingALaterStartPage)
     }
 }
 
+// The walk ends after the page the run asked to end at; the task's own page
+// is always saved, and the detour to page 1 is no step past the end.
+TEST(UntilPage, TheWalkEndsAfterTheGivenPage)
+{
+    struct Case {
+        const char* label;
+        const char* start;
+        bool onlyLz;
+        int until;
+        std::vector<std::pair<int, bool>> loads; // page number, written
+    } cases[] = {
+        {"from 1 until 2", "t1.html", false, 2, {{1, true}, {2, true}}},
+        {"from 1 until 1", "t1.html", false, 1, {{1, true}}},
+        {"from 2 until 2", "t2.html", false, 2, {{2, true}}},
+        {"start beyond the end", "t3.html", false, 1, {{3, true}}},
+        {"beyond the last page", "t1.html", false, 9, {{1, true}, {2, true}, {3, true}}},
+        {"no end", "t1.html", false, 0, {{1, true}, {2, true}, {3, true}}},
+        {"the detour is no step", "t2.html", true, 2, {{2, false}, {2, false}, {2, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PageRunner runner;
+        runner.Config().m_bOnlyLz = c.onlyLz;
+        runner.Config().m_nUntilPage = c.until;
+        PageTask parse;
+        std::vector<std::pair<int, bool>> seen;
+        for (const LoadRecord& r : runner.Crawl(parse, runner.PageUrl(c.start)))
+            seen.emplace_back(r.curPage, !r.outPath.empty());
+        EXPECT_EQ(seen, c.loads);
+    }
+}
+
 // ------------------------------------------------------------- author lines
 
 struct AuthorCase {
