@@ -783,17 +783,25 @@ std::map<std::string, std::string> Tree(const fs::path& dir)
     return files;
 }
 
-// Each setting's option does for one run what its config.ini key does: the
-// same files, different from a run with the defaults, and config.ini is
-// left as it was.
-TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
+// A thread of three pages, the second without the starter's posts, a
+// picture on the first: every setting's option changes what is saved of it.
+// The address of its first page.
+std::string AddThreadEveryOptionChanges(FixtureForum& forum)
 {
     FixtureForum::Thread thread;
     thread.pages = 3;
     thread.pagesWithoutStarter = {2};
     thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
     forum.AddThread(thread);
-    const std::string start = forum.PageUrl("5120", 1);
+    return forum.PageUrl("5120", 1);
+}
+
+// Each setting's option does for one run what its config.ini key does: the
+// same files, different from a run with the defaults, and config.ini is
+// left as it was.
+TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
+{
+    const std::string start = AddThreadEveryOptionChanges(forum);
     const fs::path alt = Work() / "alt";
     const std::string altText = root.text() + "\\work\\alt";
 
@@ -868,12 +876,7 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
 // the line) chose: the files are those of the defaults.
 TEST_F(CommandLineTest, OppositeOptionsUndoConfigIniForOneRun)
 {
-    FixtureForum::Thread thread;
-    thread.pages = 3;
-    thread.pagesWithoutStarter = {2};
-    thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
-    forum.AddThread(thread);
-    const std::string start = forum.PageUrl("5120", 1);
+    const std::string start = AddThreadEveryOptionChanges(forum);
     auto run = [&](const std::vector<std::string>& options) {
         fs::remove_all(Out());
         fs::create_directories(Out());
