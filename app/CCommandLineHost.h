@@ -48,7 +48,8 @@ public:
     bool m_quiet = false;
     struct SettingOption {
         const SettingKey* key;
-        std::string value; // empty for a flag
+        std::string value;     // empty for a flag
+        bool opposite = false; // the option that undoes key's (OppositeOption)
     };
     std::vector<SettingOption> m_settingOptions;
 

@@ -14,6 +14,8 @@
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,7 @@ struct Request {
     bool version = false;
     bool update = false;
     bool quiet = false;
+    int untilPage = 0; // 0: every page to the thread's last
     std::vector<std::string> addresses;
     std::vector<std::string> inputFiles;
     std::vector<CCommandLineHost::SettingOption> settings;
@@ -89,6 +92,17 @@ const ProgramOption kProgramOptions[] = {
          r.inputFiles.emplace_back(value);
          return std::string();
      }},
+    {"--until-page", 0, "N", "N", "抓到第 N 页为止（从任务地址的那一页开始）",
+     "end each thread's walk after page N (it starts at the task's page)",
+     [](Request& r, const char* value) {
+         char* end = nullptr;
+         errno = 0;
+         const long n = std::strtol(value, &end, 10);
+         if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || n < 1 || n > INT_MAX)
+             return std::string("选项 --until-page 的值应为 1 以上的整数: ") + value;
+         r.untilPage = static_cast<int>(n);
+         return std::string();
+     }},
     {"--quiet", 'q', nullptr, nullptr, "不显示状态行，只显示错误和总结",
      "no status lines: only errors and the summary",
      [](Request& r, const char*) {
@@ -107,17 +121,28 @@ const ProgramOption kProgramOptions[] = {
      }},
 };
 
-// One row of the usage text and of the parser: a program option or a
-// setting's option.
+// A number's accepted values, for the usage text and its refusal.
+std::string RangeText(const SettingKey& key, bool zh)
+{
+    const std::string low = std::to_string(key.minValue);
+    if (key.maxValue == INT_MAX)
+        return zh ? low + " 或以上" : low + " or more";
+    const std::string high = std::to_string(key.maxValue);
+    return zh ? low + " 到 " + high : low + " to " + high;
+}
+
+// One row of the usage text and of the parser: a program option, a
+// setting's option or its opposite.
 struct Option {
-    const char* longName;
+    std::string longName;
     char shortName;
-    const char* argZh;
+    const char* argZh; // nullptr: no argument
     const char* argEn;
-    const char* helpZh;
-    const char* helpEn;
+    std::string helpZh;
+    std::string helpEn;
     const ProgramOption* program = nullptr;
     const SettingKey* setting = nullptr;
+    bool opposite = false; // undoes setting's option
 };
 
 std::vector<Option> AllOptions()
@@ -128,13 +153,28 @@ std::vector<Option> AllOptions()
     for (const SettingKey& k : SettingKeys()) {
         if (k.longOption == nullptr)
             continue;
-        const char* argZh = nullptr;
-        const char* argEn = nullptr;
-        if (std::holds_alternative<int CGrabConfig::*>(k.member))
+        const char* argZh = k.argument;
+        const char* argEn = k.argumentEn != nullptr ? k.argumentEn : k.argument;
+        if (argZh == nullptr && std::holds_alternative<int CGrabConfig::*>(k.member))
             argZh = argEn = "N";
-        else if (std::holds_alternative<std::string CGrabConfig::*>(k.member))
+        else if (argZh == nullptr && std::holds_alternative<std::string CGrabConfig::*>(k.member))
             argZh = "目录", argEn = "DIR";
-        all.push_back({k.longOption, k.shortOption, argZh, argEn, k.help, k.helpEn, nullptr, &k});
+        std::string helpZh = k.help != nullptr ? k.help : "";
+        std::string helpEn = k.helpEn != nullptr ? k.helpEn : "";
+        if (argZh != nullptr && std::holds_alternative<int CGrabConfig::*>(k.member) &&
+            (k.minValue != 0 || k.maxValue != INT_MAX)) {
+            helpZh += "，" + RangeText(k, true);
+            helpEn += ", " + RangeText(k, false);
+        }
+        all.push_back({k.longOption, k.shortOption, argZh, argEn, helpZh, helpEn, nullptr, &k});
+        const std::string opposite = OppositeOption(k);
+        if (opposite.empty())
+            continue;
+        all.push_back(
+            {opposite, 0, nullptr, nullptr,
+             k.oppositeHelp != nullptr ? k.oppositeHelp : "撤销 " + std::string(k.longOption),
+             k.oppositeHelpEn != nullptr ? k.oppositeHelpEn : "undo " + std::string(k.longOption),
+             nullptr, &k, true});
     }
     return all;
 }
@@ -169,12 +209,13 @@ std::string UsageText()
              "      skarrow -i 文件 [选项]\n"
              "      skarrow --update [选项] [文件夹|帖子地址...]\n"
              "      skarrow [帖子地址...]   打开主窗口（地址加入任务列表）\n"
-             "选项（只对本次运行有效，不改 config.ini）:\n"
+             "选项（只对本次运行有效，不改 config.ini；每个设置选项都有撤销它的反选项）:\n"
            : "Usage: skarrow --grab [OPTION]... ADDRESS...\n"
              "       skarrow -i FILE [OPTION]...\n"
              "       skarrow --update [OPTION]... [FOLDER|ADDRESS...]\n"
              "       skarrow [ADDRESS...]   open the window (addresses become tasks)\n"
-             "Options (for this run only; config.ini is left as it is):\n";
+             "Options (for this run only; config.ini is left as it is; every setting's "
+             "option has an opposite that undoes it):\n";
     constexpr int kColumn = 28;
     for (const Option& o : AllOptions()) {
         std::string left = "  ";
@@ -241,6 +282,10 @@ std::string ApplyOption(Request& request, const Option& option, const char* valu
 {
     if (option.program != nullptr)
         return option.program->apply(request, value);
+    if (option.opposite) {
+        request.settings.push_back({option.setting, std::string(), true});
+        return std::string();
+    }
     std::string setting = value != nullptr ? value : "";
     if (value != nullptr &&
         std::holds_alternative<std::string CGrabConfig::*>(option.setting->member)) {
@@ -252,8 +297,14 @@ std::string ApplyOption(Request& request, const Option& option, const char* valu
         setting = full.string();
     }
     CGrabConfig scratch;
-    if (!ApplySettingOption(scratch, *option.setting, setting.c_str()))
-        return std::string("选项 ") + option.longName + " 的值无效: " + Shown(value ? value : "");
+    if (!ApplySettingOption(scratch, *option.setting, setting.c_str())) {
+        std::string error =
+            std::string("选项 ") + option.longName + " 的值无效: " + Shown(value ? value : "");
+        // A number outside its range is told the range.
+        if (std::holds_alternative<int CGrabConfig::*>(option.setting->member))
+            error += "（应为 " + RangeText(*option.setting, true) + " 的整数）";
+        return error;
+    }
     request.settings.push_back({option.setting, setting});
     return std::string();
 }
@@ -353,6 +404,17 @@ bool ReadAddressFile(const std::string& file, std::vector<std::string>& addresse
     return !in->bad();
 }
 
+// The command line's choices for one setting, in the order given.
+void ApplyChoices(CGrabConfig& config, const std::vector<CCommandLineHost::SettingOption>& choices)
+{
+    for (const CCommandLineHost::SettingOption& option : choices) {
+        if (option.opposite)
+            ApplySettingOpposite(config, *option.key);
+        else
+            ApplySettingOption(config, *option.key, option.value.c_str());
+    }
+}
+
 // Runs the tasks on the crawl thread and waits for it, answering Ctrl-C
 // like the stop button.
 int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSettings = {})
@@ -368,10 +430,10 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
         host.m_arrTasks.push_back(platform::FromConsole(address));
     host.m_quiet = request.quiet;
     // The command line's setting options, in their order, then the caller's.
-    host.m_adjustSettings = [settings = request.settings,
+    host.m_adjustSettings = [settings = request.settings, untilPage = request.untilPage,
                              adjust = std::move(adjustSettings)](CGrabConfig& config) {
-        for (const CCommandLineHost::SettingOption& option : settings)
-            ApplySettingOption(config, *option.key, option.value.c_str());
+        ApplyChoices(config, settings);
+        config.m_nUntilPage = untilPage;
         if (adjust)
             adjust(config);
     };
@@ -414,8 +476,7 @@ int Update(const Request& request)
     CGrabConfig settings;
     settings.Load(locations::Front::Terminal);
     // The save folder of --output counts as the one configured.
-    for (const CCommandLineHost::SettingOption& option : request.settings)
-        ApplySettingOption(settings, *option.key, option.value.c_str());
+    ApplyChoices(settings, request.settings);
     std::vector<std::string> textArgs;
     for (const std::string& arg : args)
         textArgs.push_back(platform::FromConsole(arg));
@@ -484,7 +545,8 @@ int RunCommandLine(int argc, char** argv)
         return UsageError("没有帖子地址：--grab 后面或 -i 的文件里至少要有一个");
     // A save folder named on the command line is made when missing.
     for (const CCommandLineHost::SettingOption& option : request.settings) {
-        if (!std::holds_alternative<std::string CGrabConfig::*>(option.key->member))
+        if (option.opposite ||
+            option.key->member != SettingKey::Member(&CGrabConfig::m_strSaveDirSetting))
             continue;
         std::error_code ec;
         const std::string folder = platform::ToPosixPath(option.value.c_str());

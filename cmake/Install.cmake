@@ -13,11 +13,13 @@ install(FILES ${CMAKE_SOURCE_DIR}/res/skarrow.desktop
 # res/skarrow.png is drawn at 64×64 (res/make_icon.py).
 install(FILES ${CMAKE_SOURCE_DIR}/res/skarrow.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
-install(FILES ${CMAKE_SOURCE_DIR}/res/skarrow.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page carries the version (CMakeLists.txt).
+configure_file(${CMAKE_SOURCE_DIR}/res/skarrow.1.in ${CMAKE_BINARY_DIR}/generated/skarrow.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/generated/skarrow.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package.
 set(CPACK_PACKAGE_NAME skarrow)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${SKARROW_PACKAGE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "save whole forum threads for reading offline")
 set(CPACK_PACKAGE_DESCRIPTION
   "Skarrow saves whole discussion threads of the Ombrel forum for reading offline.\n"

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -29,11 +30,29 @@ const SettingKey kKeys[] = {
      .member = &CGrabConfig::m_bOnlyLz,
      .longOption = "--only-starter",
      .help = "只看楼主：只保存楼主的帖子",
-     .helpEn = "keep only the thread starter's posts"},
-    {"general", "dw_image", "1", &CGrabConfig::m_bDwImage, "--no-pictures", "不下载图片",
-     "do not download pictures"},
-    {"general", "only_text", "0", &CGrabConfig::m_bOnlyText, "--text", "保存为纯文本",
-     "save as plain text"},
+     .helpEn = "keep only the thread starter's posts",
+     .opposite = "--all-posts",
+     .oppositeHelp = "保存所有人的帖子",
+     .oppositeHelpEn = "keep everyone's posts"},
+    {.section = "general",
+     .key = "dw_image",
+     .defaultValue = "1",
+     .member = &CGrabConfig::m_bDwImage,
+     .longOption = "--no-pictures",
+     .help = "不下载图片",
+     .helpEn = "do not download pictures",
+     .oppositeHelp = "下载图片",
+     .oppositeHelpEn = "download pictures"},
+    {.section = "general",
+     .key = "only_text",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bOnlyText,
+     .longOption = "--text",
+     .help = "保存为纯文本",
+     .helpEn = "save as plain text",
+     .opposite = "--html",
+     .oppositeHelp = "保存为网页",
+     .oppositeHelpEn = "save as web pages"},
     {.section = "general",
      .key = "skip_without_lz",
      .defaultValue = "0",
@@ -41,7 +60,9 @@ const SettingKey kKeys[] = {
      .longOption = "--skip-without-starter",
      .help = "只看楼主，并删除楼主没有发言的页",
      .helpEn = "keep only the starter's posts and drop pages without any",
-     .alsoSets = &CGrabConfig::m_bOnlyLz},
+     .alsoSets = &CGrabConfig::m_bOnlyLz,
+     .oppositeHelp = "保留楼主没有发言的页",
+     .oppositeHelpEn = "keep pages without the starter's posts"},
     {"general", "words_filter", "0", &CGrabConfig::m_bWordsFilter},
     {.section = "general",
      .key = "min_text",
@@ -50,9 +71,18 @@ const SettingKey kKeys[] = {
      .longOption = "--min-text",
      .help = "不保存不超过 N 个字的帖子",
      .helpEn = "drop posts of N characters or fewer",
-     .alsoSets = &CGrabConfig::m_bWordsFilter},
-    {"advanced", "create_dir", "0", &CGrabConfig::m_bCreateDir, "--folder-per-thread",
-     "每个帖子保存到自己的目录", "save each thread into a folder of its own"},
+     .alsoSets = &CGrabConfig::m_bWordsFilter,
+     .oppositeHelp = "不按字数筛选帖子",
+     .oppositeHelpEn = "keep posts of any length"},
+    {.section = "advanced",
+     .key = "create_dir",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bCreateDir,
+     .longOption = "--folder-per-thread",
+     .help = "每个帖子保存到自己的目录",
+     .helpEn = "save each thread into a folder of its own",
+     .oppositeHelp = "所有帖子直接保存到保存目录",
+     .oppositeHelpEn = "save every thread into the save folder itself"},
     {"advanced", "local_style", "1", &CGrabConfig::m_bLocalStyle},
     {.section = "advanced",
      .key = "connections",
@@ -61,10 +91,19 @@ const SettingKey kKeys[] = {
      .longOption = "--connections",
      .help = "同时下载图片的连接数（1 为逐张下载）",
      .helpEn = "pictures downloaded at a time (1: one by one)",
-     .shortOption = 'j'},
+     .shortOption = 'j',
+     .minValue = 1,
+     .maxValue = 16},
     {"advanced", "continue_saved", "0", &CGrabConfig::m_bContinueSaved},
-    {"advanced", "epub", "0", &CGrabConfig::m_bEpub, "--epub",
-     "每个帖子同时生成电子书（标题.epub）", "also write each thread as an e-book (TITLE.epub)"},
+    {.section = "advanced",
+     .key = "epub",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bEpub,
+     .longOption = "--epub",
+     .help = "每个帖子同时生成电子书（标题.epub）",
+     .helpEn = "also write each thread as an e-book (TITLE.epub)",
+     .oppositeHelp = "不生成电子书",
+     .oppositeHelpEn = "write no e-book"},
 };
 
 int DefaultNumber(const SettingKey& k)
@@ -156,7 +195,7 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
         char* end = nullptr;
         errno = 0;
         const long n = std::strtol(value, &end, 10);
-        if (*end != '\0' || errno != 0 || n > INT_MAX)
+        if (*end != '\0' || errno != 0 || n > INT_MAX || !InSettingRange(key, n))
             return false;
         config.*(*number) = static_cast<int>(n);
     } else if (auto text = std::get_if<std::string CGrabConfig::*>(&key.member)) {
@@ -170,6 +209,43 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
     if (key.alsoSets != nullptr)
         config.*(key.alsoSets) = true;
     return true;
+}
+
+std::string OppositeOption(const SettingKey& key)
+{
+    if (key.longOption == nullptr)
+        return std::string();
+    if (key.opposite != nullptr)
+        return key.opposite;
+    if (!std::holds_alternative<bool CGrabConfig::*>(key.member) && key.alsoSets == nullptr)
+        return std::string(); // the value given says what this run uses
+    const std::string name = key.longOption;
+    constexpr std::string_view kNo = "--no-";
+    if (std::holds_alternative<bool CGrabConfig::*>(key.member) && name.rfind(kNo, 0) == 0)
+        return "--" + name.substr(kNo.size());
+    return "--no-" + name.substr(2);
+}
+
+void ApplySettingOpposite(CGrabConfig& config, const SettingKey& key)
+{
+    if (auto flag = std::get_if<bool CGrabConfig::*>(&key.member)) {
+        config.*(*flag) = DefaultNumber(key) != 0;
+    } else if (key.alsoSets != nullptr) {
+        // The value means nothing without its flag: the flag goes off and
+        // the value stays as config.ini has it.
+        config.*(key.alsoSets) = false;
+    } else if (auto number = std::get_if<int CGrabConfig::*>(&key.member)) {
+        config.*(*number) = DefaultNumber(key);
+    } else if (auto text = std::get_if<std::string CGrabConfig::*>(&key.member)) {
+        config.*(*text) = key.defaultValue != nullptr ? key.defaultValue : "";
+    }
+}
+
+bool InSettingRange(const SettingKey& key, long long value)
+{
+    if (!std::holds_alternative<int CGrabConfig::*>(key.member))
+        return true;
+    return value >= key.minValue && value <= key.maxValue;
 }
 
 void GetParentFolder(std::string& path)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <climits>
 #include <span>
 #include <string>
 #include <variant>
@@ -37,6 +38,9 @@ public:
     // Each thread is also written as one e-book beside its pages once its
     // task has ended.
     bool m_bEpub = false;
+    // The walk of a thread ends after this page; 0: at the thread's last.
+    // Set for one run by the command line, never stored.
+    int m_nUntilPage = 0;
     // Folders searched for thread records besides the save folder (
     // '/'); set for one run by the command line's update.
     std::vector<std::string> m_recordFolders;
@@ -77,10 +81,35 @@ struct SettingKey {
     const char* helpEn = nullptr;
     char shortOption = 0;
     bool CGrabConfig::*alsoSets = nullptr;
+    // The option that undoes this one for one run, whatever config.ini says
+    // (see OppositeOption): its name when the generated one reads badly
+    // ("--html" for "--text"), and its usage lines (generated when null).
+    const char* opposite = nullptr;
+    const char* oppositeHelp = nullptr;
+    const char* oppositeHelpEn = nullptr;
+    // A number's values the command line accepts, both included.
+    int minValue = 0;
+    int maxValue = INT_MAX;
+    // The argument's name in the usage text, Chinese and English; null: "N"
+    // for a number, "目录"/"DIR" for a folder.
+    const char* argument = nullptr;
+    const char* argumentEn = nullptr;
 };
 
+// The option that undoes key's option for one run; empty when it has none.
+// A flag's opposite turns it back to its default: the row's own name, else
+// "--no-X" for "--X" and "--X" for "--no-X". A number or folder whose option
+// also turns a flag on has "--no-X", which turns that flag off; any other
+// number or folder has an opposite only when its row names one, which sets
+// the value back to its default.
+std::string OppositeOption(const SettingKey& key);
+// Sets key's member of config as its opposite option asks (see above).
+void ApplySettingOpposite(CGrabConfig& config, const SettingKey& key);
+// True when value is in key's range (numbers; anything else always is).
+bool InSettingRange(const SettingKey& key, long long value);
+
 // Sets key's member of config as its command-line option asks: a flag away
-// from its default, a number from value (decimal, 0 or more), a folder from
+// from its default, a number from value (decimal, within the row's range), a folder from
 // value ('\\' taken as '/'); and the flag of alsoSets. False, with config
 // unchanged, when value is no valid value for the key.
 bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* value);

@@ -25,6 +25,12 @@ struct CrawlTally {
     int picturesSaved = 0;
     int picturesSkipped = 0; // saved before, or addresses that name no file
     int picturesFailed = 0;
+    // Of the pages written by a run that continues saved threads (an
+    // update): pages its records did not have, and pages they had whose
+    // file changed. Told only when update is set.
+    bool update = false;
+    int pagesAdded = 0;
+    int pagesUpdated = 0;
     // The user stopped the run before every task had run to its end.
     bool stopped = false;
 };
@@ -70,19 +76,29 @@ struct PageNotRead {
     int code = 0;
     std::string description;
 };
-// The task's first page is read: it starts at page `first` of `last`.
+// The task's first page is read: it starts at page `first` of `last`, and
+// walks up to page `end` (0: to `last`; the command line's --until-page).
 struct ThreadOpened {
     int first = 0;
     int last = 0;
+    int end = 0;
 };
 // Page n of the thread's `last` pages is saved to path; the task started at
-// page `first`.
+// page `first` and ends at `end` (0: at `last`).
 struct PageSaved {
     int n = 0;
     int last = 0;
     int first = 0;
     std::string path;
+    int end = 0;
 };
+// The last page a task walks to: its end when one is set and comes before
+// the thread's last page, else the last (never before the first).
+inline int WalkEnd(int first, int last, int end)
+{
+    const int wanted = end > 0 && end < last ? end : last;
+    return wanted < first ? first : wanted;
+}
 // Page n had no post of the starter and its file was deleted.
 struct PageDeleted {
     int n = 0;
@@ -130,6 +146,13 @@ struct BookWritten {
     std::string path;
 };
 
+// What a task of an update changed in its thread: pages added, pages saved
+// before whose file changed.
+struct ThreadUpdated {
+    int added = 0;
+    int updated = 0;
+};
+
 // A task has ended; failed: in failure (the exit status counts it).
 struct TaskDone {
     bool failed = false;
@@ -142,10 +165,11 @@ struct RunSummary {
     std::string folders;
 };
 
-using CrawlEvent = std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused,
-                                ThreadContinued, StatusLine, PageNotOpened, FileNotWritten,
-                                PageNotRead, ThreadOpened, PageSaved, PageDeleted, SinglePageSaved,
-                                NoThreadAtAddress, PictureStarted, PictureDone, RecordOfOtherThread,
-                                RecordNotSaved, ViewNotWritten, BookWritten, TaskDone, RunSummary>;
+using CrawlEvent =
+    std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused, ThreadContinued,
+                 StatusLine, PageNotOpened, FileNotWritten, PageNotRead, ThreadOpened, PageSaved,
+                 PageDeleted, SinglePageSaved, NoThreadAtAddress, PictureStarted, PictureDone,
+                 RecordOfOtherThread, RecordNotSaved, ViewNotWritten, BookWritten, ThreadUpdated,
+                 TaskDone, RunSummary>;
 
 } // namespace crawl

@@ -64,13 +64,33 @@ std::string Summary(const RunSummary& s)
         taken = text::Printf("%lld 分 %lld 秒", s.seconds / 60, s.seconds % 60);
     else
         taken = text::Printf("%lld 秒", s.seconds);
+    std::string changed;
+    if (t.update)
+        changed = text::Printf("（新增 %d 页、更新 %d 页）", t.pagesAdded, t.pagesUpdated);
     std::string summary;
     summary = text::Printf(
-        "%s帖子保存 %d 个、失败 %d 个，写入 %d 页，图片保存 %d 张、跳过 %d 张、失败 %d "
+        "%s帖子保存 %d 个、失败 %d 个，写入 %d 页%s，图片保存 %d 张、跳过 %d 张、失败 %d "
         "张，用时 %s，保存目录：%s",
         t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed, t.pagesWritten,
-        t.picturesSaved, t.picturesSkipped, t.picturesFailed, taken.c_str(), s.folders.c_str());
+        changed.c_str(), t.picturesSaved, t.picturesSkipped, t.picturesFailed, taken.c_str(),
+        s.folders.c_str());
     return summary;
+}
+
+// What an update changed in one thread: the counts that are not zero.
+std::string Changes(const ThreadUpdated& e)
+{
+    if (e.added == 0 && e.updated == 0)
+        return "无更新";
+    std::string added;
+    std::string updated;
+    if (e.added > 0)
+        added = text::Printf("新增 %d 页", e.added);
+    if (e.updated > 0)
+        updated = text::Printf("更新 %d 页", e.updated);
+    if (added.empty() || updated.empty())
+        return added + updated;
+    return added + "、" + updated;
 }
 
 CrawlMessage Picture(const PictureDone& e)
@@ -139,7 +159,7 @@ CrawlMessage MessageOf(const CrawlEvent& event)
                 CrawlMessage message = Status(line);
                 message.statusText =
                     text::Printf("该帖子总共 %d 页，需要抓取 %d 页，正在抓取第 %d 页...", e.last,
-                                 e.last - e.first + 1, e.n);
+                                 WalkEnd(e.first, e.last, e.end) - e.first + 1, e.n);
                 return message;
             } else if constexpr (std::is_same_v<E, PageDeleted>) {
                 line = text::Printf("第 %d 页楼主没有发言，自动删除", e.n);
@@ -169,6 +189,8 @@ CrawlMessage MessageOf(const CrawlEvent& event)
             } else if constexpr (std::is_same_v<E, BookWritten>) {
                 line = text::Printf("已生成电子书：%s", e.path.c_str());
                 return Status(line);
+            } else if constexpr (std::is_same_v<E, ThreadUpdated>) {
+                return Status(Changes(e));
             } else if constexpr (std::is_same_v<E, TaskDone>) {
                 return {};
             } else {
@@ -203,7 +225,9 @@ void ShowEvent(const CrawlEvent& event, const CrawlMessage& message, CGrabHost& 
         host.ShowProgress(true);
         host.SetProgressPos(0);
         // The progress range is a 16-bit value.
-        host.SetProgressRange(0, static_cast<std::uint16_t>(opened->last - opened->first));
+        host.SetProgressRange(
+            0, static_cast<std::uint16_t>(WalkEnd(opened->first, opened->last, opened->end) -
+                                          opened->first));
     } else if (const auto* done = std::get_if<TaskDone>(&event); done != nullptr && done->failed) {
         host.OnTaskFailed();
     }

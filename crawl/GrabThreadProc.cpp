@@ -53,6 +53,12 @@ struct TaskRecord {
     bool otherThread = false;
     // The folder the record was found in; empty for a new thread.
     std::string foundIn;
+    // The page numbers the record had when the task began (files gone
+    // included), and what the task changed of them: pages added, pages
+    // whose file changed.
+    std::set<int> before;
+    int added = 0;
+    int updated = 0;
 };
 
 // How far the record file may lag behind the pages saved. Written after
@@ -236,6 +242,8 @@ std::optional<std::string> PrepareContinue(CGrabHost& host, const std::string& t
         return task;
 
     ThreadRecord& record = found.record;
+    for (const ThreadRecordPage& page : record.pages)
+        found.before.insert(page.number);
     taskConfig = base;
     taskConfig.m_bOnlyText = record.text;
     taskConfig.m_bOnlyLz = record.onlyStarter;
@@ -290,6 +298,20 @@ std::optional<std::string> PrepareContinue(CGrabHost& host, const std::string& t
     // it is a web address, which the page walk checks for every load.
     host.Tell(crawl::ThreadContinued{start.number, start.address.c_str(), restart != nullptr});
     return start.address;
+}
+
+// A page written: into the run's tally and, for an update, as added or
+// changed in the task's record.
+void CountWritten(crawl::CrawlTally& tally, TaskRecord& task, int number, bool unchanged)
+{
+    ++tally.pagesWritten;
+    if (task.before.count(number) == 0) {
+        ++task.added;
+        ++tally.pagesAdded;
+    } else if (!unchanged) {
+        ++task.updated;
+        ++tally.pagesUpdated;
+    }
 }
 
 // Runs one task from its address to the thread's last page, counting into
@@ -388,7 +410,8 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
             saved(address, result.size);
     };
 
-    host.Tell(crawl::TaskStarted{taskAddress});
+    // A continued thread starts at the page it continues from.
+    host.Tell(crawl::TaskStarted{startAddress});
 
     // A missing save folder is made with its parents; one that cannot be
     // made or written fails the task, naming it.
@@ -426,13 +449,14 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
         }
 
         if (firstPagePending) {
-            host.Tell(crawl::ThreadOpened{thread.currentPage, thread.lastPage});
+            host.Tell(crawl::ThreadOpened{thread.currentPage, thread.lastPage,
+                                          writer.Settings().m_nUntilPage});
             firstPagePending = false;
             singlePage = true;
             startPage = thread.currentPage;
         } else if (!saved.path.empty()) {
             host.Tell(crawl::PageSaved{thread.currentPage, thread.lastPage, startPage,
-                                       saved.path.c_str()});
+                                       saved.path.c_str(), writer.Settings().m_nUntilPage});
             singlePage = false;
         }
 
@@ -447,7 +471,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
             if (saved.deleted)
                 pageEvent(crawl::PageDeleted{thread.currentPage});
             else if (!saved.path.empty())
-                ++tally.pagesWritten;
+                CountWritten(tally, record, thread.currentPage, saved.unchanged);
             NotePage(host, walk, record, queue.Pending());
         }
     } while (walk.Advance());
@@ -486,6 +510,10 @@ DWORD GrabThreadProc(void* param)
     const std::stop_token stop = host->m_runStop.get_token();
 
     crawl::CrawlTally tally;
+    {
+        const CGrabConfig* runConfig = host->m_pConfig != nullptr ? host->m_pConfig : config;
+        tally.update = runConfig->m_bContinueSaved;
+    }
     const auto started = std::chrono::steady_clock::now();
     // The folders the tasks wrote into, in order, each once.
     std::vector<std::string> written;
@@ -533,6 +561,10 @@ DWORD GrabThreadProc(void* param)
             ok = WriteThreadViews(*host, record.record, record.path, writer.Settings(),
                                   ok && !stop.stop_requested()) &&
                  ok;
+            // An update ends each thread with what it changed; a failed one
+            // only when it changed something.
+            if (tally.update && (ok || record.added + record.updated > 0))
+                host->Tell(crawl::ThreadUpdated{record.added, record.updated});
         }
         if (!ok)
             ++tally.threadsFailed;

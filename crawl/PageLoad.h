@@ -19,7 +19,8 @@ class PendingFetch;
 namespace crawl {
 
 // Sent as the User-Agent of page requests (ASCII).
-inline constexpr char kPageUserAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Skarrow/1.0";
+// SKARROW_VERSION: project()'s version (CMakeLists.txt).
+inline constexpr char kPageUserAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Skarrow/" SKARROW_VERSION;
 
 // A load that makes no progress for this many seconds (connecting or
 // reading) fails. Default: the download stall bound (30 s, or

@@ -106,6 +106,11 @@ std::string ThreadWalk::NextAddress() const
     if (m_stop.stop_requested() || next.empty() || (!m_detourPage && next == m_address) ||
         m_walked.count(next) != 0)
         return std::string();
+    // The page the run asked to end at, or one beyond it, ends the walk; the
+    // detour's way back to the page it interrupted is no step forward.
+    const int untilPage = m_writer.Settings().m_nUntilPage;
+    if (!m_detourPage && untilPage > 0 && m_thread.currentPage >= untilPage)
+        return std::string();
     return next;
 }
 

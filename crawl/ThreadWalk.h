@@ -95,7 +95,8 @@ public:
     void FetchAheadFromNavigation(bool on) { m_aheadFromNavigation = on; }
 
     // Moves to the next address. False when the walk ends here: no next
-    // link, the next link leads back to a page already walked, or the run is
+    // link, the next link leads back to a page already walked, the page is
+    // the settings' last wanted one (m_nUntilPage) or beyond, or the run is
     // stopped (a detour is still followed, so that the page it interrupted is
     // not lost).
     bool Advance();

@@ -26,8 +26,8 @@ constexpr const char kHtmlFooter[] =
 constexpr const char kSeparator[] = "\r\n===================================================\r\n";
 constexpr const char kTextFooter[] = "\r\n===========[ 由@Skarrow@抓取 ]===========";
 
-// Local stylesheet names, given to the first three LINK children of the
-// head in this order.
+// Local stylesheet names, given to the first three stylesheet LINK children
+// of the head in this order; other links (an icon) keep their own.
 const char16_t* const kLocalStylesheets[] = {u"nav.css", u"page4.css", u"shangjia_css.css"};
 
 constexpr int kMaxPageNameTries = 100000;
@@ -225,6 +225,10 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
 
     PageText out(file);
     if (!config.m_bOnlyText) {
+        // Links to the forum's own root stay links to the forum; the local
+        // names given below (stylesheets, pictures) come after and win.
+        for (const forum::OfflineLink& link : page.offlineLinks)
+            link.node->SetAttribute(link.attribute, link.address, true);
         out.Append(kHtmlStart);
         if (page.head != nullptr) {
             if (config.m_bLocalStyle) {
@@ -285,6 +289,8 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
         if (!file.Created())
             saved.path.clear();
         return saved;
+    } else {
+        saved.unchanged = file.Unchanged();
     }
     // Only beside a saved page that links them: a text page, a page that
     // is no thread page and a page not kept have none.

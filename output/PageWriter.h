@@ -27,6 +27,7 @@ struct SavedPage {
     std::string folder;                   // the folder the page went to (once known)
     std::string title;                    // the page's title
     bool deleted = false;                 // the file was deleted: the starter did not post here
+    bool unchanged = false;               // written, and equal to the file already there
     std::string failedFile;               // the file or folder that could not be made or written
     int fileError = 0;                    // errno of that failure
     std::vector<std::string> authorLines; // the kept author lines' texts, in order

@@ -4,6 +4,8 @@
 # Install it with: apt install ./<build>/skarrow_*.deb
 # Build folder: build-package, the "package" preset (SKARROW_PACKAGE_BUILD
 # overrides the folder; CI hands it the Release build it has already made).
+# The preset turns the tests and benchmarks off, also in a folder handed in:
+# cpack builds every target of the folder, and only the program is packaged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -51,17 +51,27 @@ struct Piece {
     std::vector<Picture> pictures; // bodies only (collected even when not kept)
 };
 
+// A link of the page that leads nowhere from a saved copy: root-relative
+// ("/list/free.shtml") or scheme-relative ("//host/x"), and the address it
+// resolves to against the page.
+struct OfflineLink {
+    DomNode* node;
+    const char16_t* attribute; // u"href" or u"src"
+    std::u16string address;
+};
+
 struct ForumPage {
     std::u16string title; // the document title
     PageNav nav;
     DomNode* head = nullptr;          // the first HEAD element
-    std::vector<DomNode*> headLinks;  // its first three LINK children
+    std::vector<DomNode*> headLinks;  // its first three stylesheet LINK children
     DomNode* contentGuide = nullptr;  // null: no thread page
     std::vector<DomNode*> titleBlock; // H1s of the page wrap up to its "function" line
     DomNode* firstAuthor = nullptr;   // the "firstAuthor" line
     std::string firstAuthorName;      // GBK bytes; empty when its text names no one
     bool postList = false;            // "pContentDiv" found (read only after a first author)
     std::vector<Piece> pieces;
+    std::vector<OfflineLink> offlineLinks; // of a thread page saved as HTML
     // After this page: the starter (learned from its first post when unknown
     // and only the starter's posts are wanted), the first author, and how
     // many of the starter's posts it has (0 or more).

@@ -75,6 +75,21 @@ bool IsInlinePicture(std::u16string_view address)
     return scheme == u"data:";
 }
 
+// A LINK whose rel names a stylesheet ("stylesheet", "alternate stylesheet",
+// in any case); an icon or a feed link is none.
+bool IsStylesheetLink(const DomNode& link)
+{
+    const std::u16string* rel = link.Attribute(u"rel");
+    if (rel == nullptr)
+        return false;
+    std::u16string lower = *rel;
+    for (char16_t& c : lower) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return lower.find(u"stylesheet") != std::u16string::npos;
+}
+
 // The element of all whose id or name is exactly name, when it is the only
 // one; null otherwise.
 DomNode* UniqueIn(const std::vector<DomNode*>& all, std::u16string_view name)
@@ -92,6 +107,16 @@ DomNode* UniqueIn(const std::vector<DomNode*>& all, std::u16string_view name)
         }
     }
     return found;
+}
+
+// A link that a saved copy, opened from disk, would send to the local file
+// system's root: "/x" or "//host/x" (blanks before it are part of no
+// address).
+bool IsRootRelative(std::u16string_view address)
+{
+    while (!address.empty() && address.front() <= 0x20)
+        address.remove_prefix(1);
+    return !address.empty() && (address.front() == u'/' || address.front() == u'\\');
 }
 
 // The page and its elements in document order, collected once per read.
@@ -281,7 +306,7 @@ ForumPage ReadPage(const DomTree& tree, const ReadSettings& settings, const Read
     for (DomNode* child : ElementChildren(out.head)) {
         if (out.headLinks.size() == 3)
             break;
-        if (TagIs(*child, "LINK"))
+        if (TagIs(*child, "LINK") && IsStylesheetLink(*child))
             out.headLinks.push_back(child);
     }
 
@@ -307,6 +332,15 @@ ForumPage ReadPage(const DomTree& tree, const ReadSettings& settings, const Read
     }
 
     ReadPosts(page, settings, out);
+    if (!settings.text) {
+        for (DomNode* element : page.all) {
+            for (const char16_t* attribute : {u"href", u"src"}) {
+                const std::u16string* value = element->Attribute(attribute);
+                if (value != nullptr && IsRootRelative(*value))
+                    out.offlineLinks.push_back({element, attribute, tree.Resolve(*value)});
+            }
+        }
+    }
     return out;
 }
 

@@ -552,6 +552,15 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
         {{"--grab", "-o", "", "x"}, 2, "", "--output"},
         {{"-i", "no-such-list.txt"}, 2, "", "no-such-list.txt"},
         {{"-q"}, 2, "", "--grab"},
+        // Numbers outside their range are refused with the range.
+        {{"--grab", "-j", "0", "x"}, 2, "", "1 到 16"},
+        {{"--grab", "-j17", "x"}, 2, "", "1 到 16"},
+        {{"--grab", "--connections=-1", "x"}, 2, "", "1 到 16"},
+        {{"--grab", "--until-page", "0", "x"}, 2, "", "--until-page"},
+        {{"--grab", "--until-page", "x"}, 2, "", "--until-page"},
+        {{"--grab", "--no-epub=1", "x"}, 2, "", "--no-epub"},
+        {{"--help"}, 0, "--no-epub", ""},
+        {{"--help"}, 0, "--until-page N", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " ..." : ""));
@@ -651,14 +660,27 @@ TEST_F(CommandLineTest, GrowingThreadUpdatedFromItsLastSavedPage)
     EXPECT_NE(record.find(forum.PageUrl("5120", 2)), std::string::npos) << record;
     EXPECT_NE(record.find(thread.starter), std::string::npos) << record;
 
-    // The thread grows by two pages (page 2 now links on), with a new picture.
+    // The thread grows by two pages (page 2 now links on), with a new picture;
+    // the starter's posts gain a line, so page 2 saved again changes.
     thread.pages = 4;
+    thread.starterText = "（补记）";
     thread.pictures[3] = {{"three.jpg", Kind::Ok}};
     forum.AddThread(thread);
     forum.Server().ClearRequests();
     RunResult update = Finish(*Start({"--update"}));
     EXPECT_EQ(update.exitStatus, 0) << Readable(update.texts) << update.errors;
     EXPECT_EQ(PageRequests(forum, 4), (std::vector<int>{0, 1, 1, 1})) << Readable(update.texts);
+    // The task starts where it continues, and ends saying what it changed;
+    // the summary counts it.
+    const std::vector<std::string>& lines = update.texts;
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "正在尝试抓取帖子：" + forum.PageUrl("5120", 2)),
+        lines.end())
+        << Readable(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "新增 2 页、更新 1 页"), lines.end())
+        << Readable(lines);
+    EXPECT_NE(update.summary.find("写入 3 页（新增 2 页、更新 1 页）"), std::string::npos)
+        << update.summary;
     EXPECT_EQ(forum.RequestCount("/img/one.jpg"), 0);
     EXPECT_EQ(forum.RequestCount("/img/three.jpg"), 1);
     const std::string page4 = ReadFileBytes(OnDisk(title + "_4.html"));
@@ -685,6 +707,10 @@ TEST_F(CommandLineTest, GrowingThreadUpdatedFromItsLastSavedPage)
         EXPECT_EQ(again.exitStatus, 0) << Readable(again.texts) << again.errors;
         EXPECT_EQ(PageRequests(forum, 4), (std::vector<int>{0, 0, 0, 1})) << Readable(again.texts);
         EXPECT_EQ(ReadFileBytes(last), page4);
+        EXPECT_NE(std::find(again.texts.begin(), again.texts.end(), "无更新"), again.texts.end())
+            << Readable(again.texts);
+        EXPECT_NE(again.summary.find("（新增 0 页、更新 0 页）"), std::string::npos)
+            << again.summary;
     }
 }
 
@@ -757,17 +783,25 @@ std::map<std::string, std::string> Tree(const fs::path& dir)
     return files;
 }
 
-// Each setting's option does for one run what its config.ini key does: the
-// same files, different from a run with the defaults, and config.ini is
-// left as it was.
-TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
+// A thread of three pages, the second without the starter's posts, a
+// picture on the first: every setting's option changes what is saved of it.
+// The address of its first page.
+std::string AddThreadEveryOptionChanges(FixtureForum& forum)
 {
     FixtureForum::Thread thread;
     thread.pages = 3;
     thread.pagesWithoutStarter = {2};
     thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
     forum.AddThread(thread);
-    const std::string start = forum.PageUrl("5120", 1);
+    return forum.PageUrl("5120", 1);
+}
+
+// Each setting's option does for one run what its config.ini key does: the
+// same files, different from a run with the defaults, and config.ini is
+// left as it was.
+TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
+{
+    const std::string start = AddThreadEveryOptionChanges(forum);
     const fs::path alt = Work() / "alt";
     const std::string altText = root.text() + "\\work\\alt";
 
@@ -836,6 +870,90 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
     }
     EXPECT_EQ(rows, 9);
     (void)altText;
+}
+
+// Each opposite undoes for one run what config.ini (or its option earlier on
+// the line) chose: the files are those of the defaults.
+TEST_F(CommandLineTest, OppositeOptionsUndoConfigIniForOneRun)
+{
+    const std::string start = AddThreadEveryOptionChanges(forum);
+    auto run = [&](const std::vector<std::string>& options) {
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        std::vector<std::string> args{"--grab"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(start);
+        RunResult r = Finish(*Start(args));
+        EXPECT_EQ(r.exitStatus, 0) << r.errors;
+        return Tree(Out());
+    };
+    WriteConfig({});
+    const auto defaults = run({});
+    ASSERT_FALSE(defaults.empty());
+
+    int opposites = 0;
+    for (const SettingKey& k : SettingKeys()) {
+        const std::string opposite = OppositeOption(k);
+        if (opposite.empty())
+            continue;
+        ++opposites;
+        SCOPED_TRACE(opposite);
+        std::map<std::string, std::string> keys;
+        std::vector<std::string> option{k.longOption};
+        if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
+            keys[k.key] = std::string(k.defaultValue) == "1" ? "0" : "1";
+        } else {
+            keys[k.key] = "100000";
+            option.push_back("100000");
+        }
+        for (const SettingKey& other : SettingKeys())
+            if (k.alsoSets != nullptr && other.member == SettingKey::Member(k.alsoSets))
+                keys[other.key] = "1";
+        // What the opposite leaves: the defaults, but a flag's opposite
+        // leaves the flag its option also turned on (only the starter's
+        // posts, for the skip).
+        auto undone = defaults;
+        const bool keepsAlso =
+            k.alsoSets != nullptr && std::holds_alternative<bool CGrabConfig::*>(k.member);
+        if (keepsAlso) {
+            std::map<std::string, std::string> also = keys;
+            also.erase(k.key);
+            WriteConfig(also);
+            undone = run({});
+        }
+        WriteConfig(keys);
+        const auto byKey = run({});
+        EXPECT_NE(byKey, undone) << "the key changes nothing: the case proves nothing";
+        const std::string ini = ReadFileBytes(Prog() / "config.ini");
+        EXPECT_EQ(run({opposite}), undone);
+        EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
+        // The later of the two wins.
+        WriteConfig({});
+        std::vector<std::string> both = option;
+        both.push_back(opposite);
+        EXPECT_EQ(run(both), undone);
+        both = {opposite};
+        both.insert(both.end(), option.begin(), option.end());
+        EXPECT_EQ(run(both), byKey);
+    }
+    EXPECT_GE(opposites, 7);
+}
+
+// --until-page ends each thread's walk after that page: the pages after it
+// are never asked for.
+TEST_F(CommandLineTest, UntilPageSavesFromTheTasksPageUpToTheGivenOne)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 5;
+    forum.AddThread(thread);
+    RunResult r =
+        Finish(*Start({"--grab", "-j", "4", "--until-page", "3", forum.PageUrl("5120", 2)}));
+    EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+    EXPECT_EQ(PageRequests(forum, 5), (std::vector<int>{0, 1, 1, 0, 0})) << Readable(r.texts);
+    EXPECT_TRUE(fs::exists(OnDisk(title + "_2.html")));
+    EXPECT_TRUE(fs::exists(OnDisk(title + "_3.html")));
+    EXPECT_FALSE(fs::exists(OnDisk(title + "_4.html")));
+    EXPECT_NE(r.summary.find("写入 2 页"), std::string::npos) << r.summary;
 }
 
 TEST_F(CommandLineTest, AddressesFromAFileOrStandardInputAndQuiet)
@@ -1086,6 +1204,10 @@ TEST_F(CommandLineTest, HelpFollowsTheLocaleAndListsEveryOption)
         for (const SettingKey& k : SettingKeys())
             if (k.longOption != nullptr) {
                 EXPECT_NE(out.find(k.longOption), std::string::npos) << k.longOption;
+                const std::string opposite = OppositeOption(k);
+                if (!opposite.empty()) {
+                    EXPECT_NE(out.find("      " + opposite), std::string::npos) << opposite;
+                }
             }
         EXPECT_NE(out.find("  3 "), std::string::npos) << "exit status 3 documented";
     }

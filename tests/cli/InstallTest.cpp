@@ -4,13 +4,16 @@
 // (none lie beside it in bin/), naming in tolm.log one that is missing.
 #include "ChildProcess.h"
 
+#include "app/ProgramInfo.h"
 #include "support/FixtureForum.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,48 @@ TEST_F(InstallTest, InstalledProgramRunsAndFindsItsStylesheets)
     // Both places looked in are named (with either separator).
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(bin[\\/]nav\.css)"))) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(share[\\/]skarrow[\\/]nav\.css)"))) << log;
+}
+
+// The installed man page carries the program's own version, reads without a
+// groff warning, and names every environment variable the program reads (a
+// variable added to the sources and not documented fails here).
+TEST_F(InstallTest, ManPageHasTheVersionAndEveryEnvironmentVariable)
+{
+    const std::string page = ReadFileBytes(Installed("share/man/man1/skarrow.1"));
+    // "Skarrow v1.0 beta3" in the window is "Skarrow 1.0 beta3" on the page.
+    std::string version = kProgramTitle;
+    version.erase(version.find(" v") + 1, 1);
+    std::smatch th;
+    ASSERT_TRUE(std::regex_search(page, th, std::regex("\\n\\.TH SKARROW 1 \\S+ \"([^\"]*)\"")));
+    EXPECT_EQ(th[1].str(), version);
+
+    std::string warnings;
+    EXPECT_EQ(Run("/usr/bin/groff",
+                  {"-man", "-Tutf8", "-wall", "-z", Installed("share/man/man1/skarrow.1").string()},
+                  Prefix(), &warnings),
+              0);
+    EXPECT_EQ(warnings, "");
+
+    const std::regex variable("\"((SKARROW|XDG)_[A-Z_]+)\"");
+    std::set<std::string> read;
+    for (const char* folder :
+         {"app", "book", "config", "core", "crawl", "html", "log", "output", "platform"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(SKARROW_SOURCE_DIR) / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h")
+                continue;
+            const std::string source = ReadFileBytes(entry.path());
+            for (std::sregex_iterator it(source.begin(), source.end(), variable), end; it != end;
+                 ++it)
+                read.insert((*it)[1].str());
+        }
+    }
+    EXPECT_TRUE(read.count("SKARROW_DOWNLOAD_MAX_BYTES")) << "the scan finds nothing";
+    for (const std::string& name : read) {
+        // XDG_DOWNLOAD_DIR is a key of user-dirs.dirs, named there.
+        EXPECT_NE(page.find(name), std::string::npos) << name << " is not in the man page";
+    }
 }
 
 } // namespace

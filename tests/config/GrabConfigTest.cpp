@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -197,6 +198,143 @@ TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)
     EXPECT_EQ(seen.size(), 12u);
     // Sections in the order a new file lists them.
     EXPECT_LT(file.find("[general]"), file.find("[advanced]"));
+}
+
+} // namespace
+
+namespace {
+
+// The command line's opposites come from the rows alone: the current rows,
+// and rows such as a later version may add.
+TEST(SettingOpposites, NamedOrGeneratedFromTheRow)
+{
+    struct Case {
+        const char* label;
+        SettingKey row;
+        const char* opposite; // "" for none
+    } cases[] = {
+        {"flag with a name of its own",
+         {.section = "s",
+          .key = "k",
+          .defaultValue = "0",
+          .member = &CGrabConfig::m_bOnlyText,
+          .longOption = "--text",
+          .opposite = "--html"},
+         "--html"},
+        {"flag turned on", {"s", "k", "0", &CGrabConfig::m_bEpub, "--epub"}, "--no-epub"},
+        {"flag turned off",
+         {"s", "k", "1", &CGrabConfig::m_bDwImage, "--no-pictures"},
+         "--pictures"},
+        {"number that turns a flag on",
+         {.section = "s",
+          .key = "k",
+          .defaultValue = "0",
+          .member = &CGrabConfig::m_nMinText,
+          .longOption = "--min-text",
+          .alsoSets = &CGrabConfig::m_bWordsFilter},
+         "--no-min-text"},
+        {"plain number", {"s", "k", "4", &CGrabConfig::m_nConnections, "--connections"}, ""},
+        {"folder", {"s", "k", "", &CGrabConfig::m_strSaveDirSetting, "--output"}, ""},
+        {"folder with a named opposite",
+         {.section = "s",
+          .key = "k",
+          .defaultValue = "",
+          .member = &CGrabConfig::m_strSaveDirSetting,
+          .longOption = "--cookies",
+          .opposite = "--no-cookies"},
+         "--no-cookies"},
+        {"no option", {"s", "k", "0", &CGrabConfig::m_bEpub}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(OppositeOption(c.row), c.opposite);
+    }
+
+    // Every row with an option: its opposite is a name of its own, and every
+    // flag has one.
+    std::set<std::string> names;
+    for (const SettingKey& k : SettingKeys()) {
+        if (k.longOption == nullptr)
+            continue;
+        SCOPED_TRACE(k.longOption);
+        EXPECT_TRUE(names.insert(k.longOption).second);
+        const std::string opposite = OppositeOption(k);
+        if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
+            EXPECT_FALSE(opposite.empty());
+        }
+        if (!opposite.empty()) {
+            EXPECT_TRUE(names.insert(opposite).second) << opposite;
+        }
+    }
+}
+
+TEST(SettingOpposites, UndoWhatTheOptionOrTheFileSet)
+{
+    const SettingKey* minText = nullptr;
+    const SettingKey* pictures = nullptr;
+    const SettingKey* skip = nullptr;
+    for (const SettingKey& k : SettingKeys()) {
+        const std::string key = k.key;
+        if (key == "min_text")
+            minText = &k;
+        else if (key == "dw_image")
+            pictures = &k;
+        else if (key == "skip_without_lz")
+            skip = &k;
+    }
+    ASSERT_TRUE(minText && pictures && skip);
+
+    CGrabConfig config;
+    config.m_bDwImage = false; // as config.ini may say
+    ApplySettingOpposite(config, *pictures);
+    EXPECT_TRUE(config.m_bDwImage);
+    ApplySettingOpposite(config, *pictures); // twice is still the default
+    EXPECT_TRUE(config.m_bDwImage);
+
+    ASSERT_TRUE(ApplySettingOption(config, *minText, "20"));
+    EXPECT_TRUE(config.m_bWordsFilter);
+    ApplySettingOpposite(config, *minText);
+    EXPECT_FALSE(config.m_bWordsFilter);
+    EXPECT_EQ(config.m_nMinText, 20); // means nothing without its flag
+
+    // Undoing the skip leaves only-the-starter as it was.
+    ASSERT_TRUE(ApplySettingOption(config, *skip, nullptr));
+    ApplySettingOpposite(config, *skip);
+    EXPECT_FALSE(config.m_bSkipWithoutLz);
+    EXPECT_TRUE(config.m_bOnlyLz);
+
+    // A folder with a named opposite goes back to its default (none set).
+    const SettingKey cookies{.section = "s",
+                             .key = "k",
+                             .defaultValue = "",
+                             .member = &CGrabConfig::m_strSaveDirSetting,
+                             .longOption = "--cookies",
+                             .opposite = "--no-cookies"};
+    config.m_strSaveDirSetting = "/x";
+    ApplySettingOpposite(config, cookies);
+    EXPECT_TRUE(config.m_strSaveDirSetting.empty());
+}
+
+TEST(SettingRanges, NumbersOutsideTheRowsRangeAreRefused)
+{
+    const SettingKey* connections = nullptr;
+    for (const SettingKey& k : SettingKeys())
+        if (std::string(k.key) == "connections")
+            connections = &k;
+    ASSERT_NE(connections, nullptr);
+    struct Case {
+        const char* value;
+        bool accepted;
+    } cases[] = {{"0", false},           {"1", true},   {"16", true}, {"17", false}, {"-1", false},
+                 {"99999999999", false}, {"4x", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CGrabConfig config;
+        EXPECT_EQ(ApplySettingOption(config, *connections, c.value), c.accepted);
+        EXPECT_EQ(config.m_nConnections, c.accepted ? std::atoi(c.value) : 4);
+    }
+    EXPECT_TRUE(InSettingRange(*connections, 16));
+    EXPECT_FALSE(InSettingRange(*connections, 0));
 }
 
 } // namespace

@@ -26,6 +26,10 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
     tally.picturesFailed = 6;
     crawl::CrawlTally stopped = tally;
     stopped.stopped = true;
+    crawl::CrawlTally update = tally;
+    update.update = true;
+    update.pagesAdded = 2;
+    update.pagesUpdated = 1;
     const char* address = "http://bbs.example.test/thread/1-2.shtml";
     const struct Case {
         CrawlEvent event;
@@ -65,6 +69,14 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
          "正在分析和获取帖子分页等相关数据...", false},
         {crawl::PageSaved{5, 9, 3, "/s/t_5.html"}, Kind::Status, "抓取第 5 页: /s/t_5.html",
          "该帖子总共 9 页，需要抓取 7 页，正在抓取第 5 页...", false},
+        // Up to page 6 of 9 from page 3: four pages; an end beyond the last
+        // page or before the first changes nothing.
+        {crawl::PageSaved{5, 9, 3, "/s/t_5.html", 6}, Kind::Status, "抓取第 5 页: /s/t_5.html",
+         "该帖子总共 9 页，需要抓取 4 页，正在抓取第 5 页...", false},
+        {crawl::PageSaved{5, 9, 3, "/s/t_5.html", 20}, Kind::Status, "抓取第 5 页: /s/t_5.html",
+         "该帖子总共 9 页，需要抓取 7 页，正在抓取第 5 页...", false},
+        {crawl::PageSaved{3, 9, 3, "/s/t_3.html", 1}, Kind::Status, "抓取第 3 页: /s/t_3.html",
+         "该帖子总共 9 页，需要抓取 1 页，正在抓取第 3 页...", false},
         {crawl::PageDeleted{4}, Kind::Status, "第 4 页楼主没有发言，自动删除", "", false},
         {crawl::SinglePageSaved{1, "/s/t.html"}, Kind::Status,
          "仅一页需要抓取,第 1 页抓取完毕：/s/t.html", "", false},
@@ -94,11 +106,19 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
         {crawl::ViewNotWritten{crawl::View::Book, "e"}, Kind::Error, "无法生成电子书：e", "", true},
         {crawl::ViewNotWritten{crawl::View::Index, "e"}, Kind::Error, "无法生成目录：e", "", true},
         {crawl::BookWritten{"/s/t.epub"}, Kind::Status, "已生成电子书：/s/t.epub", "", false},
+        {crawl::ThreadUpdated{2, 1}, Kind::Status, "新增 2 页、更新 1 页", "", false},
+        {crawl::ThreadUpdated{3, 0}, Kind::Status, "新增 3 页", "", false},
+        {crawl::ThreadUpdated{0, 1}, Kind::Status, "更新 1 页", "", false},
+        {crawl::ThreadUpdated{0, 0}, Kind::Status, "无更新", "", false},
         {crawl::TaskDone{true}, Kind::None, "", "", false},
         {crawl::TaskDone{false}, Kind::None, "", "", false},
         {crawl::RunSummary{tally, 75, "/a、/b"}, Kind::Summary,
          "抓取结束：帖子保存 1 个、失败 2 个，写入 3 页，图片保存 4 张、跳过 5 张、失败 6 张，"
          "用时 1 分 15 秒，保存目录：/a、/b",
+         "", false},
+        {crawl::RunSummary{update, 5, "/a"}, Kind::Summary,
+         "抓取结束：帖子保存 1 个、失败 2 个，写入 3 页（新增 2 页、更新 1 页），图片保存 4 张、"
+         "跳过 5 张、失败 6 张，用时 5 秒，保存目录：/a",
          "", false},
         {crawl::RunSummary{stopped, 59, "/a"}, Kind::Summary,
          "抓取被停止：帖子保存 1 个、失败 2 个，写入 3 页，图片保存 4 张、跳过 5 张、失败 6 张，"
@@ -148,6 +168,10 @@ TEST(CrawlMessagesTest, EventsReachTheWindowOperationsInTheirOrder)
         {crawl::PageSaved{5, 9, 3, "p"},
          {"pos: 2", "status: 抓取第 5 页: p",
           "text: 该帖子总共 9 页，需要抓取 7 页，正在抓取第 5 页..."}},
+        // Up to page 5: the bar spans pages 3 to 5.
+        {crawl::ThreadOpened{3, 9, 5},
+         {"status: 正在分析和获取帖子分页等相关数据...",
+          "text: 正在分析和获取帖子分页等相关数据...", "show: 1", "pos: 0", "range: 0-2"}},
         {crawl::PictureDone{crawl::PictureEnd::Failed, "a", "r"}, {"error: -->图片抓取失败（r）"}},
         {crawl::RunSummary{{}, 1, "d"},
          {"summary: 抓取结束：帖子保存 0 个、失败 0 个，写入 0 页，图片保存 0 张、跳过 0 张、失败 "

@@ -181,6 +181,38 @@ TEST(FirstAuthorDetour, LoadsTheFirstPageOnceBeforeWritingALaterStartPage)
     }
 }
 
+// The walk ends after the page the run asked to end at; the task's own page
+// is always saved, and the detour to page 1 is no step past the end.
+TEST(UntilPage, TheWalkEndsAfterTheGivenPage)
+{
+    struct Case {
+        const char* label;
+        const char* start;
+        bool onlyLz;
+        int until;
+        std::vector<std::pair<int, bool>> loads; // page number, written
+    } cases[] = {
+        {"from 1 until 2", "t1.html", false, 2, {{1, true}, {2, true}}},
+        {"from 1 until 1", "t1.html", false, 1, {{1, true}}},
+        {"from 2 until 2", "t2.html", false, 2, {{2, true}}},
+        {"start beyond the end", "t3.html", false, 1, {{3, true}}},
+        {"beyond the last page", "t1.html", false, 9, {{1, true}, {2, true}, {3, true}}},
+        {"no end", "t1.html", false, 0, {{1, true}, {2, true}, {3, true}}},
+        {"the detour is no step", "t2.html", true, 2, {{2, false}, {2, false}, {2, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PageRunner runner;
+        runner.Config().m_bOnlyLz = c.onlyLz;
+        runner.Config().m_nUntilPage = c.until;
+        PageTask parse;
+        std::vector<std::pair<int, bool>> seen;
+        for (const LoadRecord& r : runner.Crawl(parse, runner.PageUrl(c.start)))
+            seen.emplace_back(r.curPage, !r.outPath.empty());
+        EXPECT_EQ(seen, c.loads);
+    }
+}
+
 // ------------------------------------------------------------- author lines
 
 struct AuthorCase {
@@ -491,13 +523,25 @@ TEST(HeadAndTitle, LinksPointAtLocalCopiesByPosition)
          "<LINK href=\"http://s/a.css\" rel=stylesheet><LINK href=\"http://s/b.css\" "
          "rel=stylesheet><LINK href=\"http://s/c.css\" rel=stylesheet>",
          {"href=\"nav.css\"", "href=\"page4.css\"", "href=\"shangjia_css.css\""}},
+        // Only stylesheets take the local names: an icon keeps its own.
         {"icon first, fourth kept",
          true,
-         "<LINK href=\"http://s/i.ico\" rel=icon><LINK href=\"http://s/a.css\" rel=stylesheet>"
-         "<LINK href=\"http://s/b.css\" rel=stylesheet><LINK href=\"http://s/d.css\" "
-         "rel=stylesheet>",
-         {"href=\"nav.css\" rel=\"icon\"", "href=\"page4.css\"", "href=\"shangjia_css.css\"",
-          "href=\"http://s/d.css\""}},
+         "<LINK href=\"http://s/i.ico\" rel=\"shortcut icon\"><LINK href=\"http://s/a.css\" "
+         "rel=stylesheet><LINK href=\"http://s/b.css\" rel=stylesheet><LINK "
+         "href=\"http://s/c.css\" rel=stylesheet><LINK href=\"http://s/d.css\" rel=stylesheet>",
+         {"href=\"http://s/i.ico\" rel=\"shortcut icon\"", "href=\"nav.css\"", "href=\"page4.css\"",
+          "href=\"shangjia_css.css\"", "href=\"http://s/d.css\""}},
+        {"rel in any case, among other links",
+         true,
+         "<LINK href=\"http://s/feed\" rel=alternate><LINK href=\"http://s/a.css\" "
+         "rel=StyleSheet><LINK href=\"http://s/n.css\"><LINK href=\"http://s/b.css\" "
+         "rel=\"alternate stylesheet\"><LINK href=\"http://s/c.css\" rel=STYLESHEET>",
+         {"href=\"http://s/feed\"", "href=\"nav.css\"", "href=\"http://s/n.css\"",
+          "href=\"page4.css\"", "href=\"shangjia_css.css\""}},
+        {"fewer than three stylesheets",
+         true,
+         "<LINK href=\"http://s/i.ico\" rel=icon><LINK href=\"http://s/a.css\" rel=stylesheet>",
+         {"href=\"http://s/i.ico\"", "href=\"nav.css\""}},
         {"local styles off",
          false,
          "<LINK href=\"http://s/a.css\" rel=stylesheet><LINK href=\"http://s/b.css\" "
@@ -519,6 +563,38 @@ TEST(HeadAndTitle, LinksPointAtLocalCopiesByPosition)
         EXPECT_TRUE(InOrder(head, c.hrefs));
         EXPECT_EQ(Count(head, "<link"), static_cast<int>(c.hrefs.size()));
     }
+}
+
+// Links to the forum's root lead to the forum from a saved copy; what the
+// page saves locally (stylesheets, pictures) and every other link stay.
+TEST(HeadAndTitle, RootRelativeLinksBecomeAbsoluteToTheForum)
+{
+    PageRunner runner;
+    const std::string site = runner.PageUrl("").substr(0, runner.PageUrl("").find("/pages/"));
+    runner.ServePage(
+        "abs.html",
+        FramePage({{"LINKS", "<LINK href=\"/css/a.css\" rel=stylesheet><LINK href=\"/favicon.ico\" "
+                             "rel=icon>"},
+                   {"GUIDE", "<DIV id=adsp_content_guide><A href=\"/list/free.shtml\">闲聊</A> <A "
+                             "href=\"//cdn.test/x\">x</A> <A href=\"#top\">顶</A> <A "
+                             "href=\"t2.html\">下页</A> <A "
+                             "href=\"http://other.test/y\">y</A></DIV>"},
+                   {"FIRST", "<TABLE id=firstAuthor><TR><TD>作者：甲　回复日期：2011-01-01 "
+                             "00:00:00　</TD></TR></TABLE>"},
+                   {"POSTS",
+                    "<DIV class=post><IMG src=\"/pic/a.png\"><A "
+                    "href=\"/browse/user?id=1&amp;p=2\"><IMG src=\"/pic/b.png\"></A>正文</DIV>"}}));
+    PageTask parse;
+    LoadRecord r = runner.LoadAndCollect(parse, runner.PageUrl("abs.html"), true);
+    const std::string out = OutText(r);
+    ASSERT_FALSE(out.empty());
+    for (const std::string& piece : std::vector<std::string>{
+             "href=\"nav.css\"", "href=\"" + site + "/favicon.ico\"",
+             "href=\"" + site + "/list/free.shtml\"", "href=\"http://cdn.test/x\"", "href=\"#top\"",
+             "href=\"t2.html\"", "href=\"http://other.test/y\"", "src=\"image/a.png\"",
+             "href=\"" + site + "/browse/user?id=1&amp;p=2\"", "src=\"" + site + "/pic/b.png\""})
+        EXPECT_NE(out.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(out.find("=\"/"), std::string::npos);
 }
 
 TEST(HeadAndTitle, TitleBlockTakesH1ChildrenUpToTheFunctionLine)
