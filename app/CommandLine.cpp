@@ -11,6 +11,7 @@
 #include "platform/files/Files.h"
 #include "platform/kernel/Console.h"
 #include "platform/kernel/Threads.h"
+#include "platform/net/BrowserCookies.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
@@ -48,6 +49,9 @@ struct Request {
     std::vector<std::string> addresses;
     std::vector<std::string> inputFiles;
     std::vector<CCommandLineHost::SettingOption> settings;
+    std::string cookieBrowser; // --cookies-from-browser; empty: none
+    // The browser's cookies, as Netscape lines, read before the run.
+    std::vector<std::string> cookieLines;
 };
 
 // An option of the program itself; the options that set a setting come from
@@ -87,6 +91,17 @@ const ProgramOption kProgramOptions[] = {
      "comments skipped)",
      [](Request& r, const char* value) {
          r.inputFiles.emplace_back(value);
+         return CString();
+     }},
+    {"--cookies-from-browser", 0, "浏览器", "BROWSER",
+     "随请求发送浏览器默认配置里的 Cookie：firefox，或 chromium/chrome（只有未加密的 Cookie）",
+     "send the cookies of the browser's default profile: firefox, or chromium/chrome "
+     "(unencrypted cookies only)",
+     [](Request& r, const char* value) {
+         if (!platform::net::IsKnownBrowser(value))
+             return CString("不认识的浏览器 ") + CString(platform::FromConsole(value)) +
+                    "（可用 firefox、chromium、chrome）";
+         r.cookieBrowser = value;
          return CString();
      }},
     {"--quiet", 'q', nullptr, nullptr, "不显示状态行，只显示错误和总结",
@@ -134,6 +149,9 @@ std::vector<Option> AllOptions()
             argZh = argEn = "N";
         else if (std::holds_alternative<CString CGrabConfig::*>(k.member))
             argZh = "目录", argEn = "DIR";
+        else if (std::holds_alternative<std::string CGrabConfig::*>(k.member))
+            argZh = k.argZh != nullptr ? k.argZh : "文本",
+            argEn = k.argEn != nullptr ? k.argEn : "TEXT";
         all.push_back({k.longOption, k.shortOption, argZh, argEn, k.help, k.helpEn, nullptr, &k});
     }
     return all;
@@ -242,7 +260,8 @@ CString ApplyOption(Request& request, const Option& option, const char* value)
         return option.program->apply(request, value);
     std::string setting = value != nullptr ? value : "";
     if (value != nullptr &&
-        std::holds_alternative<CString CGrabConfig::*>(option.setting->member)) {
+        (std::holds_alternative<CString CGrabConfig::*>(option.setting->member) ||
+         option.setting->filePath)) {
         // A folder named on the command line is relative to the current
         // folder, as the user typed it.
         std::error_code ec;
@@ -366,10 +385,11 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
         host.m_arrTasks.Add(platform::FromConsole(address));
     host.m_quiet = request.quiet;
     // The command line's setting options, in their order, then the caller's.
-    host.m_adjustSettings = [settings = request.settings,
+    host.m_adjustSettings = [settings = request.settings, cookieLines = request.cookieLines,
                              adjust = std::move(adjustSettings)](CGrabConfig& config) {
         for (const CCommandLineHost::SettingOption& option : settings)
             ApplySettingOption(config, *option.key, option.value.c_str());
+        config.m_cookieLines = cookieLines;
         if (adjust)
             adjust(config);
     };
@@ -480,6 +500,20 @@ int RunCommandLine(int argc, char** argv)
     }
     if (request.addresses.empty() && !request.update)
         return UsageError("没有帖子地址：--grab 后面或 -i 的文件里至少要有一个");
+    // Cookies that cannot be read are bad usage: the run would go out
+    // without the login the user asked for.
+    for (const CCommandLineHost::SettingOption& option : request.settings) {
+        if (option.key->member != SettingKey::Member(&CGrabConfig::m_cookiesFile))
+            continue;
+        if (std::string problem; !platform::net::CheckCookieFile(option.value, &problem))
+            return UsageError(CString(problem.c_str()));
+    }
+    if (!request.cookieBrowser.empty()) {
+        std::string problem;
+        if (!platform::net::ReadBrowserCookies(request.cookieBrowser, request.cookieLines,
+                                               &problem))
+            return UsageError(CString(problem.c_str()));
+    }
     // A save folder named on the command line is made when missing.
     for (const CCommandLineHost::SettingOption& option : request.settings) {
         if (!std::holds_alternative<CString CGrabConfig::*>(option.key->member))

@@ -3,12 +3,23 @@
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
 #include "platform/files/UserFolders.h"
+#include "platform/net/NetworkSettings.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 namespace {
+
+bool IsByteRate(const std::string& value)
+{
+    return platform::net::ParseByteRate(value).has_value();
+}
+
+bool IsProxy(const std::string& value)
+{
+    return platform::net::IsProxyAddress(value);
+}
 
 // The one description of config.ini. Section and key names, defaults and
 // their order are what earlier versions wrote; keep them.
@@ -63,6 +74,58 @@ const SettingKey kKeys[] = {
     {"advanced", "continue_saved", "0", &CGrabConfig::m_bContinueSaved},
     {"advanced", "epub", "0", &CGrabConfig::m_bEpub, "--epub",
      "每个帖子同时生成电子书（标题.epub）", "also write each thread as an e-book (TITLE.epub)"},
+    {.section = "network",
+     .key = "retries",
+     .defaultValue = "3",
+     .member = &CGrabConfig::m_nRetries,
+     .longOption = "--retries",
+     .help = "超时、连接失败和 HTTP 408/429/5xx 时最多重试 N 次（0 为不重试）",
+     .helpEn = "retry time-outs, refused or reset connections and HTTP 408/429/5xx N times (0: "
+               "never)"},
+    {.section = "network",
+     .key = "wait",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_nWait,
+     .longOption = "--wait",
+     .help = "同一网站的两次页面请求之间等 N 秒",
+     .helpEn = "wait N seconds between page requests to one host"},
+    {.section = "network",
+     .key = "random_wait",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bRandomWait,
+     .longOption = "--random-wait",
+     .help = "每次等待为 --wait 的 0.5 到 1.5 倍",
+     .helpEn = "make each wait 0.5 to 1.5 times --wait"},
+    {.section = "network",
+     .key = "limit_rate",
+     .defaultValue = "",
+     .member = &CGrabConfig::m_limitRate,
+     .longOption = "--limit-rate",
+     .help = "每个下载每秒最多接收这么多字节（如 200k、1m）",
+     .helpEn = "receive at most RATE bytes a second per download (e.g. 200k, 1m)",
+     .argZh = "速度",
+     .argEn = "RATE",
+     .valid = &IsByteRate},
+    {.section = "network",
+     .key = "cookies",
+     .defaultValue = "",
+     .member = &CGrabConfig::m_cookiesFile,
+     .longOption = "--cookies",
+     .help = "随请求发送这个 cookies.txt（Netscape 格式）里相应网站的 Cookie",
+     .helpEn = "send the cookies of a Netscape cookies.txt to the hosts they belong to",
+     .argZh = "文件",
+     .argEn = "FILE",
+     .filePath = true},
+    {.section = "network",
+     .key = "proxy",
+     .defaultValue = "",
+     .member = &CGrabConfig::m_proxy,
+     .longOption = "--proxy",
+     .help = "通过这个代理（http、https、socks5、socks5h，可带用户名和密码）",
+     .helpEn = "go through this proxy (http, https, socks5, socks5h; credentials allowed)",
+     .argZh = "地址",
+     .argEn = "URL",
+     .valid = &IsProxy},
 };
 
 int DefaultNumber(const SettingKey& k)
@@ -113,6 +176,8 @@ void CGrabConfig::Load(locations::Front front)
             // A folder written with backslashes by an older version still works.
             if (!value.IsEmpty())
                 value = locations::CleanPath(value);
+        } else if (auto plain = std::get_if<std::string CGrabConfig::*>(&k.member)) {
+            this->*(*plain) = ReadWholeString(k.section, k.key, k.defaultValue, path).str();
         }
     }
     m_strSaveDir = locations::SaveFolder(m_strSaveDirSetting, front);
@@ -137,6 +202,8 @@ bool CGrabConfig::SaveToIni() const
             const CString& folder = this->*(*text);
             number = folder.IsEmpty() ? folder : locations::CleanPath(folder);
             value = number.GetString();
+        } else if (auto plain = std::get_if<std::string CGrabConfig::*>(&k.member)) {
+            value = (this->*(*plain)).c_str();
         }
         written = WritePrivateProfileStringA(k.section, k.key, value, path) && written;
     }
@@ -163,6 +230,12 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
         // The folder the crawl uses follows the setting (value is a full path).
         if (*text == &CGrabConfig::m_strSaveDirSetting)
             config.m_strSaveDir = locations::CleanPath(value);
+    } else if (auto plain = std::get_if<std::string CGrabConfig::*>(&key.member)) {
+        if (value == nullptr)
+            return false;
+        if (key.valid != nullptr ? !key.valid(value) : *value == '\0')
+            return false;
+        config.*(*plain) = value;
     }
     if (key.alsoSets != nullptr)
         config.*(key.alsoSets) = true;

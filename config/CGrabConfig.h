@@ -39,6 +39,28 @@ public:
     // Folders searched for thread records besides the save folder (
     // '/'); set for one run by the command line's update.
     std::vector<std::string> m_recordFolders;
+    // Cookies read from a browser's store for one run (Netscape cookies.txt
+    // lines; the command line's --cookies-from-browser). Never saved.
+    std::vector<std::string> m_cookieLines;
+
+    // [network]: how every request of a run (pages and pictures) goes out.
+    // A transient failure (time-out, refused, reset, HTTP 408/429/5xx) is
+    // tried again this many times (0: never).
+    int m_nRetries = 3;
+    // Seconds between two page requests to one host (0: none); with
+    // m_bRandomWait each gap is 0.5 to 1.5 times that.
+    int m_nWait = 0;
+    bool m_bRandomWait = false;
+    // The highest receive speed of one transfer: bytes a second, "200k",
+    // "1.5m" (empty or 0: no limit).
+    std::string m_limitRate;
+    // A Netscape cookies.txt sent (by the cookie rules) with the requests of
+    // the hosts it names; empty: none. Never written back.
+    std::string m_cookiesFile;
+    // The proxy every request goes through (http://, https://, socks5://,
+    // socks5h://, credentials allowed); empty: the environment's
+    // http_proxy, https_proxy, all_proxy and no_proxy apply.
+    std::string m_proxy;
     // The front end of the crawl this record belongs to (the main dialog or
     // the command line); set only on the record handed to the crawl thread.
     CGrabHost* m_pDlg = nullptr;
@@ -52,10 +74,11 @@ public:
 };
 
 // One key of config.ini. The kind of setting follows from the member it
-// fills: a flag (written "1" / "0"), a number (decimal) or a folder (text,
-// at most MAX_PATH - 1 bytes are read).
+// fills: a flag (written "1" / "0"), a number (decimal), a folder (CString)
+// or a text (std::string, kept as written).
 struct SettingKey {
-    using Member = std::variant<bool CGrabConfig::*, int CGrabConfig::*, CString CGrabConfig::*>;
+    using Member = std::variant<bool CGrabConfig::*, int CGrabConfig::*, CString CGrabConfig::*,
+                                std::string CGrabConfig::*>;
 
     const char* section;
     const char* key;
@@ -75,6 +98,15 @@ struct SettingKey {
     const char* helpEn = nullptr;
     char shortOption = 0;
     bool CGrabConfig::*alsoSets = nullptr;
+    // A text's argument in the usage text (Chinese, English), and whether it
+    // names a file (the command line's is then taken relative to the current
+    // folder). nullptr: the kind's own name.
+    const char* argZh = nullptr;
+    const char* argEn = nullptr;
+    bool filePath = false;
+    // A text's check: false when value is no valid value; nullptr: any
+    // text that is not empty.
+    bool (*valid)(const std::string& value) = nullptr;
 };
 
 // Sets key's member of config as its command-line option asks: a flag away

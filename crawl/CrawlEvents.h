@@ -58,6 +58,35 @@ struct PageNotOpened {
     CString address;
     CString reason;
 };
+// A page's request failed for a while and is tried again after `seconds`:
+// the attempt-th of `retries` retries. page: the number the page is
+// expected to have (0 when not known yet, for a task's first page).
+struct PageRetry {
+    int page = 0;
+    CString address;
+    CString reason;
+    int seconds = 0;
+    int attempt = 1;
+    int retries = 1;
+};
+// A picture's request failed for a while and is tried again.
+struct PictureRetry {
+    CString address;
+    CString reason;
+    int seconds = 0;
+    int attempt = 1;
+    int retries = 1;
+};
+// The forum answered a page with its login (its login page, a redirect to
+// it, or 403): the task ends.
+struct LoginNeeded {
+    CString address;
+};
+// The run's network settings cannot be used (a cookie file that cannot be
+// read): no task runs.
+struct NetworkNotReady {
+    CString problem;
+};
 // A page's file could not be written, and why.
 struct FileNotWritten {
     CString path;
@@ -141,10 +170,11 @@ struct RunSummary {
     CString folders;
 };
 
-using CrawlEvent = std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused,
-                                ThreadContinued, StatusLine, PageNotOpened, FileNotWritten,
-                                PageNotRead, ThreadOpened, PageSaved, PageDeleted, SinglePageSaved,
-                                NoThreadAtAddress, PictureStarted, PictureDone, RecordOfOtherThread,
-                                RecordNotSaved, ViewNotWritten, BookWritten, TaskDone, RunSummary>;
+using CrawlEvent =
+    std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused, ThreadContinued,
+                 StatusLine, PageNotOpened, PageRetry, PictureRetry, LoginNeeded, NetworkNotReady,
+                 FileNotWritten, PageNotRead, ThreadOpened, PageSaved, PageDeleted, SinglePageSaved,
+                 NoThreadAtAddress, PictureStarted, PictureDone, RecordOfOtherThread,
+                 RecordNotSaved, ViewNotWritten, BookWritten, TaskDone, RunSummary>;
 
 } // namespace crawl

@@ -122,6 +122,23 @@ CrawlMessage MessageOf(const CrawlEvent& event)
             } else if constexpr (std::is_same_v<E, PageNotOpened>) {
                 line.Format("无法打开帖子页面：%s，抓取失败", e.address.GetString());
                 return Error(WithReason(line, e.reason), true);
+            } else if constexpr (std::is_same_v<E, PageRetry>) {
+                CString retry;
+                retry.Format("%s，%d 秒后重试（第 %d/%d 次）", e.reason.GetString(), e.seconds,
+                             e.attempt, e.retries);
+                if (e.page > 0)
+                    line.Format("第 %d 页：%s", e.page, retry.GetString());
+                else
+                    line.Format("帖子页面 %s：%s", e.address.GetString(), retry.GetString());
+                return Status(line, true);
+            } else if constexpr (std::is_same_v<E, PictureRetry>) {
+                line.Format("-->图片：%s，%d 秒后重试（第 %d/%d 次）：%s", e.reason.GetString(),
+                            e.seconds, e.attempt, e.retries, e.address.GetString());
+                return Status(line, true);
+            } else if constexpr (std::is_same_v<E, LoginNeeded>) {
+                return Error("需要登录：请用 --cookies 提供浏览器的 Cookie", true);
+            } else if constexpr (std::is_same_v<E, NetworkNotReady>) {
+                return Error(e.problem, true);
             } else if constexpr (std::is_same_v<E, FileNotWritten>) {
                 line.Format("无法写入文件：%s（%s）", e.path.GetString(), e.reason.GetString());
                 return Status(line, true);

@@ -89,17 +89,21 @@ protected:
     {
         std::string general = "[general]\r\nsave_dir=" + OutText() + "\r\n";
         std::string advanced = "[advanced]\r\n";
+        std::string network = "[network]\r\n";
         for (const auto& entry : keys) {
             const std::string& key = entry.first;
             std::string line = key + "=" + entry.second + "\r\n";
             const auto row = std::find_if(SettingKeys().begin(), SettingKeys().end(),
                                           [&](const SettingKey& k) { return key == k.key; });
-            if (row != SettingKeys().end() && std::string(row->section) == "advanced")
+            const std::string section = row != SettingKeys().end() ? row->section : "general";
+            if (section == "advanced")
                 advanced += line;
+            else if (section == "network")
+                network += line;
             else
                 general += line;
         }
-        WriteFileBytes(Prog() / "config.ini", general + advanced);
+        WriteFileBytes(Prog() / "config.ini", general + advanced + network);
     }
 
     std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args,
@@ -394,7 +398,8 @@ TEST_F(CommandLineTest, FailedTasksAndTheExitStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunResult r = Grab({c.task, goodUrl});
+        // Each failure as it comes, without retries (they have their tests).
+        RunResult r = Grab({"--retries", "0", c.task, goodUrl});
         const std::vector<std::string> expected = {
             "启动抓取线程",
             "正在尝试抓取帖子：" + c.task,
@@ -414,7 +419,7 @@ TEST_F(CommandLineTest, StalledPictureDoesNotHoldTheCrawl)
     FixtureForum::Thread thread;
     thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}, {"after.jpg", Kind::Ok}};
     forum.AddThread(thread);
-    RunResult r = Grab({forum.PageUrl("5120", 1)});
+    RunResult r = Grab({"--retries", "0", forum.PageUrl("5120", 1)});
     ASSERT_EQ(r.texts.size(), 9u) << Readable(r.texts);
     const std::vector<std::string> pictures(r.texts.begin() + 3, r.texts.end() - 2);
     const std::vector<std::string> expected = {
@@ -796,13 +801,28 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
         SCOPED_TRACE(k.longOption);
         std::map<std::string, std::string> keys;
         std::vector<std::string> options{k.longOption};
-        const bool sameFiles = std::string(k.key) == "connections";
+        const std::string key = k.key;
+        // The network's settings change how the pages come, not what is
+        // saved; the proxy has tests of its own (a proxy that counts).
+        if (key == "proxy")
+            continue;
+        const bool network = std::string(k.section) == "network";
+        const bool sameFiles = key == "connections" || network;
         const bool folder = std::holds_alternative<CString CGrabConfig::*>(k.member);
         if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
             keys[k.key] = std::string(k.defaultValue) == "1" ? "0" : "1";
         } else if (std::holds_alternative<int CGrabConfig::*>(k.member)) {
-            // One connection must save exactly what several save.
-            const std::string value = sameFiles ? "1" : "100000";
+            // One connection must save exactly what several save; a second
+            // between pages keeps the test short.
+            const std::string value = key == "connections" || key == "wait" ? "1" : "100000";
+            keys[k.key] = value;
+            options.push_back(value);
+        } else if (network) {
+            std::string value = "100m";
+            if (key == "cookies") {
+                value = (Work() / "cookies.txt").string();
+                WriteFileBytes(Work() / "cookies.txt", "# Netscape HTTP Cookie File\n");
+            }
             keys[k.key] = value;
             options.push_back(value);
         } else {
@@ -834,7 +854,7 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
             EXPECT_NE(byKey, defaults);
         EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
     }
-    EXPECT_EQ(rows, 9);
+    EXPECT_EQ(rows, 15);
     (void)altText;
 }
 

@@ -704,6 +704,8 @@ TEST_F(GrabThreadTest, AFailedWriteNamesTheFileAndFailsTheTask)
 
 TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
 {
+    // Each failure as it comes, without retries (they have their tests).
+    config.m_nRetries = 0;
     FixtureForum::Thread good;
     good.id = "9";
     forum.AddThread(good);
@@ -892,6 +894,8 @@ TEST_F(GrabThreadTest, OneAndFourConnectionsLeaveTheSameRun)
 
 TEST_F(GrabThreadTest, PictureLinesSayWhyTheSameWithOneAndFourConnections)
 {
+    // Each failure as it comes, without retries (they have their tests).
+    config.m_nRetries = 0;
     const std::string longName = std::string(296, 'x') + ".jpg";
     FixtureForum::Thread thread;
     thread.pictures[1] = {{"gone.jpg", Kind::Missing},
