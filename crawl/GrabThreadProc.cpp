@@ -309,12 +309,6 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
 {
     const std::stop_token stop = host.m_runStop.get_token();
     ThreadWalk walk(writer, startAddress.str(), starter, stop);
-    // A retry of a page is told at once: the crawl thread is the one waiting.
-    walk.SetRetryListener(
-        [&host](int page, const std::string& address, const platform::net::RetryNotice& notice) {
-            host.Tell(crawl::PageRetry{page, address.c_str(), notice.reason.c_str(), notice.seconds,
-                                       notice.attempt, notice.retries});
-        });
     KeepClearOfOtherThreads(writer, record, walk.ThreadState().firstPageUrl);
     // The check refers to the walk: it goes with it.
     struct ForgetCheck {
@@ -355,6 +349,14 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
         else
             toHost(event);
     };
+    // A retry of a page is told as it comes (the crawl thread is the one
+    // waiting), but after the lines of the page before it, whose pictures
+    // may still be queued.
+    walk.SetRetryListener([&pageEvent](int page, const std::string& address,
+                                       const platform::net::RetryNotice& notice) {
+        pageEvent(crawl::PageRetry{page, address.c_str(), notice.reason.c_str(), notice.seconds,
+                                   notice.attempt, notice.retries});
+    });
     // A picture saved whole: its size goes into the folder's index.
     const SavedSink saved = [&writer](const CString& address, std::uint64_t size) {
         writer.RecordPicture(address.str(), size);

@@ -73,7 +73,10 @@ protected:
         platform::net::SetNetworkSettings(NetworkSettings{});
         platform::CloseIdleConnections();
     }
-    static void Use(const NetworkSettings& settings) { platform::net::SetNetworkSettings(settings); }
+    static void Use(const NetworkSettings& settings)
+    {
+        platform::net::SetNetworkSettings(settings);
+    }
 
     // Fetches request, collecting its retry notices.
     platform::net::Result Fetch(Request request, std::vector<RetryNotice>* notices)
@@ -158,9 +161,9 @@ TEST(NetworkRules, RatesAndProxyAddresses)
         EXPECT_EQ(ParseByteRate(bad), std::nullopt) << bad;
 
     using platform::net::IsProxyAddress;
-    for (const char* good : {"http://proxy:3128", "https://p.example", "socks5://127.0.0.1:1080",
-                             "socks5h://user:pw@host:1080", "proxy.example:8080",
-                             "HTTP://user@proxy"})
+    for (const char* good :
+         {"http://proxy:3128", "https://p.example", "socks5://127.0.0.1:1080",
+          "socks5h://user:pw@host:1080", "proxy.example:8080", "HTTP://user@proxy"})
         EXPECT_TRUE(IsProxyAddress(good)) << good;
     for (const char* bad : {"", "ftp://proxy", "http://", "http://user:pw@", "with space:1"})
         EXPECT_FALSE(IsProxyAddress(bad)) << bad;
@@ -185,7 +188,12 @@ TEST_F(NetworkTest, TransientFailuresAreTriedAgainForBothKinds)
     const Case cases[] = {
         {"503 once", 503, 1, {}, true, 2, {0}},
         {"429 with Retry-After", 429, 1, {{"Retry-After", "120"}}, true, 2, {120}},
-        {"503 with a date", 503, 1, {{"Retry-After", HttpDate(std::time(nullptr) + 30)}}, true, 2,
+        {"503 with a date",
+         503,
+         1,
+         {{"Retry-After", HttpDate(std::time(nullptr) + 30)}},
+         true,
+         2,
          {30}},
         {"500 until the retries end", 500, 10, {}, false, 4, {0, 0, 0}},
         {"404 is final", 404, 10, {}, false, 1, {}},
@@ -232,7 +240,8 @@ TEST_F(NetworkTest, NoRetriesMeansOneAttempt)
     Use(settings);
     FailFirst("/busy", 1, 503);
     std::vector<RetryNotice> notices;
-    const platform::net::Result result = Fetch(MakeRequest(Kind::Page, server.Url("/busy")), &notices);
+    const platform::net::Result result =
+        Fetch(MakeRequest(Kind::Page, server.Url("/busy")), &notices);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 503);
     EXPECT_TRUE(notices.empty());
@@ -256,15 +265,15 @@ TEST_F(NetworkTest, ARefusedPortAndAResetMidBodyAreTriedAgain)
 
     // The reply ends (the connection closes) after 5 of 100 bytes; the
     // retry gets it whole. The picture's file holds only the whole body.
-    RawLoopbackServer raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nhalf.");
+    RawLoopbackServer raw(
+        "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nhalf.");
     const std::string whole(100, 'p');
     notices.clear();
     Request picture = MakeRequest(Kind::Picture, raw.Url("/img/a.jpg"));
     picture.file = dir.path() / "a.jpg";
     picture.onRetry = [&](const RetryNotice& notice) {
         notices.push_back(notice);
-        raw.SetReply("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n" +
-                     whole);
+        raw.SetReply("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n" + whole);
     };
     result = platform::net::Fetch(picture);
     EXPECT_TRUE(result.ok) << result.detail;
@@ -503,8 +512,8 @@ TEST(BrowserCookies, ChromiumsUnencryptedCookiesAreReadEncryptedOnesSaid)
     std::string problem;
     ASSERT_TRUE(platform::net::ReadBrowserCookies("chromium", lines, &problem, home.path()))
         << problem;
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "forum.example\tFALSE\t/\tFALSE\t1900000000\tplain\tv"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"forum.example\tFALSE\t/\tFALSE\t1900000000\tplain\tv"}));
 
     ASSERT_EQ(sqlite3_open((profile / "Cookies").c_str(), &db), SQLITE_OK);
     Exec(db, "DELETE FROM cookies WHERE name = 'plain'");
