@@ -780,6 +780,23 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
     EXPECT_FALSE(std::filesystem::exists(Disk("闲聊茶馆_Ombrel社区.html")));
 }
 
+TEST_F(GrabThreadTest, ACookieFileThatCannotBeReadFailsTheRunSaidOnce)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    config.m_cookiesFile = (dir.path() / "gone" / "cookies.txt").string();
+    Run({forum.PageUrl("5120", 1), forum.PageUrl("5120", 1)});
+    const std::vector<std::string> lines = host.StatusLines();
+    ASSERT_EQ(lines.size(), 1u) << Utf8Lines(lines);
+    EXPECT_EQ(lines[0].rfind("无法读取 Cookie 文件 " + config.m_cookiesFile + "（", 0), 0u)
+        << lines[0];
+    const std::vector<std::string> events = host.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 2);
+    // Nothing went out without the cookies the user asked for.
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 1)), 0);
+    EXPECT_NE(Log().find("无法读取 Cookie 文件"), std::string::npos) << Log();
+}
+
 TEST_F(GrabThreadTest, NextLinkBackToAPageEndsTheWalk)
 {
     // A page whose "下一页" names itself.
