@@ -612,11 +612,15 @@ public:
                 result.status != 0
                     ? RetryAfterSeconds(HeaderValue(result, "retry-after"), std::time(nullptr))
                     : std::nullopt;
-            notice.seconds = after ? *after : BackoffSeconds(attempt, Pacing().Jitter());
+            const std::chrono::milliseconds delay =
+                after ? std::chrono::milliseconds(std::chrono::seconds(*after))
+                      : BackoffDelay(attempt, Pacing().Jitter());
+            notice.seconds = static_cast<int>((delay.count() + 999) / 1000);
             if (m_request.onRetry)
                 m_request.onRetry(notice);
             m_current.reset();
-            Schedule(std::chrono::steady_clock::now() + notice.seconds * RetrySecondLength());
+            // A second of back-off lasts RetrySecondLength().
+            Schedule(std::chrono::steady_clock::now() + delay * RetrySecondLength().count() / 1000);
         }
     }
 

@@ -57,7 +57,7 @@ inline constexpr std::uint64_t kMaxPageBytes = std::uint64_t{64} << 20;
 // retry it is (attempt of retries).
 struct RetryNotice {
     std::string reason; // the status line's few words ("HTTP 503", "超时", ...)
-    int seconds = 0;    // the back-off, in seconds
+    int seconds = 0;    // the back-off, in whole seconds (rounded up)
     int attempt = 1;
     int retries = 1;
 };

@@ -123,13 +123,13 @@ bool IsTransientFailure(std::uint32_t error, long httpStatus)
     }
 }
 
-int BackoffSeconds(int attempt, double jitter)
+std::chrono::milliseconds BackoffDelay(int attempt, double jitter)
 {
-    constexpr double kCap = 60;
+    constexpr double kCapMs = 60000;
     const int doublings = std::clamp(attempt - 1, 0, 6);
-    const double base = static_cast<double>(1 << doublings);
+    const double base = 1000.0 * static_cast<double>(1 << doublings);
     const double factor = 1 + 0.5 * std::clamp(jitter, 0.0, 1.0);
-    return static_cast<int>(std::min(kCap, std::round(base * factor)));
+    return std::chrono::milliseconds(static_cast<long long>(std::min(kCapMs, base * factor)));
 }
 
 std::optional<int> RetryAfterSeconds(const std::string& value, std::time_t now)

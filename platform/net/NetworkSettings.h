@@ -9,6 +9,7 @@
 // anywhere, and no log line or trace carries them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -58,9 +59,9 @@ std::string ProxyForDisplay(const std::string& text);
 // Whether a request that failed so is worth trying again: a time-out, a
 // refused, reset or cut connection, or HTTP 408, 429, 500, 502, 503, 504.
 bool IsTransientFailure(std::uint32_t error, long httpStatus);
-// Seconds to wait before the attempt-th retry (1 for the first): 1, 2, 4 ...
-// times a jitter factor of 1 to 1.5 (jitter in [0, 1)), at most 60.
-int BackoffSeconds(int attempt, double jitter);
+// The wait before the attempt-th retry (1 for the first): 1, 2, 4 ...
+// seconds times a jitter factor of 1 to 1.5 (jitter in [0, 1]), at most 60 s.
+std::chrono::milliseconds BackoffDelay(int attempt, double jitter);
 // A Retry-After value (seconds, or an HTTP date read against now) as the
 // seconds to wait, at most 300; nothing when it is neither.
 std::optional<int> RetryAfterSeconds(const std::string& value, std::time_t now);

@@ -586,8 +586,8 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
         if (*c.inErrors) {
             EXPECT_NE(child->Errors().find(c.inErrors), std::string::npos) << child->Errors();
             // Bad usage is one line.
-            EXPECT_EQ(std::count(child->Errors().begin(), child->Errors().end(), '\n'), 1)
-                << child->Errors();
+            const std::string errors = child->Errors();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         } else
             EXPECT_EQ(child->Errors(), "");
     }

@@ -17,6 +17,7 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -127,11 +128,14 @@ TEST(NetworkRules, TransientFailuresBackOffAndRetryAfter)
         EXPECT_FALSE(IsTransientFailure(error, 503)) << error;
 
     // 1, 2, 4 ... seconds, times 1 to 1.5, never over a minute.
-    const int low[] = {1, 2, 4, 8, 16, 32, 60, 60, 60};
-    const int high[] = {1, 3, 6, 12, 24, 48, 60, 60, 60};
+    const long long low[] = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000};
+    const long long high[] = {1500, 3000, 6000, 12000, 24000, 48000, 60000, 60000, 60000};
     for (int attempt = 1; attempt <= 9; ++attempt) {
-        EXPECT_EQ(platform::net::BackoffSeconds(attempt, 0.0), low[attempt - 1]) << attempt;
-        EXPECT_EQ(platform::net::BackoffSeconds(attempt, 0.999), high[attempt - 1]) << attempt;
+        using platform::net::BackoffDelay;
+        EXPECT_EQ(BackoffDelay(attempt, 0.0).count(), low[attempt - 1]) << attempt;
+        EXPECT_EQ(BackoffDelay(attempt, 1.0).count(), high[attempt - 1]) << attempt;
+        EXPECT_EQ(BackoffDelay(attempt, 0.5).count(), std::min(60000LL, low[attempt - 1] * 5 / 4))
+            << attempt;
     }
 
     using platform::net::RetryAfterSeconds;
@@ -222,8 +226,9 @@ TEST_F(NetworkTest, TransientFailuresAreTriedAgainForBothKinds)
                     // A date is read against the clock: a second may pass.
                     EXPECT_NEAR(notices[i].seconds, c.seconds[i], 1);
                 } else {
+                    // 1 to 1.5 s, 2 to 3 s, 4 to 6 s, told rounded up.
                     EXPECT_GE(notices[i].seconds, 1 << i);
-                    EXPECT_LE(notices[i].seconds, (1 << i) * 3 / 2 + 1);
+                    EXPECT_LE(notices[i].seconds, ((1 << i) * 3 + 1) / 2);
                 }
             }
             if (!c.ok) {
