@@ -21,6 +21,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -778,6 +779,46 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
     }
     // The page that is no thread page left no file behind.
     EXPECT_FALSE(std::filesystem::exists(Disk("闲聊茶馆_Ombrel社区.html")));
+}
+
+// The wait between page requests to the forum, measured where they arrive;
+// the pictures are not held by it.
+TEST_F(GrabThreadTest, TheWaitHoldsBetweenPagesAsTheServerSeesIt)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    for (int page = 1; page <= thread.pages; ++page) {
+        const std::string html = FixtureForum::PageHtml(thread, page, forum.Url(""));
+        forum.Server().Handle(FixtureForum::PagePath(thread.id, page),
+                              [&, html](const httplib::Request&, httplib::Response& res) {
+                                  {
+                                      std::lock_guard<std::mutex> lock(mutex);
+                                      arrivals.push_back(std::chrono::steady_clock::now());
+                                  }
+                                  res.set_content(html, "text/html");
+                              });
+    }
+    config.m_nWait = 1;
+    for (int connections : {1, 4}) {
+        SCOPED_TRACE(connections);
+        config.m_nConnections = connections;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            arrivals.clear();
+        }
+        RecordingHost front;
+        Run(front, {forum.PageUrl(thread.id, 1)});
+        EXPECT_EQ(front.Events().back(), "done");
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(arrivals.size(), 3u);
+        // (A little slack: the clock starts before the connection is made.)
+        for (std::size_t i = 1; i < arrivals.size(); ++i)
+            EXPECT_GE(arrivals[i] - arrivals[i - 1], std::chrono::milliseconds(900)) << i;
+    }
 }
 
 TEST_F(GrabThreadTest, ACookieFileThatCannotBeReadFailsTheRunSaidOnce)
