@@ -11,6 +11,7 @@
 #include "platform/files/Files.h"
 #include "platform/kernel/Console.h"
 #include "platform/kernel/Threads.h"
+#include "platform/net/BrowserCookies.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
@@ -51,6 +52,9 @@ struct Request {
     std::vector<std::string> addresses;
     std::vector<std::string> inputFiles;
     std::vector<CCommandLineHost::SettingOption> settings;
+    std::string cookieBrowser; // --cookies-from-browser; empty: none
+    // The browser's cookies, as Netscape lines, read before the run.
+    std::vector<std::string> cookieLines;
 };
 
 // An option of the program itself; the options that set a setting come from
@@ -101,6 +105,17 @@ const ProgramOption kProgramOptions[] = {
          if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || n < 1 || n > INT_MAX)
              return std::string("选项 --until-page 的值应为 1 以上的整数: ") + value;
          r.untilPage = static_cast<int>(n);
+         return std::string();
+     }},
+    {"--cookies-from-browser", 0, "浏览器", "BROWSER",
+     "随请求发送浏览器默认配置里的 Cookie：firefox，或 chromium/chrome（只有未加密的 Cookie）",
+     "send the cookies of the browser's default profile: firefox, or chromium/chrome "
+     "(unencrypted cookies only)",
+     [](Request& r, const char* value) {
+         if (!platform::net::IsKnownBrowser(value))
+             return std::string("不认识的浏览器 ") + platform::FromConsole(value) +
+                    "（可用 firefox、chromium、chrome）";
+         r.cookieBrowser = value;
          return std::string();
      }},
     {"--quiet", 'q', nullptr, nullptr, "不显示状态行，只显示错误和总结",
@@ -155,10 +170,12 @@ std::vector<Option> AllOptions()
             continue;
         const char* argZh = k.argument;
         const char* argEn = k.argumentEn != nullptr ? k.argumentEn : k.argument;
-        if (argZh == nullptr && std::holds_alternative<int CGrabConfig::*>(k.member))
+        if (argZh == nullptr && KindOf(k) == SettingKind::Number)
             argZh = argEn = "N";
-        else if (argZh == nullptr && std::holds_alternative<std::string CGrabConfig::*>(k.member))
+        else if (argZh == nullptr && KindOf(k) == SettingKind::Folder)
             argZh = "目录", argEn = "DIR";
+        else if (argZh == nullptr && KindOf(k) == SettingKind::Text)
+            argZh = "文本", argEn = "TEXT";
         std::string helpZh = k.help != nullptr ? k.help : "";
         std::string helpEn = k.helpEn != nullptr ? k.helpEn : "";
         if (argZh != nullptr && std::holds_alternative<int CGrabConfig::*>(k.member) &&
@@ -209,12 +226,12 @@ std::string UsageText()
              "      skarrow -i 文件 [选项]\n"
              "      skarrow --update [选项] [文件夹|帖子地址...]\n"
              "      skarrow [帖子地址...]   打开主窗口（地址加入任务列表）\n"
-             "选项（只对本次运行有效，不改 config.ini；每个设置选项都有撤销它的反选项）:\n"
+             "选项（只对本次运行有效，不改 config.ini；开关和文件选项有撤销它的反选项）:\n"
            : "Usage: skarrow --grab [OPTION]... ADDRESS...\n"
              "       skarrow -i FILE [OPTION]...\n"
              "       skarrow --update [OPTION]... [FOLDER|ADDRESS...]\n"
              "       skarrow [ADDRESS...]   open the window (addresses become tasks)\n"
-             "Options (for this run only; config.ini is left as it is; every setting's "
+             "Options (for this run only; config.ini is left as it is; an on/off or file "
              "option has an opposite that undoes it):\n";
     constexpr int kColumn = 28;
     for (const Option& o : AllOptions()) {
@@ -288,7 +305,7 @@ std::string ApplyOption(Request& request, const Option& option, const char* valu
     }
     std::string setting = value != nullptr ? value : "";
     if (value != nullptr &&
-        std::holds_alternative<std::string CGrabConfig::*>(option.setting->member)) {
+        (KindOf(*option.setting) == SettingKind::Folder || option.setting->filePath)) {
         // A folder named on the command line is relative to the current
         // folder, as the user typed it.
         std::error_code ec;
@@ -431,9 +448,11 @@ int Grab(const Request& request, std::function<void(CGrabConfig&)> adjustSetting
     host.m_quiet = request.quiet;
     // The command line's setting options, in their order, then the caller's.
     host.m_adjustSettings = [settings = request.settings, untilPage = request.untilPage,
+                             cookieLines = request.cookieLines,
                              adjust = std::move(adjustSettings)](CGrabConfig& config) {
         ApplyChoices(config, settings);
         config.m_nUntilPage = untilPage;
+        config.m_cookieLines = cookieLines;
         if (adjust)
             adjust(config);
     };
@@ -543,6 +562,20 @@ int RunCommandLine(int argc, char** argv)
     }
     if (request.addresses.empty() && !request.update)
         return UsageError("没有帖子地址：--grab 后面或 -i 的文件里至少要有一个");
+    // Cookies that cannot be read are bad usage: the run would go out
+    // without the login the user asked for.
+    for (const CCommandLineHost::SettingOption& option : request.settings) {
+        if (option.key->member != SettingKey::Member(&CGrabConfig::m_cookiesFile))
+            continue;
+        if (std::string problem; !platform::net::CheckCookieFile(option.value, &problem))
+            return UsageError(problem);
+    }
+    if (!request.cookieBrowser.empty()) {
+        std::string problem;
+        if (!platform::net::ReadBrowserCookies(request.cookieBrowser, request.cookieLines,
+                                               &problem))
+            return UsageError(problem);
+    }
     // A save folder named on the command line is made when missing.
     for (const CCommandLineHost::SettingOption& option : request.settings) {
         if (option.opposite ||

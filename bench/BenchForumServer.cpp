@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -18,6 +19,8 @@ struct BenchForumServer::State {
     std::vector<std::string> requests;
     std::atomic<int> misses{0};
     std::atomic<long long> delayMs{0};
+    std::atomic<bool> busyOnce{false};
+    std::set<std::string> busyServed; // pages answered 503 already (under mutex)
 };
 
 BenchForumServer::BenchForumServer() : m_state(std::make_unique<State>())
@@ -43,6 +46,14 @@ BenchForumServer::BenchForumServer() : m_state(std::make_unique<State>())
             response.status = 404;
             response.set_content("not found", "text/plain");
             return;
+        }
+        if (state->busyOnce && it->second.contentType.find("html") != std::string::npos) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->busyServed.insert(request.path).second) {
+                response.status = 503;
+                response.set_content("busy", "text/plain");
+                return;
+            }
         }
         response.set_content(it->second.body, it->second.contentType.c_str());
     });
@@ -77,6 +88,13 @@ void BenchForumServer::SetResources(std::map<std::string, Resource> resources)
     auto shared = std::make_shared<const std::map<std::string, Resource>>(std::move(resources));
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->resources = std::move(shared);
+}
+
+void BenchForumServer::SetBusyOnce(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->busyOnce = on;
+    m_state->busyServed.clear();
 }
 
 void BenchForumServer::SetDelay(std::chrono::milliseconds delay)

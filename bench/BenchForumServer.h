@@ -30,6 +30,9 @@ public:
     void SetResources(std::map<std::string, Resource> resources);
     // Every reply waits this long before it is sent.
     void SetDelay(std::chrono::milliseconds delay);
+    // On: the first request of every page (an HTML resource) is answered
+    // 503, as a busy forum does; the next one gets the page.
+    void SetBusyOnce(bool on);
 
     // Paths requested since the last call, in the order they arrived.
     std::vector<std::string> TakeRequests();

@@ -13,7 +13,7 @@
 //   skarrow_crawl_bench --skarrow build-f/skarrow [--curl /usr/bin/curl]
 //                       [--pages 50,500] [--delays 0,20] [--runs 3]
 //                       [--picture-kib 24] [--keep]
-//   skarrow_crawl_bench --serve N [--delays D]   (serves an N-page thread for
+//   skarrow_crawl_bench --serve N [--delays D] [--busy-once]   (serves an N-page thread for
 //                       profiling by hand until interrupted)
 
 #include "BenchForumServer.h"
@@ -45,7 +45,8 @@ struct Settings {
     int runs = 3;
     std::size_t pictureKiB = 24;
     bool keep = false;
-    int serve = 0; // pages of a thread to serve by hand; 0: run the benchmark
+    int serve = 0;         // pages of a thread to serve by hand; 0: run the benchmark
+    bool busyOnce = false; // served by hand: every page answers 503 once first
 };
 
 struct Sample {
@@ -92,6 +93,8 @@ bool ParseArgs(int argc, char** argv, Settings& settings)
             settings.pictureKiB = static_cast<std::size_t>(std::atoi(value().c_str()));
         else if (arg == "--keep")
             settings.keep = true;
+        else if (arg == "--busy-once")
+            settings.busyOnce = true;
         else if (arg == "--serve")
             settings.serve = std::atoi(value().c_str());
         else
@@ -248,6 +251,7 @@ int ServeByHand(const Settings& settings)
     const ThreadPageGenerator thread(options, server.Base());
     server.SetResources(ThreadResources(thread));
     server.SetDelay(std::chrono::milliseconds(settings.delays.front()));
+    server.SetBusyOnce(settings.busyOnce);
     std::cout << thread.PageUrl(1) << std::endl;
     for (;;)
         ::pause();
@@ -275,7 +279,7 @@ int main(int argc, char** argv)
     if (!ParseArgs(argc, argv, settings)) {
         std::cerr << "usage: skarrow_crawl_bench --skarrow PATH [--curl PATH] [--pages 50,500] "
                      "[--delays 0,20] [--runs 3] [--picture-kib 24] [--keep]\n"
-                     "       skarrow_crawl_bench --serve PAGES [--delays MS]\n";
+                     "       skarrow_crawl_bench --serve PAGES [--delays MS] [--busy-once]\n";
         return 2;
     }
     if (settings.serve > 0)

@@ -3,6 +3,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
 #include "platform/files/UserFolders.h"
+#include "platform/net/NetworkSettings.h"
 #include "platform/text/Printf.h"
 
 #include <algorithm>
@@ -12,6 +13,16 @@
 #include <string_view>
 
 namespace {
+
+bool IsByteRate(const std::string& value)
+{
+    return platform::net::ParseByteRate(value).has_value();
+}
+
+bool IsProxy(const std::string& value)
+{
+    return platform::net::IsProxyAddress(value);
+}
 
 // The one description of config.ini. Section and key names, defaults and
 // their order are what earlier versions wrote; keep them.
@@ -23,7 +34,8 @@ const SettingKey kKeys[] = {
      .longOption = "--output",
      .help = "保存到这个目录",
      .helpEn = "save into this folder",
-     .shortOption = 'o'},
+     .shortOption = 'o',
+     .folder = true},
     {.section = "general",
      .key = "only_lz",
      .defaultValue = "0",
@@ -104,6 +116,67 @@ const SettingKey kKeys[] = {
      .helpEn = "also write each thread as an e-book (TITLE.epub)",
      .oppositeHelp = "不生成电子书",
      .oppositeHelpEn = "write no e-book"},
+    {.section = "network",
+     .key = "retries",
+     .defaultValue = "3",
+     .member = &CGrabConfig::m_nRetries,
+     .longOption = "--retries",
+     .help = "超时、连接失败和 HTTP 408/429/5xx 时最多重试 N 次（0 为不重试）",
+     .helpEn = "retry time-outs, refused or reset connections and HTTP 408/429/5xx N times (0: "
+               "never)",
+     .minValue = 0,
+     .maxValue = 100},
+    {.section = "network",
+     .key = "wait",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_nWait,
+     .longOption = "--wait",
+     .help = "同一网站的两次页面请求之间等 N 秒",
+     .helpEn = "wait N seconds between page requests to one host",
+     .minValue = 0,
+     .maxValue = 3600},
+    {.section = "network",
+     .key = "random_wait",
+     .defaultValue = "0",
+     .member = &CGrabConfig::m_bRandomWait,
+     .longOption = "--random-wait",
+     .help = "每次等待为 --wait 的 0.5 到 1.5 倍",
+     .helpEn = "make each wait 0.5 to 1.5 times --wait",
+     .oppositeHelp = "每次正好等 --wait 秒",
+     .oppositeHelpEn = "wait exactly --wait seconds"},
+    {.section = "network",
+     .key = "limit_rate",
+     .defaultValue = "",
+     .member = &CGrabConfig::m_limitRate,
+     .longOption = "--limit-rate",
+     .help = "每个下载每秒最多接收这么多字节（如 200k、1m）",
+     .helpEn = "receive at most RATE bytes a second per download (e.g. 200k, 1m)",
+     .argument = "速度",
+     .argumentEn = "RATE",
+     .valid = &IsByteRate},
+    {.section = "network",
+     .key = "cookies",
+     .defaultValue = "",
+     .member = &CGrabConfig::m_cookiesFile,
+     .longOption = "--cookies",
+     .help = "随请求发送这个 cookies.txt（Netscape 格式）里相应网站的 Cookie",
+     .helpEn = "send the cookies of a Netscape cookies.txt to the hosts they belong to",
+     .opposite = "--no-cookies",
+     .oppositeHelp = "不发送 Cookie",
+     .oppositeHelpEn = "send no cookies",
+     .argument = "文件",
+     .argumentEn = "FILE",
+     .filePath = true},
+    {.section = "network",
+     .key = "proxy",
+     .defaultValue = "",
+     .member = &CGrabConfig::m_proxy,
+     .longOption = "--proxy",
+     .help = "通过这个代理（http、https、socks5、socks5h，可带用户名和密码）",
+     .helpEn = "go through this proxy (http, https, socks5, socks5h; credentials allowed)",
+     .argument = "地址",
+     .argumentEn = "URL",
+     .valid = &IsProxy},
 };
 
 int DefaultNumber(const SettingKey& k)
@@ -153,7 +226,7 @@ void CGrabConfig::Load(locations::Front front)
             std::string& value = this->*(*text);
             value = ReadWholeString(k.section, k.key, k.defaultValue, path.c_str());
             // A folder written with backslashes by an older version still works.
-            if (!value.empty())
+            if (KindOf(k) == SettingKind::Folder && !value.empty())
                 value = locations::CleanPath(value);
         }
     }
@@ -176,9 +249,13 @@ bool CGrabConfig::SaveToIni() const
             number = text::Printf("%d", this->*(*count));
             value = number.c_str();
         } else if (auto text = std::get_if<std::string CGrabConfig::*>(&k.member)) {
-            const std::string& folder = this->*(*text);
-            number = folder.empty() ? folder : locations::CleanPath(folder);
-            value = number.c_str();
+            const std::string& written = this->*(*text);
+            if (KindOf(k) == SettingKind::Folder) {
+                number = written.empty() ? written : locations::CleanPath(written);
+                value = number.c_str();
+            } else {
+                value = written.c_str();
+            }
         }
         written = WritePrivateProfileStringA(k.section, k.key, value, path.c_str()) && written;
     }
@@ -199,7 +276,7 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
             return false;
         config.*(*number) = static_cast<int>(n);
     } else if (auto text = std::get_if<std::string CGrabConfig::*>(&key.member)) {
-        if (value == nullptr || *value == '\0')
+        if (value == nullptr || (key.valid != nullptr ? !key.valid(value) : *value == '\0'))
             return false;
         config.*(*text) = value;
         // The folder the crawl uses follows the setting (value is a full path).
@@ -209,6 +286,15 @@ bool ApplySettingOption(CGrabConfig& config, const SettingKey& key, const char* 
     if (key.alsoSets != nullptr)
         config.*(key.alsoSets) = true;
     return true;
+}
+
+SettingKind KindOf(const SettingKey& key)
+{
+    if (std::holds_alternative<bool CGrabConfig::*>(key.member))
+        return SettingKind::Flag;
+    if (std::holds_alternative<int CGrabConfig::*>(key.member))
+        return SettingKind::Number;
+    return key.folder ? SettingKind::Folder : SettingKind::Text;
 }
 
 std::string OppositeOption(const SettingKey& key)

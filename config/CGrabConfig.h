@@ -44,6 +44,28 @@ public:
     // Folders searched for thread records besides the save folder (
     // '/'); set for one run by the command line's update.
     std::vector<std::string> m_recordFolders;
+    // Cookies read from a browser's store for one run (Netscape cookies.txt
+    // lines; the command line's --cookies-from-browser). Never saved.
+    std::vector<std::string> m_cookieLines;
+
+    // [network]: how every request of a run (pages and pictures) goes out.
+    // A transient failure (time-out, refused, reset, HTTP 408/429/5xx) is
+    // tried again this many times (0: never).
+    int m_nRetries = 3;
+    // Seconds between two page requests to one host (0: none); with
+    // m_bRandomWait each gap is 0.5 to 1.5 times that.
+    int m_nWait = 0;
+    bool m_bRandomWait = false;
+    // The highest receive speed of one transfer: bytes a second, "200k",
+    // "1.5m" (empty or 0: no limit).
+    std::string m_limitRate;
+    // A Netscape cookies.txt sent (by the cookie rules) with the requests of
+    // the hosts it names; empty: none. Never written back.
+    std::string m_cookiesFile;
+    // The proxy every request goes through (http://, https://, socks5://,
+    // socks5h://, credentials allowed); empty: the environment's
+    // http_proxy, https_proxy, all_proxy and no_proxy apply.
+    std::string m_proxy;
     // The front end of the crawl this record belongs to (the main dialog or
     // the command line); set only on the record handed to the crawl thread.
     CGrabHost* m_pDlg = nullptr;
@@ -57,8 +79,9 @@ public:
 };
 
 // One key of config.ini. The kind of setting follows from the member it
-// fills: a flag (written "1" / "0"), a number (decimal) or a folder (text,
-// at most MAX_PATH - 1 bytes are read).
+// fills: a flag (written "1" / "0"), a number (decimal), or a text: a
+// folder when the row says so (at most MAX_PATH - 1 bytes are read), else
+// kept as written.
 struct SettingKey {
     using Member =
         std::variant<bool CGrabConfig::*, int CGrabConfig::*, std::string CGrabConfig::*>;
@@ -91,10 +114,22 @@ struct SettingKey {
     int minValue = 0;
     int maxValue = INT_MAX;
     // The argument's name in the usage text, Chinese and English; null: "N"
-    // for a number, "目录"/"DIR" for a folder.
+    // for a number, "目录"/"DIR" for a folder, "文本"/"TEXT" for a text.
     const char* argument = nullptr;
     const char* argumentEn = nullptr;
+    // A text member is a folder (its value cleaned as a path, '~' expanded,
+    // an old '\\' read as '/'); otherwise a text kept as written.
+    bool folder = false;
+    // A text that names a file: the command line's is taken relative to the
+    // current folder.
+    bool filePath = false;
+    // A text's check: false when value is no valid value; nullptr: any
+    // text that is not empty.
+    bool (*valid)(const std::string& value) = nullptr;
 };
+
+enum class SettingKind { Flag, Number, Folder, Text };
+SettingKind KindOf(const SettingKey& key);
 
 // The option that undoes key's option for one run; empty when it has none.
 // A flag's opposite turns it back to its default: the row's own name, else

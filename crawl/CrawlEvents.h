@@ -65,6 +65,35 @@ struct PageNotOpened {
     std::string address;
     std::string reason;
 };
+// A page's request failed for a while and is tried again after `seconds`:
+// the attempt-th of `retries` retries. page: the number the page is
+// expected to have (0 when not known yet, for a task's first page).
+struct PageRetry {
+    int page = 0;
+    std::string address;
+    std::string reason;
+    int seconds = 0;
+    int attempt = 1;
+    int retries = 1;
+};
+// A picture's request failed for a while and is tried again.
+struct PictureRetry {
+    std::string address;
+    std::string reason;
+    int seconds = 0;
+    int attempt = 1;
+    int retries = 1;
+};
+// The forum answered a page with its login (its login page, a redirect to
+// it, or 403): the task ends.
+struct LoginNeeded {
+    std::string address;
+};
+// The run's network settings cannot be used (a cookie file that cannot be
+// read): no task runs.
+struct NetworkNotReady {
+    std::string problem;
+};
 // A page's file could not be written, and why.
 struct FileNotWritten {
     std::string path;
@@ -167,9 +196,9 @@ struct RunSummary {
 
 using CrawlEvent =
     std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused, ThreadContinued,
-                 StatusLine, PageNotOpened, FileNotWritten, PageNotRead, ThreadOpened, PageSaved,
-                 PageDeleted, SinglePageSaved, NoThreadAtAddress, PictureStarted, PictureDone,
-                 RecordOfOtherThread, RecordNotSaved, ViewNotWritten, BookWritten, ThreadUpdated,
-                 TaskDone, RunSummary>;
+                 StatusLine, PageNotOpened, PageRetry, PictureRetry, LoginNeeded, NetworkNotReady,
+                 FileNotWritten, PageNotRead, ThreadOpened, PageSaved, PageDeleted, SinglePageSaved,
+                 NoThreadAtAddress, PictureStarted, PictureDone, RecordOfOtherThread,
+                 RecordNotSaved, ViewNotWritten, BookWritten, ThreadUpdated, TaskDone, RunSummary>;
 
 } // namespace crawl

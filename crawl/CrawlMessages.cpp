@@ -143,6 +143,23 @@ CrawlMessage MessageOf(const CrawlEvent& event)
             } else if constexpr (std::is_same_v<E, PageNotOpened>) {
                 line = text::Printf("无法打开帖子页面：%s，抓取失败", e.address.c_str());
                 return Error(WithReason(line, e.reason), true);
+            } else if constexpr (std::is_same_v<E, PageRetry>) {
+                std::string retry;
+                retry = text::Printf("%s，%d 秒后重试（第 %d/%d 次）", e.reason.c_str(), e.seconds,
+                                     e.attempt, e.retries);
+                if (e.page > 0)
+                    line = text::Printf("第 %d 页：%s", e.page, retry.c_str());
+                else
+                    line = text::Printf("帖子页面 %s：%s", e.address.c_str(), retry.c_str());
+                return Status(line, true);
+            } else if constexpr (std::is_same_v<E, PictureRetry>) {
+                line = text::Printf("-->图片：%s，%d 秒后重试（第 %d/%d 次）：%s", e.reason.c_str(),
+                                    e.seconds, e.attempt, e.retries, e.address.c_str());
+                return Status(line, true);
+            } else if constexpr (std::is_same_v<E, LoginNeeded>) {
+                return Error("需要登录：请用 --cookies 提供浏览器的 Cookie", true);
+            } else if constexpr (std::is_same_v<E, NetworkNotReady>) {
+                return Error(e.problem, true);
             } else if constexpr (std::is_same_v<E, FileNotWritten>) {
                 line = text::Printf("无法写入文件：%s（%s）", e.path.c_str(), e.reason.c_str());
                 return Status(line, true);

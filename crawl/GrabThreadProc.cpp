@@ -14,7 +14,9 @@
 #include "output/ResultCodes.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/files/Files.h"
+#include "platform/net/BrowserCookies.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/NetworkSettings.h"
 #include "platform/net/Url.h"
 #include "platform/text/CodePage.h"
 
@@ -314,6 +316,34 @@ void CountWritten(crawl::CrawlTally& tally, TaskRecord& task, int number, bool u
     }
 }
 
+// The run's network settings from its settings record; false, with problem
+// set, when they cannot be used (a cookie file that cannot be read).
+bool PrepareNetwork(const CGrabConfig& config, std::string& problem)
+{
+    platform::net::NetworkSettings settings;
+    settings.retries = std::clamp(config.m_nRetries, 0, 100);
+    settings.waitSeconds = std::clamp(config.m_nWait, 0, 3600);
+    settings.randomWait = config.m_bRandomWait;
+    settings.maxReceiveSpeed = platform::net::ParseByteRate(config.m_limitRate).value_or(0);
+    settings.maxHostConnections = std::clamp(config.m_nConnections, 1, 16);
+    if (!config.m_cookiesFile.empty()) {
+        const std::string file = platform::ToPosixPath(config.m_cookiesFile.c_str());
+        if (!platform::net::CheckCookieFile(file, &problem))
+            return false;
+        settings.cookiesFile = file;
+    }
+    settings.cookieLines = config.m_cookieLines;
+    if (!config.m_proxy.empty()) {
+        if (!platform::net::IsProxyAddress(config.m_proxy)) {
+            problem = "代理地址无效：" + platform::net::ProxyForDisplay(config.m_proxy);
+            return false;
+        }
+        settings.proxy = config.m_proxy;
+    }
+    platform::net::SetNetworkSettings(std::move(settings));
+    return true;
+}
+
 // Runs one task from its address to the thread's last page, counting into
 // tally. Returns false when the task ended in failure.
 bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskAddress,
@@ -362,6 +392,14 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
         else
             toHost(event);
     };
+    // A retry of a page is told as it comes (the crawl thread is the one
+    // waiting), but after the lines of the page before it, whose pictures
+    // may still be queued.
+    walk.SetRetryListener([&pageEvent](int page, const std::string& address,
+                                       const platform::net::RetryNotice& notice) {
+        pageEvent(crawl::PageRetry{page, address.c_str(), notice.reason.c_str(), notice.seconds,
+                                   notice.attempt, notice.retries});
+    });
     // A picture saved whole: its size goes into the folder's index.
     const SavedSink saved = [&writer](const std::string& address, std::uint64_t size) {
         writer.RecordPicture(address, size);
@@ -403,7 +441,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
             return;
         }
         host.Tell(crawl::PictureStarted{address});
-        const PictureResult result = FetchPicture(address, localPath, referer, stop);
+        const PictureResult result = FetchPicture(address, localPath, referer, stop, toHost);
         ++(result.saved ? tally.picturesSaved : tally.picturesFailed);
         TellPictureEnd(result, toHost);
         if (result.saved)
@@ -433,7 +471,11 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
                 return true;
             // What the walk knows is as the previous page left it; the task
             // ends here, once, naming the address that failed.
-            host.Tell(crawl::PageNotOpened{walk.Address().c_str(), walk.FailureReason().c_str()});
+            if (walk.LooksLikeLogin())
+                host.Tell(crawl::LoginNeeded{walk.Address().c_str()});
+            else
+                host.Tell(
+                    crawl::PageNotOpened{walk.Address().c_str(), walk.FailureReason().c_str()});
             return false;
         }
         const SavedPage& saved = walk.Saved();
@@ -443,8 +485,13 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
             if (!saved.failedFile.empty())
                 host.Tell(crawl::FileNotWritten{saved.failedFile.c_str(),
                                                 platform::DescribeFileError(saved.fileError)});
-            host.Tell(
-                crawl::PageNotRead{taskAddress, saved.result, GetErrorDescription(saved.result)});
+            // The forum's login instead of a thread page: the user is told
+            // what to do, not that the address is wrong.
+            if (saved.result == ERR_INVALID_URL && walk.LooksLikeLogin())
+                host.Tell(crawl::LoginNeeded{walk.Address().c_str()});
+            else
+                host.Tell(crawl::PageNotRead{taskAddress, saved.result,
+                                             GetErrorDescription(saved.result)});
             return false;
         }
 
@@ -522,7 +569,18 @@ DWORD GrabThreadProc(void* param)
             written.push_back(folder);
     };
     const int count = static_cast<int>(host->m_arrTasks.size());
-    for (int i = 0; i < count; ++i) {
+    // The network is the run's, whatever task: settings that cannot be used
+    // fail every task, said once.
+    int first = 0;
+    if (std::string problem;
+        !PrepareNetwork(host->m_pConfig != nullptr ? *host->m_pConfig : *config, problem)) {
+        host->Tell(crawl::NetworkNotReady{problem.c_str()});
+        for (; first < count; ++first) {
+            ++tally.threadsFailed;
+            host->Tell(crawl::TaskDone{true});
+        }
+    }
+    for (int i = first; i < count; ++i) {
         if (stop.stop_requested()) {
             tally.stopped = true;
             break;

@@ -22,7 +22,8 @@ constexpr std::size_t kMaxAddressBytes = 260;
 
 // The request for address (resolved, UTF-8); nothing when it is too long or
 // malformed.
-std::optional<platform::net::Request> PageRequest(const std::string& address, std::stop_token stop)
+std::optional<platform::net::Request> PageRequest(const std::string& address, std::stop_token stop,
+                                                  const PageRetryListener& onRetry)
 {
     if (address.empty() || address.size() >= kMaxAddressBytes ||
         address.find('\0') != std::string::npos)
@@ -36,7 +37,38 @@ std::optional<platform::net::Request> PageRequest(const std::string& address, st
     request.userAgent = kPageUserAgent;
     request.stallSeconds = PageStallSeconds();
     request.stop = std::move(stop);
+    request.onRetry = onRetry;
     return request;
+}
+
+bool HasPasswordField(const DomTree& tree)
+{
+    std::vector<DomNode*> elements;
+    tree.document().CollectElements(elements);
+    for (const DomNode* element : elements) {
+        if (!element->Is(u"input"))
+            continue;
+        const std::u16string* type = element->Attribute(u"type");
+        if (type == nullptr || type->size() != 8)
+            continue;
+        std::u16string lower = *type;
+        for (char16_t& c : lower)
+            c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+        if (lower == u"password")
+            return true;
+    }
+    return false;
+}
+
+bool NamesALogin(std::string address)
+{
+    for (char& c : address)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const char* word : {"login", "logon", "signin", "passport"}) {
+        if (address.find(word) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -51,7 +83,8 @@ int PageStallSeconds()
     return g_stallSeconds.load();
 }
 
-LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead* ahead)
+LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead* ahead,
+                    const PageRetryListener& onRetry)
 {
     PageAhead taken;
     if (ahead != nullptr)
@@ -65,7 +98,7 @@ LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead*
         page.failureReason = platform::FailureReason(ERROR_INTERNET_UNRECOGNIZED_SCHEME, 0);
         return page;
     }
-    const std::optional<platform::net::Request> request = PageRequest(address, stop);
+    const std::optional<platform::net::Request> request = PageRequest(address, stop, onRetry);
     if (!request)
         return page;
 
@@ -74,6 +107,7 @@ LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead*
                                        : platform::net::Fetch(*request);
     if (!result.ok) {
         page.failureReason = platform::FailureReason(result.error, result.status);
+        page.looksLikeLogin = result.error == 0 && result.status == 403;
         return page;
     }
     std::string charset;
@@ -83,15 +117,19 @@ LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead*
     page.tree =
         std::make_unique<DomTree>(DomBuilder::Parse(text), codepage::Utf8ToWide(result.finalUrl),
                                   platform::Url::QueryEncodingOf(charset));
+    page.looksLikeLogin = HasPasswordField(*page.tree) ||
+                          (result.finalUrl != request->url && NamesALogin(result.finalUrl));
     return page;
 }
 
-PageAhead FetchPageAhead(const std::string& address, std::stop_token stop)
+PageAhead FetchPageAhead(const std::string& address, std::stop_token stop,
+                         const PageRetryListener& onRetry)
 {
     PageAhead ahead;
     if (!platform::Url::IsWebAddress(codepage::Utf8ToWide(address)))
         return ahead;
-    if (std::optional<platform::net::Request> request = PageRequest(address, std::move(stop))) {
+    if (std::optional<platform::net::Request> request =
+            PageRequest(address, std::move(stop), onRetry)) {
         ahead.address = address;
         ahead.fetch = platform::net::Start(std::move(*request));
     }

@@ -8,13 +8,15 @@
 
 #include "platform/dom/DomTree.h"
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
 
 namespace platform::net {
 class PendingFetch;
-}
+struct RetryNotice;
+} // namespace platform::net
 
 namespace crawl {
 
@@ -37,7 +39,16 @@ struct LoadedPage {
     // "连接被拒绝", "超时", ...); empty when it did not, or when nothing more
     // is known (an address too long or malformed).
     std::string failureReason;
+    // The answer looks like the forum asking for a login: a 403, or a page
+    // with a password field, or one a redirect led to an address naming a
+    // login ("login", "logon", "signin", "passport"). Only a page that is no
+    // thread page is taken as the login (a thread page may hold a small
+    // login form for guests).
+    bool looksLikeLogin = false;
 };
+
+// Told on the loading thread before a failed page request is tried again.
+using PageRetryListener = std::function<void(const platform::net::RetryNotice& notice)>;
 
 // A page fetched ahead of its load, so that its round trip overlaps the
 // work on the page before it. Dropping it ends the fetch.
@@ -51,10 +62,11 @@ struct PageAhead {
 // the same address, the load takes it over instead of asking again; ahead is
 // emptied either way.
 LoadedPage LoadPage(const std::string& address, std::stop_token stop = {},
-                    PageAhead* ahead = nullptr);
+                    PageAhead* ahead = nullptr, const PageRetryListener& onRetry = {});
 
 // Starts fetching address ahead of its load; an empty value when address
-// cannot be loaded.
-PageAhead FetchPageAhead(const std::string& address, std::stop_token stop = {});
+// cannot be loaded. onRetry is told while the load waits for it.
+PageAhead FetchPageAhead(const std::string& address, std::stop_token stop = {},
+                         const PageRetryListener& onRetry = {});
 
 } // namespace crawl

@@ -2,15 +2,25 @@
 
 #include "html/CHttpDownloader.h"
 #include "log/CLog.h"
+#include "platform/net/HttpClient.h"
 
 PictureResult FetchPicture(const std::string& address, const std::string& localPath,
-                           const std::string& referer, std::stop_token stop)
+                           const std::string& referer, std::stop_token stop,
+                           const EventSink& onRetry)
 {
     CHttpDownloader downloader;
     downloader.SetRequest(address, localPath, referer);
     downloader.m_stop = std::move(stop);
     downloader.m_bLogLater = TRUE;
     PictureResult result;
+    downloader.m_onRetry = [&](const platform::net::RetryNotice& notice) {
+        crawl::CrawlEvent retry = crawl::PictureRetry{
+            address, notice.reason.c_str(), notice.seconds, notice.attempt, notice.retries};
+        if (onRetry)
+            onRetry(retry);
+        else
+            result.retries.push_back(std::move(retry));
+    };
     result.saved = downloader.Download() != FALSE;
     result.reason = downloader.m_reason;
     result.logLine = downloader.m_message;
@@ -20,6 +30,8 @@ PictureResult FetchPicture(const std::string& address, const std::string& localP
 
 void TellPictureEnd(const PictureResult& result, const EventSink& tell)
 {
+    for (const crawl::CrawlEvent& retry : result.retries)
+        tell(retry);
     if (!result.logLine.empty())
         LogString(result.logLine);
     crawl::PictureDone done;

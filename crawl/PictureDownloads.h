@@ -49,15 +49,20 @@ struct PictureResult {
     std::string reason;  // why it failed, for the status line
     std::string logLine; // the download's log line; empty when none
     std::uint64_t size = 0;
+    // The retries on the way (PictureRetry), kept for the teller when no
+    // sink told them as they came.
+    std::vector<crawl::CrawlEvent> retries;
 };
 
 // Downloads address to localPath with referer (any thread); stop ends the
 // download in flight. The log line is kept in the result, for the teller to
-// write in order.
+// write in order; each retry goes to onRetry at once when given, else into
+// the result.
 PictureResult FetchPicture(const std::string& address, const std::string& localPath,
-                           const std::string& referer, std::stop_token stop);
-// Writes the result's log line, then tells PictureDone (saved or failed,
-// with the reason).
+                           const std::string& referer, std::stop_token stop,
+                           const EventSink& onRetry = nullptr);
+// Tells the result's kept retries, writes its log line, then tells
+// PictureDone (saved or failed, with the reason).
 void TellPictureEnd(const PictureResult& result, const EventSink& tell);
 
 class PictureDownloads {

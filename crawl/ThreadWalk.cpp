@@ -20,7 +20,10 @@ ThreadWalk::Load ThreadWalk::LoadPage()
     m_thread.starterPosts = 0;
     m_detourPage = m_detour;
 
-    const crawl::LoadedPage loaded = crawl::LoadPage(m_address, m_stop, &m_ahead);
+    const int expected = m_detour ? 1 : m_firstLoad ? 0 : m_thread.currentPage + 1;
+    const crawl::LoadedPage loaded =
+        crawl::LoadPage(m_address, m_stop, &m_ahead, RetryListenerFor(expected, m_address));
+    m_looksLikeLogin = loaded.looksLikeLogin;
     if (!loaded.tree) {
         m_failureReason = loaded.failureReason;
         return Load::NotLoaded;
@@ -114,12 +117,22 @@ std::string ThreadWalk::NextAddress() const
     return next;
 }
 
+crawl::PageRetryListener ThreadWalk::RetryListenerFor(int page, const std::string& address) const
+{
+    if (!m_onRetry)
+        return {};
+    return [this, page, address](const platform::net::RetryNotice& notice) {
+        m_onRetry(page, address, notice);
+    };
+}
+
 void ThreadWalk::FetchNextEarly()
 {
     const std::string next = NextAddress();
     if (next.empty() || (m_ahead.fetch && m_ahead.address == next))
         return;
-    m_ahead = crawl::FetchPageAhead(next, m_stop);
+    m_ahead = crawl::FetchPageAhead(
+        next, m_stop, RetryListenerFor(m_detour ? 1 : m_thread.currentPage + 1, next));
 }
 
 bool ThreadWalk::Advance()

@@ -74,6 +74,15 @@ public:
     // "超时", "不是 http/https 地址"); empty when it did not, or when nothing
     // more is known.
     const std::string& FailureReason() const { return m_failureReason; }
+    // The last load's answer looked like the forum's login (see
+    // crawl::LoadedPage::looksLikeLogin).
+    bool LooksLikeLogin() const { return m_looksLikeLogin; }
+    // Told (on the walking thread) before a failed page request is tried
+    // again: the number the page is expected to have (0: not known, the
+    // task's first load), its address and the retry.
+    using RetryListener = std::function<void(int page, const std::string& address,
+                                             const platform::net::RetryNotice& notice)>;
+    void SetRetryListener(RetryListener listener) { m_onRetry = std::move(listener); }
     // What became of the page just processed.
     const SavedPage& Saved() const { return m_saved; }
     const Thread& ThreadState() const { return m_thread; }
@@ -106,6 +115,8 @@ public:
 private:
     // The address Advance moves to; empty when the walk ends here.
     std::string NextAddress() const;
+    // The listener of a load of address, expected to be page number page.
+    crawl::PageRetryListener RetryListenerFor(int page, const std::string& address) const;
 
     PageWriter& m_writer;
     std::string m_address;
@@ -124,6 +135,8 @@ private:
     forum::ReadContext m_names;
     SavedPage m_saved;
     std::string m_failureReason;
+    bool m_looksLikeLogin = false;
+    RetryListener m_onRetry;
     // Addresses already handled as ordinary pages of this task.
     std::set<std::string> m_walked;
 };

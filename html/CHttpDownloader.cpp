@@ -43,6 +43,7 @@ BOOL CHttpDownloader::Download()
     request.referer = m_referer;
     request.file = platform::ToPosixPath(m_localPath.c_str());
     request.stop = m_stop;
+    request.onRetry = m_onRetry;
     const platform::net::Result result = platform::net::Fetch(request);
     if (result.ok) {
         m_size = result.size;

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include <cstdint>
+#include <functional>
 #include <stop_token>
+
+namespace platform::net {
+struct RetryNotice;
+}
 
 class CHttpDownloader {
 public:
@@ -42,6 +47,9 @@ public:
     // in m_message, for a caller that downloads on another thread and writes
     // the lines in page order itself.
     BOOL m_bLogLater = FALSE;
+    // Optional: told (on the downloading thread) before a failed request is
+    // tried again, as the run's network settings ask.
+    std::function<void(const platform::net::RetryNotice&)> m_onRetry;
 
 private:
     void Log();

@@ -18,6 +18,7 @@ from pathlib import Path
 OWNERS = [
     (re.compile(r"^curl/"), ["platform/net", "tests/platform/net"]),
     (re.compile(r"^idn2\.h$"), ["platform/net", "tests/platform/net"]),
+    (re.compile(r"^sqlite3\.h$"), ["platform/net", "tests/platform/net"]),
     (re.compile(r"^gumbo\.h$"), ["platform/dom", "tests/platform/dom"]),
     (re.compile(r"^iconv\.h$"), ["platform/text", "tests/platform/text"]),
     (re.compile(r"^zip\.h$"), ["platform/zip", "tests/platform/zip"]),

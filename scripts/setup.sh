@@ -6,6 +6,7 @@ packages=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev libqt6test6
   libcurl4-openssl-dev libgumbo-dev libidn2-dev libcpp-httplib-dev libzip-dev uuid-dev nlohmann-json3-dev
+  libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xauth

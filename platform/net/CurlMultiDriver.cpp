@@ -81,6 +81,14 @@ void CurlMultiDriver::Remove(Client* client)
     m_changed.wait(lock, [this, client] { return !Attached(client); });
 }
 
+void CurlMultiDriver::SetMaxHostConnections(int n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxHostConnections = n > 0 ? n : 0;
+    if (m_multi != nullptr && m_thread.joinable())
+        curl_multi_wakeup(m_multi);
+}
+
 bool CurlMultiDriver::Attached(const Client* client) const
 {
     return Contains(m_attached, client);
@@ -98,6 +106,11 @@ void CurlMultiDriver::End(Client* client, CURLcode result)
 
 void CurlMultiDriver::TakeRequests()
 {
+    // Set here, on the one thread that drives the multi handle.
+    if (m_maxHostConnections >= 0) {
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, m_maxHostConnections);
+        m_maxHostConnections = -1;
+    }
     for (Client* client : m_toRemove) {
         if (Attached(client)) {
             curl_multi_remove_handle(m_multi, client->Easy());

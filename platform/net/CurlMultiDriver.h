@@ -60,6 +60,9 @@ public:
     // Ends client's transfer if it still runs; Finished is not called for a
     // transfer removed this way. Waits for the driver to let go of it.
     void Remove(Client* client);
+    // At most n transfers to one host at a time (0: no bound); the others
+    // wait in curl for a connection. Applies from the driver's next round.
+    void SetMaxHostConnections(int n);
 
 private:
     void Run();
@@ -76,6 +79,7 @@ private:
     std::vector<Client*> m_toRemove;
     std::vector<Client*> m_attached; // in the multi handle (driver thread writes, under the lock)
     bool m_quit = false;
+    long m_maxHostConnections = -1; // to be applied; -1: nothing new
 
     CURLM* m_multi = nullptr;
     std::thread m_thread;

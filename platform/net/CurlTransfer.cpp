@@ -2,13 +2,16 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetErrors.h"
+#include "platform/net/NetworkSettings.h"
 
 #include <array>
 #include <mutex>
 
 namespace {
 
+using platform::net::CurlEasy;
 using platform::net::CurlShare;
+using platform::net::NetworkSettings;
 
 // Connections (and resolved names) kept between downloads, so that the
 // pictures of one page reuse the connection to their server. Process-wide;
@@ -18,7 +21,7 @@ using platform::net::CurlShare;
 // connections it keeps) goes with its last transfer.
 class ConnectionShare {
 public:
-    ConnectionShare() : m_share(curl_share_init())
+    explicit ConnectionShare(const NetworkSettings& settings) : m_share(curl_share_init())
     {
         if (!m_share)
             return;
@@ -27,17 +30,25 @@ public:
         curl_share_setopt(m_share.get(), CURLSHOPT_USERDATA, this);
         curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        if (settings.HasCookies()) {
+            m_cookies = true;
+            curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+            LoadCookies(settings);
+        }
     }
+
+    // Whether the transfers of this share send (and keep, for the run) cookies.
+    bool Cookies() const { return m_cookies; }
     ConnectionShare(const ConnectionShare&) = delete;
     ConnectionShare& operator=(const ConnectionShare&) = delete;
 
     CURLSH* get() const { return m_share.get(); }
 
-    static std::shared_ptr<ConnectionShare> Current()
+    static std::shared_ptr<ConnectionShare> Current(const NetworkSettings& settings)
     {
         std::lock_guard<std::mutex> lock(s_mutex);
         if (!s_current)
-            s_current = std::make_shared<ConnectionShare>();
+            s_current = std::make_shared<ConnectionShare>(settings);
         return s_current;
     }
     static void Renew()
@@ -48,6 +59,22 @@ public:
     }
 
 private:
+    // Fills the share's jar once, through a handle of its own that never
+    // transfers: curl reads the file ("RELOAD") and takes each line.
+    void LoadCookies(const NetworkSettings& settings)
+    {
+        CurlEasy loader(curl_easy_init());
+        if (!loader)
+            return;
+        curl_easy_setopt(loader.get(), CURLOPT_SHARE, m_share.get());
+        if (!settings.cookiesFile.empty()) {
+            curl_easy_setopt(loader.get(), CURLOPT_COOKIEFILE, settings.cookiesFile.c_str());
+            curl_easy_setopt(loader.get(), CURLOPT_COOKIELIST, "RELOAD");
+        }
+        for (const std::string& line : settings.cookieLines)
+            curl_easy_setopt(loader.get(), CURLOPT_COOKIELIST, line.c_str());
+    }
+
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
     {
         static_cast<ConnectionShare*>(self)->MutexFor(data).lock();
@@ -66,6 +93,7 @@ private:
     // curl locks while it closes the kept connections.
     std::array<std::mutex, CURL_LOCK_DATA_LAST> m_locks;
     CurlShare m_share;
+    bool m_cookies = false;
 
     static std::mutex s_mutex;
     static std::shared_ptr<ConnectionShare> s_current;
@@ -102,11 +130,16 @@ bool AppendHeader(CurlSlist& list, const char* line)
     return true;
 }
 
-std::shared_ptr<void> ShareConnections(CURL* easy)
+std::shared_ptr<void> ShareConnections(CURL* easy, const NetworkSettings& settings)
 {
-    std::shared_ptr<ConnectionShare> share = ConnectionShare::Current();
-    if (easy != nullptr && share->get() != nullptr)
+    std::shared_ptr<ConnectionShare> share = ConnectionShare::Current(settings);
+    if (easy != nullptr && share->get() != nullptr) {
         curl_easy_setopt(easy, CURLOPT_SHARE, share->get());
+        // The engine sends the share's cookies only when turned on; "" names
+        // no file to read.
+        if (share->Cookies())
+            curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    }
     return share;
 }
 

@@ -21,6 +21,8 @@
 
 namespace platform::net {
 
+struct NetworkSettings;
+
 struct CurlEasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
@@ -40,9 +42,12 @@ void CurlGlobalInit();
 // out of memory (the list is then left as it was).
 bool AppendHeader(CurlSlist& list, const char* line);
 // Lets easy use the process-wide cache of open connections and resolved
-// names (pages and pictures of one server then reuse their connections).
+// names (pages and pictures of one server then reuse their connections),
+// and, when settings have cookies, the cookie jar they were loaded into once
+// (curl's cookie engine: its domain, path, secure and expiry rules; never
+// written back to a file).
 // The returned holder keeps that cache alive: keep it until easy is gone.
-std::shared_ptr<void> ShareConnections(CURL* easy);
+std::shared_ptr<void> ShareConnections(CURL* easy, const NetworkSettings& settings);
 
 // The bounds of one transfer. Connecting and every stretch without a byte
 // fail after stallSeconds; the whole transfer (redirects included) after

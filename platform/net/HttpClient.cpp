@@ -5,13 +5,17 @@
 #include "platform/net/CurlMultiDriver.h"
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/NetErrors.h"
+#include "platform/net/NetworkSettings.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <random>
 #include <string_view>
 
 namespace platform::net {
@@ -169,7 +173,10 @@ struct ForwardStop {
 // state; the result crosses to the waiting threads under m_mutex.
 class Exchange final : public PendingFetch, public CurlMultiDriver::Client {
 public:
-    explicit Exchange(Request request) : m_request(std::move(request)) {}
+    Exchange(Request request, std::shared_ptr<const NetworkSettings> settings)
+        : m_request(std::move(request)), m_settings(std::move(settings))
+    {
+    }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
     ~Exchange() override
@@ -200,6 +207,7 @@ private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
 
     Request m_request;
+    std::shared_ptr<const NetworkSettings> m_settings;
     std::stop_source m_cancel; // the transfer's own stop: Cancel, or the request's token
     std::optional<std::stop_callback<ForwardStop>> m_forward;
     TransferBounds m_bounds;
@@ -303,6 +311,13 @@ bool Exchange::SetUpHop()
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // No proxy set here leaves curl to the environment's (http_proxy,
+    // https_proxy, all_proxy, no_proxy); nothing turns that off.
+    if (!m_settings->proxy.empty())
+        curl_easy_setopt(easy, CURLOPT_PROXY, m_settings->proxy.c_str());
+    if (m_settings->maxReceiveSpeed > 0)
+        curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE,
+                         static_cast<curl_off_t>(m_settings->maxReceiveSpeed));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::OnBody);
@@ -310,7 +325,7 @@ bool Exchange::SetUpHop()
     m_headerList = std::move(list); // the last hop's list is no longer in use
     // A thread's pages and its pictures reuse their connections.
     if (!m_share)
-        m_share = ShareConnections(easy);
+        m_share = ShareConnections(easy, *m_settings);
     return true;
 }
 
@@ -499,6 +514,175 @@ Result& Exchange::Wait()
     return m_result;
 }
 
+// When the next page request to each host may start (the settings' wait).
+class HostPacing {
+public:
+    // Takes the next start for host's page requests, at earliest
+    // earliest; the one after it is a wait later.
+    std::chrono::steady_clock::time_point Reserve(const std::string& host,
+                                                  std::chrono::steady_clock::time_point earliest,
+                                                  const NetworkSettings& settings)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (settings.waitSeconds <= 0) {
+            m_next.erase(host);
+            return earliest;
+        }
+        auto& next = m_next[host];
+        const auto start = std::max(earliest, next);
+        double factor = 1;
+        if (settings.randomWait)
+            factor = std::uniform_real_distribution<double>(0.5, 1.5)(m_random);
+        next = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(settings.waitSeconds * factor));
+        return start;
+    }
+
+    double Jitter()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::uniform_real_distribution<double>(0.0, 1.0)(m_random);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> m_next;
+    std::minstd_rand m_random{std::random_device{}()};
+};
+
+HostPacing& Pacing()
+{
+    static HostPacing pacing;
+    return pacing;
+}
+
+std::string HeaderValue(const Result& result, std::string_view name)
+{
+    for (const auto& [key, value] : result.headers) {
+        if (key.size() == name.size() && StartsWithNoCase(key, name))
+            return value;
+    }
+    return {};
+}
+
+// One request with its retries: each attempt is an Exchange of its own;
+// the back-off and the host's wait are slept on the thread that waits for
+// the result, so the driver thread never sleeps.
+class RetryingFetch final : public PendingFetch {
+public:
+    explicit RetryingFetch(Request request)
+        : m_request(std::move(request)), m_settings(CurrentNetworkSettings())
+    {
+    }
+    RetryingFetch(const RetryingFetch&) = delete;
+    RetryingFetch& operator=(const RetryingFetch&) = delete;
+
+    // Starts the first attempt now, or, when the host's wait says later,
+    // when Wait is called.
+    void Begin()
+    {
+        m_forward.emplace(m_request.stop, ForwardStop{&m_stop});
+        Schedule(std::chrono::steady_clock::now());
+        if (m_startAt <= std::chrono::steady_clock::now())
+            StartAttempt();
+    }
+
+    Result& Wait() override
+    {
+        std::lock_guard<std::mutex> waiting(m_waitMutex);
+        if (m_done)
+            return m_result;
+        const int retries = std::max(0, m_settings->retries);
+        for (int attempt = 1;; ++attempt) {
+            if (!m_current && !SleepUntil(m_startAt))
+                return Stopped();
+            if (!m_current)
+                StartAttempt();
+            Result& result = m_current->Wait();
+            const bool again = !result.ok && attempt <= retries && !m_stop.stop_requested() &&
+                               result.fileFailed == Result::FileStep::None &&
+                               IsTransientFailure(result.error, result.status);
+            if (!again)
+                return Finish(std::move(result));
+            RetryNotice notice;
+            notice.reason = result.reason;
+            notice.attempt = attempt;
+            notice.retries = retries;
+            const std::optional<int> after =
+                result.status != 0
+                    ? RetryAfterSeconds(HeaderValue(result, "retry-after"), std::time(nullptr))
+                    : std::nullopt;
+            const std::chrono::milliseconds delay =
+                after ? std::chrono::milliseconds(std::chrono::seconds(*after))
+                      : BackoffDelay(attempt, Pacing().Jitter());
+            notice.seconds = static_cast<int>((delay.count() + 999) / 1000);
+            if (m_request.onRetry)
+                m_request.onRetry(notice);
+            m_current.reset();
+            // A second of back-off lasts RetrySecondLength().
+            Schedule(std::chrono::steady_clock::now() + delay * RetrySecondLength().count() / 1000);
+        }
+    }
+
+    void Cancel() override { m_stop.request_stop(); }
+
+private:
+    void Schedule(std::chrono::steady_clock::time_point earliest)
+    {
+        m_startAt = earliest;
+        if (m_request.kind == Request::Kind::Page)
+            m_startAt = Pacing().Reserve(HostPart(m_request.url), earliest, *m_settings);
+    }
+
+    void StartAttempt()
+    {
+        Request attempt = m_request;
+        attempt.stop = m_stop.get_token();
+        attempt.onRetry = nullptr;
+        auto exchange = std::make_shared<Exchange>(std::move(attempt), m_settings);
+        exchange->Begin();
+        m_current = std::move(exchange);
+    }
+
+    // Sleeps until when; false when the stop came first.
+    bool SleepUntil(std::chrono::steady_clock::time_point when)
+    {
+        std::mutex mutex;
+        std::unique_lock<std::mutex> lock(mutex);
+        std::condition_variable_any wake;
+        const std::stop_token stop = m_stop.get_token();
+        wake.wait_until(lock, stop, when, [] { return false; });
+        return !stop.stop_requested();
+    }
+
+    Result& Stopped()
+    {
+        Result result;
+        result.error = ERROR_INTERNET_OPERATION_CANCELLED;
+        result.detail = "cancelled";
+        result.finalUrl = m_request.url;
+        result.reason = FailureReason(result.error, 0);
+        return Finish(std::move(result));
+    }
+
+    Result& Finish(Result&& result)
+    {
+        m_result = std::move(result);
+        m_done = true;
+        return m_result;
+    }
+
+    Request m_request;
+    std::shared_ptr<const NetworkSettings> m_settings;
+    std::stop_source m_stop; // Cancel, or the request's token
+    std::optional<std::stop_callback<ForwardStop>> m_forward;
+    std::chrono::steady_clock::time_point m_startAt{};
+    std::mutex m_waitMutex; // one Wait at a time
+    std::shared_ptr<Exchange> m_current;
+    bool m_done = false;
+    Result m_result;
+};
+
 // A whole number from the environment within [low, high]; fallback otherwise.
 long long BoundFromEnvironment(const char* name, long long low, long long high, long long fallback)
 {
@@ -522,9 +706,9 @@ Result Fetch(const Request& request)
 
 std::shared_ptr<PendingFetch> Start(Request request)
 {
-    auto exchange = std::make_shared<Exchange>(std::move(request));
-    exchange->Begin();
-    return exchange;
+    auto fetch = std::make_shared<RetryingFetch>(std::move(request));
+    fetch->Begin();
+    return fetch;
 }
 
 } // namespace platform::net
@@ -540,6 +724,12 @@ std::chrono::seconds DownloadTimeBound()
 {
     return std::chrono::seconds(
         net::BoundFromEnvironment("SKARROW_DOWNLOAD_SECONDS", 1, 86400, 600));
+}
+
+std::chrono::milliseconds RetrySecondLength()
+{
+    return std::chrono::milliseconds(
+        net::BoundFromEnvironment("SKARROW_RETRY_SECOND_MS", 1, 1000, 1000));
 }
 
 std::uint64_t DownloadSizeBound()

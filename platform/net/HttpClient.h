@@ -21,7 +21,13 @@
 //   DownloadTimeBound(), a body larger than DownloadSizeBound() (a page's also
 //   larger than kMaxPageBytes) fails;
 // - the request's stop token (or PendingFetch::Cancel) ends the transfer
-//   within about a second.
+//   within about a second;
+// - the run's network settings (NetworkSettings.h) apply to both kinds: a
+//   transient failure is tried again after a back-off (Retry-After
+//   honoured), told through onRetry first; page requests to one host keep
+//   the settings' wait between their starts; the proxy, the receive speed
+//   bound and the cookies go with every request. The stop ends a back-off
+//   or a wait at once.
 //
 // Texts: addresses as the callers hold them (a page's UTF-8 and
 // percent-encoded, a picture's as the page gave it, normally ASCII), the
@@ -47,6 +53,15 @@ inline constexpr int kMaxRedirects = 20;
 // Pages larger than this fail rather than exhaust memory.
 inline constexpr std::uint64_t kMaxPageBytes = std::uint64_t{64} << 20;
 
+// A failed attempt that is tried again: why, how long until then, and which
+// retry it is (attempt of retries).
+struct RetryNotice {
+    std::string reason; // the status line's few words ("HTTP 503", "超时", ...)
+    int seconds = 0;    // the back-off, in whole seconds (rounded up)
+    int attempt = 1;
+    int retries = 1;
+};
+
 struct Request {
     enum class Kind { Page, Picture };
     Kind kind = Kind::Page;
@@ -65,11 +80,14 @@ struct Request {
     // Optional: the body bytes so far, at most once a second while they
     // arrive, on the driver thread.
     std::function<void(std::uint64_t bytesSoFar)> onProgress;
-    // Optional: the transfer has ended (Wait then returns without waiting
-    // for the network). Runs once, on the driver thread with its lock held,
-    // or inside Start when the request fails at once: it must be short and
-    // must not start, wait for or drop a fetch.
+    // Optional: an attempt's transfer has ended (when it is not tried again,
+    // Wait then returns without waiting for the network). Runs once an attempt, on the driver
+    // thread with its lock held, or inside Start when the request fails at once: it must be short
+    // and must not start, wait for or drop a fetch.
     std::function<void()> onDone;
+    // Optional: an attempt failed and is tried again after notice.seconds;
+    // on the thread that waits for the result (Fetch's caller, Wait's).
+    std::function<void(const RetryNotice& notice)> onRetry;
 };
 
 struct Result {
@@ -98,7 +116,7 @@ struct Result {
 class PendingFetch {
 public:
     virtual ~PendingFetch() = default;
-    // Waits for the transfer's end and returns its result, kept here (the
+    // Waits for the transfer's end (its retries included) and returns its result, kept here (the
     // caller may move out of it). The first Wait puts a file target in place,
     // or drops its temporary file.
     virtual Result& Wait() = 0;
@@ -124,6 +142,11 @@ std::chrono::seconds DownloadTimeBound();
 // The bound on one download's body, after decoding: 100 MiB, or
 // SKARROW_DOWNLOAD_MAX_BYTES (1 to 2^40).
 std::uint64_t DownloadSizeBound();
+// How long one second of a retry's back-off really lasts: a second, or
+// SKARROW_RETRY_SECOND_MS milliseconds (1 to 1000), so that tests and
+// benchmarks of retries need not sleep for seconds. The seconds told are
+// the back-off's own.
+std::chrono::milliseconds RetrySecondLength();
 // Closes the connections kept open for reuse once no transfer uses them
 // (the crawl thread calls it at the end of a run).
 void CloseIdleConnections();

@@ -9,12 +9,16 @@
 #include "platform/text/CodePage.h"
 #include "platform/zip/ZipArchive.h"
 #include "support/FixtureForum.h"
+#include "support/RawLoopbackServer.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -89,17 +93,21 @@ protected:
     {
         std::string general = "[general]\r\nsave_dir=" + OutText() + "\r\n";
         std::string advanced = "[advanced]\r\n";
+        std::string network = "[network]\r\n";
         for (const auto& entry : keys) {
             const std::string& key = entry.first;
             std::string line = key + "=" + entry.second + "\r\n";
             const auto row = std::find_if(SettingKeys().begin(), SettingKeys().end(),
                                           [&](const SettingKey& k) { return key == k.key; });
-            if (row != SettingKeys().end() && std::string(row->section) == "advanced")
+            const std::string section = row != SettingKeys().end() ? row->section : "general";
+            if (section == "advanced")
                 advanced += line;
+            else if (section == "network")
+                network += line;
             else
                 general += line;
         }
-        WriteFileBytes(Prog() / "config.ini", general + advanced);
+        WriteFileBytes(Prog() / "config.ini", general + advanced + network);
     }
 
     std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args,
@@ -394,7 +402,8 @@ TEST_F(CommandLineTest, FailedTasksAndTheExitStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunResult r = Grab({c.task, goodUrl});
+        // Each failure as it comes, without retries (they have their tests).
+        RunResult r = Grab({"--retries", "0", c.task, goodUrl});
         const std::vector<std::string> expected = {
             "启动抓取线程",
             "正在尝试抓取帖子：" + c.task,
@@ -414,7 +423,7 @@ TEST_F(CommandLineTest, StalledPictureDoesNotHoldTheCrawl)
     FixtureForum::Thread thread;
     thread.pictures[1] = {{"stuck.jpg", Kind::Stalled}, {"after.jpg", Kind::Ok}};
     forum.AddThread(thread);
-    RunResult r = Grab({forum.PageUrl("5120", 1)});
+    RunResult r = Grab({"--retries", "0", forum.PageUrl("5120", 1)});
     ASSERT_EQ(r.texts.size(), 9u) << Readable(r.texts);
     const std::vector<std::string> pictures(r.texts.begin() + 3, r.texts.end() - 2);
     const std::vector<std::string> expected = {
@@ -561,9 +570,18 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
         {{"--grab", "--no-epub=1", "x"}, 2, "", "--no-epub"},
         {{"--help"}, 0, "--no-epub", ""},
         {{"--help"}, 0, "--until-page N", ""},
+        {{"--help"}, 0, "--cookies-from-browser", ""},
+        {{"--help"}, 0, "--limit-rate", ""},
+        {{"--grab", "--cookies", "no-such-cookies.txt", "x"}, 2, "", "no-such-cookies.txt"},
+        {{"--grab", "--cookies-from-browser", "netscape", "x"}, 2, "", "netscape"},
+        // The test's home has no browser profile.
+        {{"--grab", "--cookies-from-browser", "firefox", "x"}, 2, "", "profiles.ini"},
+        {{"--grab", "--limit-rate", "fast", "x"}, 2, "", "--limit-rate"},
+        {{"--grab", "--proxy", "ftp://p", "x"}, 2, "", "--proxy"},
+        {{"--grab", "--retries", "-1", "x"}, 2, "", "--retries"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " ..." : ""));
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] + " ..." : ""));
         auto child = Start(c.args);
         int status = child->Wait();
         EXPECT_EQ(status, c.exitStatus);
@@ -574,9 +592,12 @@ TEST_F(CommandLineTest, UsageAndExitStatus)
             EXPECT_NE(out.find(c.inOutput), std::string::npos) << out;
         else
             EXPECT_EQ(out, "");
-        if (*c.inErrors)
+        if (*c.inErrors) {
             EXPECT_NE(child->Errors().find(c.inErrors), std::string::npos) << child->Errors();
-        else
+            // Bad usage is one line.
+            const std::string errors = child->Errors();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        } else
             EXPECT_EQ(child->Errors(), "");
     }
     // Nothing was crawled, so no log was written.
@@ -830,13 +851,30 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
         SCOPED_TRACE(k.longOption);
         std::map<std::string, std::string> keys;
         std::vector<std::string> options{k.longOption};
-        const bool sameFiles = std::string(k.key) == "connections";
-        const bool folder = std::holds_alternative<std::string CGrabConfig::*>(k.member);
+        const std::string key = k.key;
+        // The network's settings change how the pages come, not what is
+        // saved; the proxy has tests of its own (a proxy that counts).
+        if (key == "proxy")
+            continue;
+        const bool network = std::string(k.section) == "network";
+        const bool sameFiles = key == "connections" || network;
+        const bool folder = KindOf(k) == SettingKind::Folder;
         if (std::holds_alternative<bool CGrabConfig::*>(k.member)) {
             keys[k.key] = std::string(k.defaultValue) == "1" ? "0" : "1";
         } else if (std::holds_alternative<int CGrabConfig::*>(k.member)) {
-            // One connection must save exactly what several save.
-            const std::string value = sameFiles ? "1" : "100000";
+            // One connection must save exactly what several save; a second
+            // between pages keeps the test short.
+            const std::string value = key == "connections" || key == "wait" ? "1"
+                                      : key == "retries"                    ? "5"
+                                                                            : "100000";
+            keys[k.key] = value;
+            options.push_back(value);
+        } else if (network) {
+            std::string value = "100m";
+            if (key == "cookies") {
+                value = (Work() / "cookies.txt").string();
+                WriteFileBytes(Work() / "cookies.txt", "# Netscape HTTP Cookie File\n");
+            }
             keys[k.key] = value;
             options.push_back(value);
         } else {
@@ -868,7 +906,7 @@ TEST_F(CommandLineTest, SettingOptionsActLikeTheirKeys)
             EXPECT_NE(byKey, defaults);
         EXPECT_EQ(ReadFileBytes(Prog() / "config.ini"), ini);
     }
-    EXPECT_EQ(rows, 9);
+    EXPECT_EQ(rows, 15);
     (void)altText;
 }
 
@@ -894,7 +932,9 @@ TEST_F(CommandLineTest, OppositeOptionsUndoConfigIniForOneRun)
     int opposites = 0;
     for (const SettingKey& k : SettingKeys()) {
         const std::string opposite = OppositeOption(k);
-        if (opposite.empty())
+        // The network's opposites change how the pages come, not what is
+        // saved: the settings tests cover them.
+        if (opposite.empty() || std::string(k.section) == "network")
             continue;
         ++opposites;
         SCOPED_TRACE(opposite);
@@ -1359,6 +1399,143 @@ TEST_F(CommandLineTest, CraftedSaveFolderChangesNothingOutsideAndNeverHangs)
             EXPECT_TRUE(said) << Readable(r.texts);
         }
     }
+}
+
+// ---- The network users have --------------------------------------------------------
+
+// A 503 (with Retry-After: 10) on the first request of every page: the
+// thread is saved whole, each retry told and logged with its page.
+TEST_F(CommandLineTest, BusyPagesAreTriedAgainAndTheThreadGoesOn)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 4;
+    thread.pictures[2] = {{"bridge.jpg", FixtureForum::PictureKind::Ok}};
+    forum.AddThread(thread);
+    const std::string base = forum.Url("");
+    for (int page = 1; page <= thread.pages; ++page) {
+        auto served = std::make_shared<std::atomic<int>>(0);
+        const std::string html = FixtureForum::PageHtml(thread, page, base);
+        forum.Server().Handle(FixtureForum::PagePath(thread.id, page),
+                              [served, html](const httplib::Request&, httplib::Response& res) {
+                                  if (served->fetch_add(1) == 0) {
+                                      res.status = 503;
+                                      res.set_header("Retry-After", "10");
+                                      res.set_content("busy", "text/plain");
+                                      return;
+                                  }
+                                  res.set_content(html, "text/html");
+                              });
+    }
+    // The picture fails once too: its retry is told before its end.
+    auto pictureServed = std::make_shared<std::atomic<int>>(0);
+    forum.Server().Handle(
+        "/img/bridge.jpg", [pictureServed](const httplib::Request&, httplib::Response& res) {
+            if (pictureServed->fetch_add(1) == 0) {
+                res.status = 502;
+                res.set_header("Retry-After", "3");
+                return;
+            }
+            res.set_content(FixtureForum::PictureBytes("bridge.jpg"), "image/jpeg");
+        });
+    std::vector<std::string> args{"--grab", "--retries", "3", forum.PageUrl(thread.id, 1)};
+    auto child = Start(args, {{"SKARROW_RETRY_SECOND_MS", "1"}});
+    RunResult r = Finish(*child);
+    EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+    std::vector<std::string> retries;
+    for (const std::string& text : r.texts)
+        if (text.find("重试") != std::string::npos)
+            retries.push_back(text);
+    const std::vector<std::string> expected = {
+        "帖子页面 " + forum.PageUrl(thread.id, 1) + "：HTTP 503，10 秒后重试（第 1/3 次）",
+        "第 2 页：HTTP 503，10 秒后重试（第 1/3 次）",
+        "-->图片：HTTP 502，3 秒后重试（第 1/3 次）：" + forum.PictureUrl("bridge.jpg"),
+        "第 3 页：HTTP 503，10 秒后重试（第 1/3 次）",
+        "第 4 页：HTTP 503，10 秒后重试（第 1/3 次）",
+    };
+    EXPECT_EQ(retries, expected) << Readable(r.texts);
+    for (int page = 2; page <= thread.pages; ++page)
+        EXPECT_NE(Readable(r.texts).find("抓取第 " + std::to_string(page) + " 页"),
+                  std::string::npos)
+            << page;
+    EXPECT_NE(r.summary.find("写入 4 页，图片保存 1 张"), std::string::npos) << r.summary;
+    for (const std::string& line : expected)
+        EXPECT_NE(Log().find(line), std::string::npos) << Log();
+}
+
+// A thread behind the forum's login: the login page (a redirect to it) is
+// said as such; with the browser's cookies the thread is saved, and the
+// cookie's value is in no saved file and not in the log.
+TEST_F(CommandLineTest, ALoginIsSaidAndCookiesOpenIt)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    const std::string html = FixtureForum::PageHtml(thread, 1, forum.Url(""));
+    forum.Server().Handle(FixtureForum::PagePath(thread.id, 1), [html](const httplib::Request& req,
+                                                                       httplib::Response& res) {
+        if (req.get_header_value("Cookie").find("auth=k7Qx9") == std::string::npos) {
+            res.status = 302;
+            res.set_header("Location", "/member/login.php?from=thread");
+            return;
+        }
+        res.set_content(html, "text/html");
+    });
+    forum.Server().Serve("/member/login.php", "<html><body><form method=post><input name=user>"
+                                              "<input type=PASSWORD name=pw></form></body></html>");
+    forum.Server().Serve("/forbidden.shtml", "no", "text/html", 403);
+    const std::string login = "需要登录：请用 --cookies 提供浏览器的 Cookie";
+
+    for (const std::string& task : {forum.PageUrl(thread.id, 1), forum.Url("/forbidden.shtml")}) {
+        SCOPED_TRACE(task);
+        RunResult r = Grab({task});
+        EXPECT_EQ(r.exitStatus, 1);
+        ASSERT_GE(r.texts.size(), 3u) << Readable(r.texts);
+        EXPECT_EQ(r.texts[2], login) << Readable(r.texts);
+        EXPECT_EQ(Readable(r.texts).find("不是一个合法的Ombrel帖子地址"), std::string::npos);
+    }
+
+    const fs::path cookies = Work() / "cookies.txt";
+    WriteFileBytes(cookies, "# Netscape HTTP Cookie File\n"
+                            "127.0.0.1\tFALSE\t/\tFALSE\t0\tauth\tk7Qx9\n");
+    RunResult r = Grab({"--cookies", "cookies.txt", forum.PageUrl(thread.id, 1)});
+    EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+    EXPECT_TRUE(fs::exists(OutPath(title + ".html"))) << Readable(r.texts);
+    for (const auto& entry : fs::recursive_directory_iterator(Out())) {
+        if (!entry.is_regular_file())
+            continue;
+        EXPECT_EQ(ReadFileBytes(entry.path()).find("k7Qx9"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(Log().find("k7Qx9"), std::string::npos);
+}
+
+// A proxy that counts what passes through it: --proxy wins over the
+// environment's, the environment's is used without it, and the proxy's
+// password reaches neither the terminal nor the log.
+TEST_F(CommandLineTest, TheProxyOfTheOptionOrOfTheEnvironment)
+{
+    FixtureForum::Thread thread;
+    const std::string page = FixtureForum::PageHtml(thread, 1, "http://forum.invalid");
+    RawLoopbackServer proxy("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gbk\r\n"
+                            "Content-Length: " +
+                            std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+    const std::string task = "http://forum.invalid" + FixtureForum::PagePath(thread.id, 1);
+    const std::string port = std::to_string(proxy.Port());
+
+    auto child = Start({"--grab", task}, {{"http_proxy", "http://127.0.0.1:" + port}});
+    RunResult r = Finish(*child);
+    EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+    ASSERT_EQ(proxy.Heads().size(), 1u);
+    EXPECT_EQ(proxy.Heads()[0].rfind("GET " + task + " HTTP/1.1\r\n", 0), 0u) << proxy.Heads()[0];
+
+    child = Start({"--grab", "--proxy", "http://me:pa55word@127.0.0.1:" + port, task},
+                  {{"http_proxy", FixtureForum::RefusedUrl("")}});
+    r = Finish(*child);
+    EXPECT_EQ(r.exitStatus, 0) << Readable(r.texts) << r.errors;
+    ASSERT_EQ(proxy.Heads().size(), 2u);
+    EXPECT_NE(proxy.Heads()[1].find("Proxy-Authorization: Basic bWU6cGE1NXdvcmQ=\r\n"),
+              std::string::npos)
+        << proxy.Heads()[1];
+    EXPECT_EQ((Readable(r.texts) + r.errors).find("pa55word"), std::string::npos);
+    EXPECT_EQ(Log().find("pa55word"), std::string::npos);
 }
 
 } // namespace

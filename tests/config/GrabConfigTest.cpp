@@ -177,6 +177,8 @@ TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)
             written.*(*flag) = std::string(k.defaultValue) == "0";
         else if (auto number = std::get_if<int CGrabConfig::*>(&k.member))
             written.*(*number) = 37;
+        else if (auto text = std::get_if<std::string CGrabConfig::*>(&k.member))
+            written.*(*text) = std::string("值 ") + k.key;
     }
     ASSERT_TRUE(written.SaveToIni());
     CGrabConfig read;
@@ -195,9 +197,10 @@ TEST_F(GrabConfigTest, EveryKeyOfTheTableRoundTripsAwayFromItsDefault)
             },
             k.member);
     }
-    EXPECT_EQ(seen.size(), 12u);
+    EXPECT_EQ(seen.size(), 18u);
     // Sections in the order a new file lists them.
     EXPECT_LT(file.find("[general]"), file.find("[advanced]"));
+    EXPECT_LT(file.find("[advanced]"), file.find("[network]"));
 }
 
 } // namespace

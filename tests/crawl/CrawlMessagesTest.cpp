@@ -59,6 +59,18 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
         // No cause known: no parentheses.
         {crawl::PageNotOpened{address, ""}, Kind::Error,
          "无法打开帖子页面：http://bbs.example.test/thread/1-2.shtml，抓取失败", "", true},
+        {crawl::PageRetry{3, address, "HTTP 503", 10, 1, 3}, Kind::Status,
+         "第 3 页：HTTP 503，10 秒后重试（第 1/3 次）", "", true},
+        // The task's first page: its number is not known yet.
+        {crawl::PageRetry{0, address, "超时", 2, 2, 5}, Kind::Status,
+         "帖子页面 http://bbs.example.test/thread/1-2.shtml：超时，2 秒后重试（第 2/5 次）", "",
+         true},
+        {crawl::PictureRetry{"http://img.example.test/a.jpg", "连接被重置", 4, 3, 3}, Kind::Status,
+         "-->图片：连接被重置，4 秒后重试（第 3/3 次）：http://img.example.test/a.jpg", "", true},
+        {crawl::LoginNeeded{address}, Kind::Error, "需要登录：请用 --cookies 提供浏览器的 Cookie",
+         "", true},
+        {crawl::NetworkNotReady{"无法读取 Cookie 文件 /c.txt（没有那个文件）"}, Kind::Error,
+         "无法读取 Cookie 文件 /c.txt（没有那个文件）", "", true},
         {crawl::FileNotWritten{"/s/a.html", "磁盘已满"}, Kind::Status,
          "无法写入文件：/s/a.html（磁盘已满）", "", true},
         {crawl::PageNotRead{address, 5, "why"}, Kind::Error,

@@ -21,6 +21,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -727,6 +728,8 @@ TEST_F(GrabThreadTest, AFailedWriteNamesTheFileAndFailsTheTask)
 
 TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
 {
+    // Each failure as it comes, without retries (they have their tests).
+    config.m_nRetries = 0;
     FixtureForum::Thread good;
     good.id = "9";
     forum.AddThread(good);
@@ -799,6 +802,63 @@ TEST_F(GrabThreadTest, FailedTasksAreReportedOnceAndTheRunGoesOn)
     }
     // The page that is no thread page left no file behind.
     EXPECT_FALSE(std::filesystem::exists(Disk("闲聊茶馆_Ombrel社区.html")));
+}
+
+// The wait between page requests to the forum, measured where they arrive;
+// the pictures are not held by it.
+TEST_F(GrabThreadTest, TheWaitHoldsBetweenPagesAsTheServerSeesIt)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 3;
+    thread.pictures[1] = {{"bridge.jpg", Kind::Ok}};
+    forum.AddThread(thread);
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    for (int page = 1; page <= thread.pages; ++page) {
+        const std::string html = FixtureForum::PageHtml(thread, page, forum.Url(""));
+        forum.Server().Handle(FixtureForum::PagePath(thread.id, page),
+                              [&, html](const httplib::Request&, httplib::Response& res) {
+                                  {
+                                      std::lock_guard<std::mutex> lock(mutex);
+                                      arrivals.push_back(std::chrono::steady_clock::now());
+                                  }
+                                  res.set_content(html, "text/html");
+                              });
+    }
+    config.m_nWait = 1;
+    for (int connections : {1, 4}) {
+        SCOPED_TRACE(connections);
+        config.m_nConnections = connections;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            arrivals.clear();
+        }
+        RecordingHost front;
+        Run(front, {forum.PageUrl(thread.id, 1)});
+        EXPECT_EQ(front.Events().back(), "done");
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(arrivals.size(), 3u);
+        // (A little slack: the clock starts before the connection is made.)
+        for (std::size_t i = 1; i < arrivals.size(); ++i)
+            EXPECT_GE(arrivals[i] - arrivals[i - 1], std::chrono::milliseconds(900)) << i;
+    }
+}
+
+TEST_F(GrabThreadTest, ACookieFileThatCannotBeReadFailsTheRunSaidOnce)
+{
+    FixtureForum::Thread thread;
+    forum.AddThread(thread);
+    config.m_cookiesFile = (dir.path() / "gone" / "cookies.txt").string();
+    Run({forum.PageUrl("5120", 1), forum.PageUrl("5120", 1)});
+    const std::vector<std::string> lines = host.StatusLines();
+    ASSERT_EQ(lines.size(), 1u) << Utf8Lines(lines);
+    EXPECT_EQ(lines[0].rfind("无法读取 Cookie 文件 " + config.m_cookiesFile + "（", 0), 0u)
+        << lines[0];
+    const std::vector<std::string> events = host.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 2);
+    // Nothing went out without the cookies the user asked for.
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath("5120", 1)), 0);
+    EXPECT_NE(Log().find("无法读取 Cookie 文件"), std::string::npos) << Log();
 }
 
 TEST_F(GrabThreadTest, NextLinkBackToAPageEndsTheWalk)
@@ -915,6 +975,8 @@ TEST_F(GrabThreadTest, OneAndFourConnectionsLeaveTheSameRun)
 
 TEST_F(GrabThreadTest, PictureLinesSayWhyTheSameWithOneAndFourConnections)
 {
+    // Each failure as it comes, without retries (they have their tests).
+    config.m_nRetries = 0;
     const std::string longName = std::string(296, 'x') + ".jpg";
     FixtureForum::Thread thread;
     thread.pictures[1] = {{"gone.jpg", Kind::Missing},

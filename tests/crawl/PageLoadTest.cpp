@@ -4,6 +4,7 @@
 #include "crawl/PageLoad.h"
 #include "core/forum/ReadPage.h"
 #include "platform/dom/DomTextRenderer.h"
+#include "platform/net/NetworkSettings.h"
 #include "platform/text/CodePage.h"
 #include "support/FixtureForum.h"
 #include "support/LoopbackServer.h"
@@ -37,7 +38,18 @@ std::u16string ElementText(const crawl::LoadedPage& page, std::u16string_view id
 
 class PageLoad : public ::testing::Test {
 protected:
-    void TearDown() override { crawl::SetPageStallSeconds(30); }
+    // Each load as one attempt: the retries have tests of their own.
+    void SetUp() override
+    {
+        platform::net::NetworkSettings once;
+        once.retries = 0;
+        platform::net::SetNetworkSettings(once);
+    }
+    void TearDown() override
+    {
+        crawl::SetPageStallSeconds(30);
+        platform::net::SetNetworkSettings({});
+    }
     LoopbackServer server;
 };
 

@@ -5,6 +5,7 @@
 #include "log/CLog.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/NetworkSettings.h"
 #include "support/DebugCapture.h"
 #include "support/FixtureForum.h"
 #include "support/LoopbackServer.h"
@@ -41,9 +42,17 @@ std::string ExpectedBlock(const std::string& path, const std::string& host,
 
 class HttpDownloaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("SKARROW_STALL_SECONDS", "2", 1); }
+    void SetUp() override
+    {
+        ::setenv("SKARROW_STALL_SECONDS", "2", 1);
+        // Each download as one attempt: the retries have tests of their own.
+        platform::net::NetworkSettings once;
+        once.retries = 0;
+        platform::net::SetNetworkSettings(once);
+    }
     void TearDown() override
     {
+        platform::net::SetNetworkSettings({});
         // Kept connections would hold the test servers' workers.
         platform::CloseIdleConnections();
         ::unsetenv("SKARROW_STALL_SECONDS");

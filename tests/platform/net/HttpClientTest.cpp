@@ -4,6 +4,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/files/CWholeFile.h"
 #include "platform/net/NetErrors.h"
+#include "platform/net/NetworkSettings.h"
 #include "support/FixtureForum.h"
 #include "support/LoopbackServer.h"
 #include "support/RawLoopbackServer.h"
@@ -67,6 +68,10 @@ protected:
         env.Set("SKARROW_STALL_SECONDS", std::nullopt);
         env.Set("SKARROW_DOWNLOAD_SECONDS", std::nullopt);
         env.Set("SKARROW_DOWNLOAD_MAX_BYTES", std::nullopt);
+        // Each attempt as it comes: the retries have tests of their own.
+        platform::net::NetworkSettings once;
+        once.retries = 0;
+        platform::net::SetNetworkSettings(once);
     }
     // Kept connections would hold the test servers' workers.
     void TearDown() override { platform::CloseIdleConnections(); }
