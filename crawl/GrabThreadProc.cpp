@@ -1,5 +1,6 @@
 #include "crawl/GrabThreadProc.h"
 
+#include "book/PageNavBar.h"
 #include "book/SavedPageReader.h"
 #include "config/AppLocations.h"
 #include "config/CGrabConfig.h"
@@ -354,9 +355,37 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
     ThreadWalk walk(writer, startAddress, starter, stop);
     KeepClearOfOtherThreads(writer, record, walk.ThreadState().firstPageUrl);
     // The check refers to the walk: it goes with it.
+    // A page saved for the first time gets the bar the thread's views would
+    // give it if the walk goes on as the page says: the views then leave it
+    // as it is (only a page whose neighbours turn out otherwise is written
+    // again).
+    writer.SetNewPageBar(
+        [&record](int number, const std::string& path, const std::string& nextFile) {
+            const std::size_t slash = path.rfind('/');
+            ThreadRecord thread = record.record;
+            ThreadRecordPage page;
+            page.number = number;
+            page.file = path.substr(slash + 1);
+            thread.SetPage(page);
+            if (!nextFile.empty()) {
+                page.number = number + 1;
+                page.file = nextFile;
+                thread.SetPage(page);
+            }
+            const book::SavedThread saved =
+                SavedThreadOf(thread, slash == std::string::npos ? "." : path.substr(0, slash));
+            for (std::size_t i = 0; i < saved.pages.size(); ++i)
+                if (saved.pages[i].number == number)
+                    return book::PageNavBar::Render(saved, i);
+            return std::string();
+        });
     struct ForgetCheck {
         PageWriter& writer;
-        ~ForgetCheck() { writer.SetOthersFileCheck(nullptr); }
+        ~ForgetCheck()
+        {
+            writer.SetOthersFileCheck(nullptr);
+            writer.SetNewPageBar(nullptr);
+        }
     } forgetCheck{writer};
     bool firstPagePending = true;
     bool singlePage = false;

@@ -222,6 +222,14 @@ SavedPage PageWriter::Write(const forum::ForumPage& page, int number, bool numbe
     SavedPageFile file;
     file.SetKeepUnchanged(true);
     file.Open(saved.path.c_str(), config.m_bOnlyText);
+    if (m_newPageBar && !config.m_bOnlyText) {
+        // The walk goes on to the page the "下一页" link names, unless this
+        // is the last page asked for.
+        const bool goesOn =
+            !page.nav.next.empty() && (config.m_nUntilPage <= 0 || number < config.m_nUntilPage);
+        file.SetNewPageBar(m_newPageBar(
+            number, saved.path, goesOn ? PageFileName(name, number + 1, true) : std::string()));
+    }
 
     PageText out(file);
     if (!config.m_bOnlyText) {

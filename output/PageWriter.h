@@ -53,6 +53,14 @@ public:
     // there; such a name is never written. Empty: none does.
     using OthersFileCheck = std::function<bool(const std::string& folder, const std::string& name)>;
     void SetOthersFileCheck(OthersFileCheck check) { m_isOthersFile = std::move(check); }
+    // The navigation bar an HTML page that has none yet is first written
+    // with, from its number, its path and the file name the next page would
+    // take (empty when the thread ends here); empty: none. The thread's
+    // views set the right bars when the task ends and rewrite only the pages
+    // whose bar differs, so a good first bar spares writing every page twice.
+    using NewPageBar = std::function<std::string(int number, const std::string& path,
+                                                 const std::string& nextFile)>;
+    void SetNewPageBar(NewPageBar bar) { m_newPageBar = std::move(bar); }
 
     // Writes page (whose nodes it may change: the stylesheet links and the
     // pictures' src point at the local copies) as page number `number`;
@@ -94,6 +102,7 @@ private:
     std::set<std::string> m_writtenPaths; // this task's page files (earlier runs' too)
     std::set<std::string> m_runPaths;     // those this run wrote
     OthersFileCheck m_isOthersFile;
+    NewPageBar m_newPageBar;
     PictureIndex m_pictureIndex;
     bool m_stylesheetMissingTold = false;
     std::string m_stylesheetsFolder; // where they were last copied

@@ -8,6 +8,7 @@
 BOOL SavedPageFile::Open(const char* path, bool textFile)
 {
     m_text.clear();
+    m_newPageBar.clear();
     m_textFile = textFile;
     m_created = false;
     m_path = path != nullptr ? path : "";
@@ -36,10 +37,13 @@ BOOL SavedPageFile::Commit()
         // thread's views bring it up to date afterwards only when a
         // neighbour changed, so a page saved again unchanged keeps its file.
         std::string before, ignored;
-        if (book::ReadWholeFile(m_file.PosixPath(), before, ignored)) {
-            if (const std::string bar = book::PageNavBar::Find(before); !bar.empty())
-                bytes = book::PageNavBar::Apply(bytes, bar);
-        }
+        std::string bar;
+        if (book::ReadWholeFile(m_file.PosixPath(), before, ignored))
+            bar = book::PageNavBar::Find(before);
+        if (bar.empty())
+            bar = m_newPageBar;
+        if (!bar.empty())
+            bytes = book::PageNavBar::Apply(bytes, bar);
     }
     m_text.clear();
     m_text.shrink_to_fit();

@@ -32,6 +32,9 @@ public:
     // Drops the page; the final name is left as it was.
     void Abort();
 
+    // The bar an HTML page gets when the file there has none (a page saved
+    // for the first time); empty: none.
+    void SetNewPageBar(std::string bar) { m_newPageBar = std::move(bar); }
     void SetKeepUnchanged(bool keep) { m_file.SetKeepUnchanged(keep); }
     bool Unchanged() const { return m_file.Unchanged(); }
     int Error() const { return m_file.Error(); }
@@ -40,6 +43,7 @@ private:
     CWholeFile m_file;
     std::string m_path; // the final name; empty: not begun
     std::string m_text; // the page so far
+    std::string m_newPageBar;
     bool m_textFile = false;
     bool m_created = false;
 };
