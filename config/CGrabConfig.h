@@ -36,6 +36,10 @@ public:
     // Each thread is also written as one e-book beside its pages once its
     // task has ended.
     bool m_bEpub = false;
+    // The cookie file sent with every request (a file-system path; empty:
+    // none) and the proxy address (empty: none).
+    std::string m_cookiesFile;
+    std::string m_proxy;
     // Folders searched for thread records besides the save folder (
     // '/'); set for one run by the command line's update.
     std::vector<std::string> m_recordFolders;

@@ -10,6 +10,7 @@
 
 #include "platform/text/CString.h"
 
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -73,6 +74,7 @@ struct PageNotRead {
 struct ThreadOpened {
     int first = 0;
     int last = 0;
+    std::string title; // the thread's title as its page shows it (may be empty)
 };
 // Page n of the thread's `last` pages is saved to path; the task started at
 // page `first`.
@@ -93,6 +95,14 @@ struct SinglePageSaved {
 };
 // The task's address led to no thread page at all.
 struct NoThreadAtAddress {};
+
+// A picture's bytes so far while it downloads: told at most about once a
+// second, from the download's own thread; the front end must not wait for
+// the user in it.
+struct TransferProgress {
+    std::string address;
+    std::uint64_t bytes = 0;
+};
 
 // A picture's download begins.
 struct PictureStarted {
@@ -129,6 +139,15 @@ struct BookWritten {
     CString path;
 };
 
+// A task's thread is saved (whole or in part): where its files are. Empty
+// paths: that view was not written.
+struct ThreadSaved {
+    std::string title;
+    std::string folder;
+    std::string indexPage; // the index page, or the whole text in text mode
+    std::string book;
+};
+
 // A task has ended; failed: in failure (the exit status counts it).
 struct TaskDone {
     bool failed = false;
@@ -141,10 +160,11 @@ struct RunSummary {
     CString folders;
 };
 
-using CrawlEvent = std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused,
-                                ThreadContinued, StatusLine, PageNotOpened, FileNotWritten,
-                                PageNotRead, ThreadOpened, PageSaved, PageDeleted, SinglePageSaved,
-                                NoThreadAtAddress, PictureStarted, PictureDone, RecordOfOtherThread,
-                                RecordNotSaved, ViewNotWritten, BookWritten, TaskDone, RunSummary>;
+using CrawlEvent =
+    std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused, ThreadContinued,
+                 StatusLine, PageNotOpened, FileNotWritten, PageNotRead, ThreadOpened, PageSaved,
+                 PageDeleted, SinglePageSaved, NoThreadAtAddress, TransferProgress, PictureStarted,
+                 PictureDone, RecordOfOtherThread, RecordNotSaved, ViewNotWritten, BookWritten,
+                 ThreadSaved, TaskDone, RunSummary>;
 
 } // namespace crawl

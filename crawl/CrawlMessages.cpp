@@ -166,7 +166,9 @@ CrawlMessage MessageOf(const CrawlEvent& event)
             } else if constexpr (std::is_same_v<E, BookWritten>) {
                 line.Format("已生成电子书：%s", e.path.GetString());
                 return Status(line);
-            } else if constexpr (std::is_same_v<E, TaskDone>) {
+            } else if constexpr (std::is_same_v<E, TaskDone> ||
+                                 std::is_same_v<E, TransferProgress> ||
+                                 std::is_same_v<E, ThreadSaved>) {
                 return {};
             } else {
                 static_assert(std::is_same_v<E, RunSummary>, "every event has its message");

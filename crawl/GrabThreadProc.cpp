@@ -311,6 +311,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
         }
     } countQueue{tally, queue};
     const EventSink toHost = [&host](const crawl::CrawlEvent& event) { host.Tell(event); };
+    queue.SetProgress(toHost);
     // An event of the page whose pictures may still be queued: it follows
     // them.
     const auto pageEvent = [&](crawl::CrawlEvent event) {
@@ -360,7 +361,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
             return;
         }
         host.Tell(crawl::PictureStarted{address});
-        const PictureResult result = FetchPicture(address, localPath, referer, stop);
+        const PictureResult result = FetchPicture(address, localPath, referer, stop, toHost);
         ++(result.saved ? tally.picturesSaved : tally.picturesFailed);
         TellPictureEnd(result, toHost);
         if (result.saved)
@@ -404,7 +405,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const CString& taskAddre
         }
 
         if (firstPagePending) {
-            host.Tell(crawl::ThreadOpened{thread.currentPage, thread.lastPage});
+            host.Tell(crawl::ThreadOpened{thread.currentPage, thread.lastPage, saved.title});
             firstPagePending = false;
             singlePage = true;
             startPage = thread.currentPage;

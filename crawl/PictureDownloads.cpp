@@ -4,11 +4,15 @@
 #include "log/CLog.h"
 
 PictureResult FetchPicture(const CString& address, const CString& localPath, const CString& referer,
-                           std::stop_token stop)
+                           std::stop_token stop, const EventSink& progress)
 {
     CHttpDownloader downloader;
     downloader.SetRequest(address, localPath, referer);
     downloader.m_stop = std::move(stop);
+    if (progress)
+        downloader.m_onProgress = [progress, url = address.str()](std::uint64_t bytes) {
+            progress(crawl::TransferProgress{url, bytes});
+        };
     downloader.m_bLogLater = TRUE;
     PictureResult result;
     result.saved = downloader.Download() != FALSE;
@@ -102,7 +106,7 @@ void PictureDownloads::Work()
         const CString localPath = entry.localPath;
         const CString referer = entry.referer;
         lock.unlock();
-        PictureResult result = FetchPicture(address, localPath, referer, m_stop);
+        PictureResult result = FetchPicture(address, localPath, referer, m_stop, m_progress);
         lock.lock();
         entry.state = result.saved ? State::Fetched : State::Failed;
         entry.result = std::move(result);

@@ -42,6 +42,7 @@ BOOL CHttpDownloader::Download()
     request.referer = m_referer.str();
     request.file = platform::ToPosixPath(m_localPath.GetString());
     request.stop = m_stop;
+    request.onProgress = m_onProgress;
     const platform::net::Result result = platform::net::Fetch(request);
     if (result.ok) {
         m_size = result.size;

@@ -23,7 +23,7 @@ OWNERS = [
     (re.compile(r"^nlohmann/"), ["crawl/ThreadRecord.cpp"]),
     (
         re.compile(r"^Q[A-Za-z]+(/|$)|^Qt[A-Za-z]*/"),
-        ["platform/ui/qt", "tests/platform/ui", "tests/gui"],
+        ["app/gui", "tests/gui"],
     ),
 ]
 SOURCE_DIRS = [

@@ -1,0 +1,14 @@
+// The window program's application set-up, shared by the program, its tests
+// and the screenshot program.
+#pragma once
+
+class QApplication;
+
+namespace gui {
+
+// A display the toolkit can open (or a platform that needs none).
+bool DisplayAvailable();
+// Name, font, icon and Qt's own translations for the system's language.
+void SetUpApplication(QApplication& app);
+
+} // namespace gui
