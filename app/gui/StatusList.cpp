@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace gui {
 
@@ -86,13 +87,19 @@ StatusList::StatusList(QWidget* parent) : QListView(parent), m_lines(this)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Many lines arrive at a time: laid out in batches, and the view follows
+    // once per batch rather than once per line.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    m_follow.setSingleShot(true);
+    m_follow.setInterval(0);
+    connect(&m_follow, &QTimer::timeout, this, &QAbstractItemView::scrollToBottom);
     // The newest line stays in view unless the user scrolled up to read.
-    connect(&m_lines, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int, int last) {
-                QScrollBar* bar = verticalScrollBar();
-                if (bar->value() >= bar->maximum() - 4 || !isVisible())
-                    scrollTo(m_lines.index(last), QAbstractItemView::PositionAtBottom);
-            });
+    connect(&m_lines, &QAbstractItemModel::rowsInserted, this, [this] {
+        QScrollBar* bar = verticalScrollBar();
+        if (bar->value() >= bar->maximum() - 4 && !m_follow.isActive())
+            m_follow.start();
+    });
 }
 
 QString StatusList::SelectedText() const

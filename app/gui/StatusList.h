@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
+#include <QTimer>
 
 #include <vector>
 
@@ -55,6 +56,7 @@ protected:
 
 private:
     StatusLines m_lines;
+    QTimer m_follow; // scrolls to the newest line once the lines are in
 };
 
 } // namespace gui

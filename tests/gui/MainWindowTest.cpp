@@ -124,8 +124,8 @@ protected:
         window = std::make_unique<MainWindow>();
         window->m_pfnGrabThread = &FakeCrawl::Run;
         window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     void TearDown() override
     {
@@ -267,8 +267,11 @@ TEST_F(MainWindowTest, EnterInTheAddressBoxAddsElsewhereItStarts)
 
     // In the task list, Enter presses the default button: the crawl starts.
     window->taskView->setFocus();
+    EXPECT_TRUE(window->startStop->isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), window->taskView);
     QTest::keyClick(window->taskView, Qt::Key_Return);
-    EXPECT_EQ(FakeCrawl::started, 1);
+    EXPECT_TRUE(window->Running());
+    ASSERT_TRUE(gui::WaitFor([] { return FakeCrawl::started == 1; }));
     ASSERT_TRUE(WaitIdle());
 }
 
