@@ -124,8 +124,11 @@ protected:
         window = std::make_unique<MainWindow>();
         window->m_pfnGrabThread = &FakeCrawl::Run;
         window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Without a window manager (a bare X server) nobody hands out the
+        // focus: the test does, as a window manager would.
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        (void)QTest::qWaitForWindowActive(window.get(), 500);
     }
     void TearDown() override
     {
