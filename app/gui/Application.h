@@ -3,6 +3,7 @@
 #pragma once
 
 class QApplication;
+class QLocale;
 
 namespace gui {
 
@@ -10,5 +11,8 @@ namespace gui {
 bool DisplayAvailable();
 // Name, font, icon and Qt's own translations for the system's language.
 void SetUpApplication(QApplication& app);
+// Installs Qt's own translations for locale (from the system's Qt
+// translations folder); false when there are none for it.
+bool LoadQtTranslations(const QLocale& locale);
 
 } // namespace gui

@@ -66,12 +66,19 @@ void SetUpApplication(QApplication& app)
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         own.addFile(QStringLiteral(":/skarrow/icons/%1x%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("skarrow"), own));
-    // Qt's own texts (file chooser, context menus, standard buttons) in the
-    // system's language.
+    LoadQtTranslations(QLocale::system());
+}
+
+bool LoadQtTranslations(const QLocale& locale)
+{
+    // Qt's own texts (file chooser, context menus, standard buttons): one
+    // translator for the program's life, replaced when asked again.
     static QTranslator qtbase;
-    if (qtbase.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtbase);
+    QCoreApplication::removeTranslator(&qtbase);
+    if (!qtbase.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&qtbase);
 }
 
 } // namespace gui
