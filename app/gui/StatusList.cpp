@@ -30,7 +30,16 @@ QVariant StatusLines::data(const QModelIndex& index, int role) const
         return {};
     const Entry& e = m_lines[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        // An address has no blanks to wrap at: a zero-width space after each
+        // '/', '?' and '&' lets a long one wrap there too (shown only; the
+        // line copies as it is).
+        QString shown = e.text;
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"))
+            .replace(QLatin1Char('?'), QStringLiteral("?\u200B"))
+            .replace(QLatin1Char('&'), QStringLiteral("&\u200B"));
+        return shown;
+    }
     case Qt::ToolTipRole:
         return e.text;
     case Qt::ForegroundRole:

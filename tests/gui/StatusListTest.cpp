@@ -57,7 +57,8 @@ TEST_F(StatusListTest, LinesKeepTheirTextOnOneRowAndFailuresAreRed)
     for (int i = 0; i < Lines().rowCount(); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(Lines().Line(i), c.shown) << i;
-        EXPECT_EQ(Lines().index(i).data(Qt::DisplayRole).toString(), c.shown) << i;
+        EXPECT_EQ(Lines().index(i).data(Qt::DisplayRole).toString().remove(QChar(0x200B)), c.shown)
+            << i;
         EXPECT_EQ(Lines().index(i).data(Qt::ToolTipRole).toString(), c.shown) << i;
         const QVariant colour = Lines().index(i).data(Qt::ForegroundRole);
         EXPECT_EQ(colour.isValid() && colour.value<QColor>() == QColor(255, 0, 0), c.red) << i;
@@ -71,8 +72,8 @@ TEST_F(StatusListTest, ALongLineWrapsSoItsEndIsVisible)
 {
     const QString longLine =
         QStringLiteral("2026-12-17 19:55:10    无法打开帖子页面：http://127.0.0.1/thread/") +
-        QString(20, QLatin1Char('x')) +
-        QStringLiteral(".shtml，抓取失败（连接超时，服务器在 30 秒内没有回应，请稍后再试）");
+        QStringLiteral("board/2026/12/17/archive/thread/long/address/of/many/parts/") +
+        QStringLiteral("5120-3.shtml?from=index&page=3，抓取失败（HTTP 404）");
     Lines().Add(QStringLiteral("short"), Kind::Status);
     Lines().Add(longLine, Kind::Error);
     gui::Pump();
