@@ -11,7 +11,7 @@ packages=(
   xvfb xauth
   curl clang libclang-rt-dev
   lintian desktop-file-utils appstream groff-base
-  python3
+  python3 python3-pyatspi at-spi2-core dbus
   epubcheck
 )
 missing=()

@@ -113,6 +113,7 @@ MainWindow::MainWindow(QWidget* parent) : QDialog(parent), m_pfnGrabThread(GrabT
     url->setObjectName(QStringLiteral("url"));
     url->setPlaceholderText(QStringLiteral("从浏览器地址栏粘贴帖子地址，回车添加"));
     urlLabel->setBuddy(url);
+    url->setAccessibleName(urlLabel->text());
     addTask = Button("添加任务", "addTask", this);
     addTask->setAutoDefault(false);
 
@@ -139,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent) : QDialog(parent), m_pfnGrabThread(GrabT
     taskView->setDropIndicatorShown(false);
     taskView->setContextMenuPolicy(Qt::CustomContextMenu);
     taskLabel->setBuddy(taskView);
+    taskView->setAccessibleName(taskLabel->text());
     auto* taskLayout = new QVBoxLayout(taskBox);
     taskLayout->setContentsMargins(0, 0, 0, 0);
     taskLayout->addWidget(taskLabel);
@@ -149,6 +151,7 @@ MainWindow::MainWindow(QWidget* parent) : QDialog(parent), m_pfnGrabThread(GrabT
     status = new StatusList(statusBox);
     status->setObjectName(QStringLiteral("status"));
     statusLabel->setBuddy(status);
+    status->setAccessibleName(statusLabel->text());
     liveLine = new QLabel(statusBox);
     liveLine->setObjectName(QStringLiteral("liveLine"));
     liveLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
