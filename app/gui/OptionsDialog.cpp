@@ -40,8 +40,12 @@ QString Q(const std::string& s)
 QString Homely(const std::string& path)
 {
     const std::string home = locations::CleanPath(platform::HomeFolder()).str();
-    if (home != "/" && path.rfind(home + "/", 0) == 0)
-        return Q("~" + path.substr(home.size()));
+    if (home != "/" && path.rfind(home + "/", 0) == 0) {
+        // Built by appending (g++ 12 at -O2 warns falsely of "~" + rest).
+        std::string shown = "~";
+        shown.append(path, home.size());
+        return Q(shown);
+    }
     return Q(path);
 }
 
