@@ -1,5 +1,5 @@
-// The window program's entry: runs the application object, which opens the
-// main dialog (the terminal's entry is CommandLine).
+// The window program's entry: opens the main window; the program ends when
+// it closes (the terminal's entry is CommandLine).
 #pragma once
 
 // Runs the window program; returns the process exit status.

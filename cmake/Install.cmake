@@ -10,9 +10,17 @@ install(TARGETS skarrow RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${SKARROW_CSS} DESTINATION ${CMAKE_INSTALL_DATADIR}/skarrow)
 install(FILES ${CMAKE_SOURCE_DIR}/res/skarrow.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# res/skarrow.png is drawn at 64×64 (res/make_icon.py).
-install(FILES ${CMAKE_SOURCE_DIR}/res/skarrow.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+# The icon at the sizes the desktop asks for and scalable (drawn by
+# res/make_icon.py).
+foreach(_size 16 24 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/res/icons/${_size}x${_size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps RENAME skarrow.png)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/res/icons/skarrow.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# What software centres show (named by its component id).
+install(FILES ${CMAKE_SOURCE_DIR}/res/skarrow.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME invalid.skarrow.skarrow.metainfo.xml)
 # The man page carries the version (CMakeLists.txt).
 configure_file(${CMAKE_SOURCE_DIR}/res/skarrow.1.in ${CMAKE_BINARY_DIR}/generated/skarrow.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/generated/skarrow.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -35,9 +43,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies from the binary itself (dpkg-shlibdeps); the Chinese
-# font the dialogs need is not a library.
+# font the windows need and Qt's own translations (file chooser, context
+# menus, standard buttons in the user's language) are no libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Debian's own files (copyright, changelog) and compressed man pages are

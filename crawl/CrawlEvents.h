@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -111,6 +112,7 @@ struct ThreadOpened {
     int first = 0;
     int last = 0;
     int end = 0;
+    std::string title; // the thread's title as its page shows it (may be empty)
 };
 // Page n of the thread's `last` pages is saved to path; the task started at
 // page `first` and ends at `end` (0: at `last`).
@@ -139,6 +141,14 @@ struct SinglePageSaved {
 };
 // The task's address led to no thread page at all.
 struct NoThreadAtAddress {};
+
+// A picture's bytes so far while it downloads: told at most about once a
+// second, from the download's own thread; the front end must not wait for
+// the user in it.
+struct TransferProgress {
+    std::string address;
+    std::uint64_t bytes = 0;
+};
 
 // A picture's download begins.
 struct PictureStarted {
@@ -182,6 +192,15 @@ struct ThreadUpdated {
     int updated = 0;
 };
 
+// A task's thread is saved (whole or in part): where its files are. Empty
+// paths: that view was not written.
+struct ThreadSaved {
+    std::string title;
+    std::string folder;
+    std::string indexPage; // the index page, or the whole text in text mode
+    std::string book;
+};
+
 // A task has ended; failed: in failure (the exit status counts it).
 struct TaskDone {
     bool failed = false;
@@ -198,7 +217,8 @@ using CrawlEvent =
     std::variant<RunStarting, StopAsked, RunStopped, TaskStarted, TaskRefused, ThreadContinued,
                  StatusLine, PageNotOpened, PageRetry, PictureRetry, LoginNeeded, NetworkNotReady,
                  FileNotWritten, PageNotRead, ThreadOpened, PageSaved, PageDeleted, SinglePageSaved,
-                 NoThreadAtAddress, PictureStarted, PictureDone, RecordOfOtherThread,
-                 RecordNotSaved, ViewNotWritten, BookWritten, ThreadUpdated, TaskDone, RunSummary>;
+                 NoThreadAtAddress, TransferProgress, PictureStarted, PictureDone,
+                 RecordOfOtherThread, RecordNotSaved, ViewNotWritten, BookWritten, ThreadSaved,
+                 ThreadUpdated, TaskDone, RunSummary>;
 
 } // namespace crawl

@@ -208,7 +208,9 @@ CrawlMessage MessageOf(const CrawlEvent& event)
                 return Status(line);
             } else if constexpr (std::is_same_v<E, ThreadUpdated>) {
                 return Status(Changes(e));
-            } else if constexpr (std::is_same_v<E, TaskDone>) {
+            } else if constexpr (std::is_same_v<E, TaskDone> ||
+                                 std::is_same_v<E, TransferProgress> ||
+                                 std::is_same_v<E, ThreadSaved>) {
                 return {};
             } else {
                 static_assert(std::is_same_v<E, RunSummary>, "every event has its message");

@@ -413,6 +413,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
         }
     } countQueue{tally, queue};
     const EventSink toHost = [&host](const crawl::CrawlEvent& event) { host.Tell(event); };
+    queue.SetProgress(toHost);
     // An event of the page whose pictures may still be queued: it follows
     // them.
     const auto pageEvent = [&](crawl::CrawlEvent event) {
@@ -470,7 +471,8 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
             return;
         }
         host.Tell(crawl::PictureStarted{address});
-        const PictureResult result = FetchPicture(address, localPath, referer, stop, toHost);
+        const PictureResult result =
+            FetchPicture(address, localPath, referer, stop, toHost, toHost);
         ++(result.saved ? tally.picturesSaved : tally.picturesFailed);
         TellPictureEnd(result, toHost);
         if (result.saved)
@@ -526,7 +528,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
 
         if (firstPagePending) {
             host.Tell(crawl::ThreadOpened{thread.currentPage, thread.lastPage,
-                                          writer.Settings().m_nUntilPage});
+                                          writer.Settings().m_nUntilPage, saved.title});
             firstPagePending = false;
             singlePage = true;
             startPage = thread.currentPage;

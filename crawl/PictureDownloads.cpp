@@ -6,11 +6,15 @@
 
 PictureResult FetchPicture(const std::string& address, const std::string& localPath,
                            const std::string& referer, std::stop_token stop,
-                           const EventSink& onRetry)
+                           const EventSink& onRetry, const EventSink& progress)
 {
     CHttpDownloader downloader;
     downloader.SetRequest(address, localPath, referer);
     downloader.m_stop = std::move(stop);
+    if (progress)
+        downloader.m_onProgress = [progress, url = address](std::uint64_t bytes) {
+            progress(crawl::TransferProgress{url, bytes});
+        };
     downloader.m_bLogLater = TRUE;
     PictureResult result;
     downloader.m_onRetry = [&](const platform::net::RetryNotice& notice) {
@@ -114,7 +118,8 @@ void PictureDownloads::Work()
         const std::string localPath = entry.localPath;
         const std::string referer = entry.referer;
         lock.unlock();
-        PictureResult result = FetchPicture(address, localPath, referer, m_stop);
+        PictureResult result =
+            FetchPicture(address, localPath, referer, m_stop, nullptr, m_progress);
         lock.lock();
         entry.state = result.saved ? State::Fetched : State::Failed;
         entry.result = std::move(result);

@@ -57,10 +57,11 @@ struct PictureResult {
 // Downloads address to localPath with referer (any thread); stop ends the
 // download in flight. The log line is kept in the result, for the teller to
 // write in order; each retry goes to onRetry at once when given, else into
-// the result.
+// the result. progress, when given, is told TransferProgress while the
+// bytes arrive (from the transfer's thread, out of the story's order).
 PictureResult FetchPicture(const std::string& address, const std::string& localPath,
                            const std::string& referer, std::stop_token stop,
-                           const EventSink& onRetry = nullptr);
+                           const EventSink& onRetry = nullptr, const EventSink& progress = {});
 // Tells the result's kept retries, writes its log line, then tells
 // PictureDone (saved or failed, with the reason).
 void TellPictureEnd(const PictureResult& result, const EventSink& tell);
@@ -79,6 +80,9 @@ public:
     // Queues the download of address to localPath with referer.
     void AddPicture(const std::string& address, const std::string& localPath,
                     const std::string& referer);
+    // Where the downloads tell their bytes so far (FetchPicture's progress);
+    // set before the first picture is added.
+    void SetProgress(EventSink progress) { m_progress = std::move(progress); }
     // Queues an event that follows the entries queued so far.
     void AddEvent(crawl::CrawlEvent event);
     // True when entries are queued that Tell() has not reported yet.
@@ -98,6 +102,7 @@ public:
     int Failed() const { return m_failed; }
 
 private:
+    EventSink m_progress;
     enum class State { Queued, Running, Fetched, Failed, Dropped };
     struct Entry {
         bool picture = false;

@@ -124,5 +124,18 @@ bool WriteThreadViews(CGrabHost& host, const ThreadRecord& record, const std::st
         if (!book::ThreadIndex::Write(thread, error))
             ok = Failed(host, crawl::View::Index, error);
     }
+    // Where the front end finds what was saved (the window opens it).
+    crawl::ThreadSaved where;
+    where.title = thread.title;
+    where.folder = outDir;
+    std::error_code ec;
+    const std::string view =
+        thread.PathOf(thread.text ? thread.FullTextFile() : thread.IndexFile());
+    if (std::filesystem::is_regular_file(view, ec))
+        where.indexPage = view;
+    const std::string bookPath = thread.PathOf(thread.BookFile());
+    if (config.m_bEpub && std::filesystem::is_regular_file(bookPath, ec))
+        where.book = bookPath;
+    host.Tell(where);
     return ok;
 }

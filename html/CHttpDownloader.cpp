@@ -44,6 +44,7 @@ BOOL CHttpDownloader::Download()
     request.file = platform::ToPosixPath(m_localPath.c_str());
     request.stop = m_stop;
     request.onRetry = m_onRetry;
+    request.onProgress = m_onProgress;
     const platform::net::Result result = platform::net::Fetch(request);
     if (result.ok) {
         m_size = result.size;

@@ -37,6 +37,9 @@ public:
     // Requested (the crawl run's stop): the download in flight ends within
     // about a second and fails as cancelled.
     std::stop_token m_stop;
+    // Optional: the bytes so far while the body arrives, at most about once
+    // a second, on the transfer's own thread.
+    std::function<void(std::uint64_t bytesSoFar)> m_onProgress;
     std::string m_message; // the log line of the last download; empty when none
     // Why the last download failed, short, for the status line: "HTTP 404",
     // the network error's text ("操作超时", ...) or the file error's

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Draws Skarrow's icon (res/skarrow.png): a page with text lines and an
-arrow pointing down into a tray, on a rounded blue square. Standard library
-only; shapes are anti-aliased by supersampling. Run it again after changing
-the drawing: python3 res/make_icon.py"""
+"""Draws Skarrow's icon: a page with text lines and an arrow pointing down
+into a tray, on a rounded blue square. Writes res/icons/NxN.png for the
+sizes the desktop asks for (drawn on a 64-unit grid, scaled) and the same
+shapes as res/icons/skarrow.svg. Standard library only; shapes are
+anti-aliased by supersampling. Run it again after changing the drawing:
+python3 res/make_icon.py"""
 
 import os
 import struct
 import zlib
 
-SIZE = 64
+GRID = 64
+SIZES = (16, 24, 32, 48, 64, 128, 256)
 SS = 4  # samples per pixel along each axis
 
 
@@ -63,16 +66,17 @@ def sample(x, y):
     return colour
 
 
-def render():
+def render(size):
+    scale = GRID / size
     rows = []
-    for py in range(SIZE):
+    for py in range(size):
         row = bytearray([0])  # filter: none
-        for px in range(SIZE):
+        for px in range(size):
             acc = [0, 0, 0]
             hits = 0
             for sy in range(SS):
                 for sx in range(SS):
-                    c = sample(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS)
+                    c = sample((px + (sx + 0.5) / SS) * scale, (py + (sy + 0.5) / SS) * scale)
                     if c is not None:
                         hits += 1
                         for k in range(3):
@@ -91,13 +95,45 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
+def png(size):
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+    return data + chunk(b"IDAT", zlib.compress(render(size), 9)) + chunk(b"IEND", b"")
+
+
+def hexc(c):
+    return "#%02x%02x%02x" % c
+
+
+def points(poly):
+    return " ".join("%g,%g" % p for p in poly)
+
+
+def svg():
+    lines = "".join(
+        '<rect x="19" y="%g" width="5" height="1.6" fill="%s"/>'
+        '<rect x="40" y="%g" width="5" height="1.6" fill="%s"/>' % (t, hexc(LINES), t, hexc(LINES))
+        for t in (20, 25, 30, 35))
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">\n'
+        f'<rect x="2" y="2" width="60" height="60" rx="12" fill="{hexc(BACK_EDGE)}"/>'
+        f'<rect x="4" y="4" width="56" height="56" rx="10" fill="{hexc(BACK)}"/>'
+        f'<polygon points="{points(PAGE_POLY)}" fill="{hexc(PAGE)}"/>'
+        f'<polygon points="{points(FOLD_POLY)}" fill="{hexc(LINES)}"/>' + lines +
+        f'<path d="M16,50 H48 A2,2 0 0 1 50,52 V55 A2,2 0 0 1 48,57 H16 A2,2 0 0 1 14,55 V52 '
+        f'A2,2 0 0 1 16,50 Z M18,50 V53.5 H46 V50 Z" fill="{hexc(TRAY)}" fill-rule="evenodd"/>'
+        f'<polygon points="{points(ARROW_POLY)}" fill="{hexc(ARROW)}"/>\n</svg>\n')
+
+
 def main():
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-    png += chunk(b"IDAT", zlib.compress(render(), 9)) + chunk(b"IEND", b"")
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "skarrow.png")
-    with open(out, "wb") as f:
-        f.write(png)
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "icons")
+    os.makedirs(folder, exist_ok=True)
+    for size in SIZES:
+        with open(os.path.join(folder, "%dx%d.png" % (size, size)), "wb") as f:
+            f.write(png(size))
+    with open(os.path.join(folder, "skarrow.svg"), "w") as f:
+        f.write(svg())
 
 
 if __name__ == "__main__":

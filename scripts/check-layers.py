@@ -29,13 +29,12 @@ OWNERS = [
         # Qt Gui also draws a book's cover in platform/image, behind a
         # Qt-free header: the book's builder and the command line stay free
         # of Qt, and no widget is ever made there.
-        ["platform/ui/qt", "platform/image", "tests/platform/ui", "tests/platform/image",
-         "tests/gui"],
+        ["app/gui", "platform/image", "tests/gui", "tests/platform/image"],
     ),
-    # The widget toolkit itself stays with the dialog framework.
+    # The widget toolkit itself stays with the windows.
     (
         re.compile(r"^(QApplication|QWidget|QtWidgets/)"),
-        ["platform/ui/qt", "tests/platform/ui", "tests/gui"],
+        ["app/gui", "tests/gui"],
     ),
 ]
 SOURCE_DIRS = [

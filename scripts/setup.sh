@@ -4,15 +4,15 @@
 set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang-format
-  qt6-base-dev libqt6test6
+  qt6-base-dev libqt6test6 qt6-translations-l10n
   libcurl4-openssl-dev libgumbo-dev libidn2-dev libcpp-httplib-dev libzip-dev uuid-dev nlohmann-json3-dev
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xauth
   curl clang libclang-rt-dev
-  lintian desktop-file-utils groff-base
-  python3
+  lintian desktop-file-utils appstream groff-base
+  python3 python3-pyatspi at-spi2-core dbus
   epubcheck
 )
 missing=()

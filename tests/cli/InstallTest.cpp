@@ -71,7 +71,11 @@ TEST_F(InstallTest, FilesLandWhereTheDesktopLooks)
     std::vector<std::string> expected = {
         "bin/skarrow",
         "share/applications/skarrow.desktop",
-        "share/icons/hicolor/64x64/apps/skarrow.png",
+        "share/icons/hicolor/16x16/apps/skarrow.png",
+        "share/icons/hicolor/48x48/apps/skarrow.png",
+        "share/icons/hicolor/256x256/apps/skarrow.png",
+        "share/icons/hicolor/scalable/apps/skarrow.svg",
+        "share/metainfo/invalid.skarrow.skarrow.metainfo.xml",
         "share/man/man1/skarrow.1",
     };
     for (const char* css : kStylesheets)
@@ -91,6 +95,14 @@ TEST_F(InstallTest, FilesLandWhereTheDesktopLooks)
               0)
         << report;
     EXPECT_EQ(report, "");
+    // The software centres' description validates as well.
+    report.clear();
+    EXPECT_EQ(Run("/usr/bin/appstreamcli",
+                  {"validate", "--no-net",
+                   Installed("share/metainfo/invalid.skarrow.skarrow.metainfo.xml").string()},
+                  Prefix(), &report),
+              0)
+        << report;
     std::string desktop = ReadFileBytes(Installed("share/applications/skarrow.desktop"));
     for (const char* line : {"\nExec=skarrow %U\n", "\nIcon=skarrow\n", "\nCategories=Network;",
                              "\nName=", "\nName[zh_CN]="})

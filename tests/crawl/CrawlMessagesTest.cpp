@@ -77,7 +77,7 @@ TEST(CrawlMessagesTest, EveryEventReadsAsItsExactLine)
          "分析帖子http://bbs.example.test/thread/1-2.shtml时发生错误，抓取失败。错误码： 5，"
          "错误描述：why",
          "", false},
-        {crawl::ThreadOpened{1, 3}, Kind::Status, "正在分析和获取帖子分页等相关数据...",
+        {crawl::ThreadOpened{1, 3, 0, ""}, Kind::Status, "正在分析和获取帖子分页等相关数据...",
          "正在分析和获取帖子分页等相关数据...", false},
         {crawl::PageSaved{5, 9, 3, "/s/t_5.html"}, Kind::Status, "抓取第 5 页: /s/t_5.html",
          "该帖子总共 9 页，需要抓取 7 页，正在抓取第 5 页...", false},
@@ -173,7 +173,7 @@ TEST(CrawlMessagesTest, EventsReachTheWindowOperationsInTheirOrder)
         std::vector<std::string> calls;
     } cases[] = {
         // The bar's range is a 16-bit value: 70000 - 3 wraps.
-        {crawl::ThreadOpened{3, 70000},
+        {crawl::ThreadOpened{3, 70000, 0, ""},
          {"status: 正在分析和获取帖子分页等相关数据...",
           "text: 正在分析和获取帖子分页等相关数据...", "show: 1", "pos: 0", "range: 0-4461"}},
         // A saved page moves the bar before its line.
@@ -181,7 +181,7 @@ TEST(CrawlMessagesTest, EventsReachTheWindowOperationsInTheirOrder)
          {"pos: 2", "status: 抓取第 5 页: p",
           "text: 该帖子总共 9 页，需要抓取 7 页，正在抓取第 5 页..."}},
         // Up to page 5: the bar spans pages 3 to 5.
-        {crawl::ThreadOpened{3, 9, 5},
+        {crawl::ThreadOpened{3, 9, 5, ""},
          {"status: 正在分析和获取帖子分页等相关数据...",
           "text: 正在分析和获取帖子分页等相关数据...", "show: 1", "pos: 0", "range: 0-2"}},
         {crawl::PictureDone{crawl::PictureEnd::Failed, "a", "r"}, {"error: -->图片抓取失败（r）"}},

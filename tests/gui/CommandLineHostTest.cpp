@@ -102,7 +102,7 @@ std::vector<Step> Run()
     return {
         {crawl::RunStarting{}, nullptr},
         {crawl::TaskStarted{"http://t.test/1-4"}, "帖子 1/2，图片 0 张"},
-        {crawl::ThreadOpened{4, 6}, "帖子 1/2：第 1/3 页，图片 0 张"},
+        {crawl::ThreadOpened{4, 6, 0, ""}, "帖子 1/2：第 1/3 页，图片 0 张"},
         {crawl::PictureStarted{"http://i.test/a.jpg"}, nullptr},
         {crawl::PictureDone{PictureEnd::Saved, "http://i.test/a.jpg", ""},
          "帖子 1/2：第 1/3 页，图片 1 张"},

@@ -1,26 +1,34 @@
 // The main window with the real crawl thread, page pipeline and writers
-// against the fixture forum on loopback: a whole run as the user sees it,
-// stopping it, and closing the window in the middle of it.
+// against the fixture forum on loopback: a whole run as the user sees it
+// (the rows' states, a failure's reason, the live line of a slow picture,
+// opening what was saved), stopping it, and closing the window in the
+// middle of it.
 #include "GuiTest.h"
 
-#include "app/CTolmDlg.h"
-#include "crawl/GrabThreadProc.h"
+#include "app/gui/MainWindow.h"
+#include "crawl/GrabRun.h"
 #include "crawl/PageLoad.h"
-#include "platform/ui/qt/QtBridge.h"
 #include "platform/zip/ZipArchive.h"
-#include "res/ResourceIds.h"
 #include "support/FixtureForum.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <map>
 #include <regex>
+#include <thread>
 
 namespace {
+
+using gui::MainWindow;
 
 const std::string kBanner = "Skarrow —— Ombrel 论坛帖子离线保存工具";
 
@@ -33,29 +41,26 @@ std::string StripStamp(const std::string& line)
     return line.substr(static_cast<std::size_t>(m.length(0)));
 }
 
-std::vector<std::string> StatusOf(CTolmDlg& dlg)
+std::vector<std::string> StatusOf(MainWindow& window)
 {
     std::vector<std::string> lines;
-    for (int i = 0; i < dlg.m_listStatus.GetCount(); ++i) {
-        CString text;
-        dlg.m_listStatus.GetLine(i, text);
-        lines.push_back(StripStamp(text.str()));
-    }
+    for (int i = 0; i < window.status->Lines().rowCount(); ++i)
+        lines.push_back(StripStamp(gui::Text(window.status->Lines().Line(i))));
     return lines;
 }
 
-bool HasLine(CTolmDlg& dlg, const std::string& text)
+bool HasLine(MainWindow& window, const std::string& text)
 {
-    for (const std::string& line : StatusOf(dlg)) {
+    for (const std::string& line : StatusOf(window)) {
         if (line == text)
             return true;
     }
     return false;
 }
 
-bool HasLineStarting(CTolmDlg& dlg, const std::string& prefix)
+bool HasLineStarting(MainWindow& window, const std::string& prefix)
 {
-    for (const std::string& line : StatusOf(dlg)) {
+    for (const std::string& line : StatusOf(window)) {
         if (line.rfind(prefix, 0) == 0)
             return true;
     }
@@ -70,16 +75,22 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-void AddTask(CTolmDlg& dlg, const std::string& url)
+// Typed into the address box, then Enter, as a person adds a task.
+void AddTask(MainWindow& window, const std::string& url)
 {
-    auto* edit = gui::ControlAs<QLineEdit>(dlg, IDC_URL);
-    edit->setText(QString::fromStdString(url));
-    QTest::mouseClick(gui::ControlAs<QPushButton>(dlg, IDC_ADD_TASK), Qt::LeftButton);
+    window.url->setFocus();
+    window.url->setText(QString::fromStdString(url));
+    QTest::keyClick(window.url, Qt::Key_Return);
 }
 
-void ClickStart(CTolmDlg& dlg)
+void ClickStart(MainWindow& window)
 {
-    QTest::mouseClick(gui::ControlAs<QPushButton>(dlg, IDOK), Qt::LeftButton);
+    QTest::mouseClick(window.startStop, Qt::LeftButton);
+}
+
+std::string StateOf(MainWindow& window, int row)
+{
+    return gui::Text(gui::TaskList::StateText(window.tasks.At(row)));
 }
 
 // A saved page, not the thread's index beside the pages.
@@ -123,8 +134,28 @@ protected:
                     "[advanced]\r\nlocal_style=0\r\n");
     }
 
+    void Open()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->hide();
+            window.reset();
+        }
+        GuiTest::TearDown();
+    }
+    bool WaitIdle(int limitMs = 20000)
+    {
+        return gui::WaitFor([&] { return !window->Running(); }, limitMs);
+    }
+
     std::filesystem::path saves = program / "saved";
     FixtureForum forum;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(CrawlWindowTest, WholeRunIsReportedInTheWindowAndThePagesAreSaved)
@@ -134,14 +165,13 @@ TEST_F(CrawlWindowTest, WholeRunIsReportedInTheWindowAndThePagesAreSaved)
     thread.pictures[2] = {{"a.jpg"}};
     forum.AddThread(thread);
 
-    CTolmDlg dlg;
-    ASSERT_TRUE(dlg.Create());
+    Open();
     const std::string url = forum.PageUrl(thread.id, 1);
-    AddTask(dlg, url);
-    ClickStart(dlg);
-    ASSERT_TRUE(gui::WaitFor([&] { return dlg.m_hThread == nullptr; }));
+    AddTask(*window, url);
+    ClickStart(*window);
+    ASSERT_TRUE(WaitIdle());
 
-    std::vector<std::string> lines = StatusOf(dlg);
+    std::vector<std::string> lines = StatusOf(*window);
     ASSERT_EQ(lines.size(), 9u) << Joined(lines);
     EXPECT_EQ(lines[0], "启动抓取线程");
     EXPECT_EQ(lines[1], "正在尝试抓取帖子：" + url);
@@ -155,18 +185,146 @@ TEST_F(CrawlWindowTest, WholeRunIsReportedInTheWindowAndThePagesAreSaved)
     EXPECT_EQ(lines[8], "抓取线程停止");
 
     // Back to idle; the bar got the thread's range before it was hidden.
-    EXPECT_EQ(gui::ControlText(dlg, IDOK), "开始抓取");
-    EXPECT_EQ(gui::ControlText(dlg, IDC_STATUS_TEXT), kBanner);
-    EXPECT_TRUE(gui::Control(dlg, IDC_PROGRESS)->isHidden());
-    int low = -1, high = -1;
-    dlg.m_progress.GetRange(low, high);
-    EXPECT_EQ(low, 0);
-    EXPECT_EQ(high, 2);
-    EXPECT_EQ(dlg.m_pConfig, nullptr);
+    EXPECT_EQ(gui::Text(window->startStop->text()), "开始抓取");
+    EXPECT_EQ(gui::Text(window->statusText->text()), kBanner);
+    EXPECT_TRUE(window->progress->isHidden());
+    EXPECT_EQ(window->progress->minimum(), 0);
+    EXPECT_EQ(window->progress->maximum(), 2);
+    EXPECT_EQ(window->m_pConfig, nullptr);
 
     EXPECT_EQ(CountPages(saves), 3);
     ExpectWholePages(saves);
-    dlg.DestroyWindow();
+}
+
+TEST_F(CrawlWindowTest, OneRowFailsWithItsReasonAnotherFinishesAndOpensWhatItSaved)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 2;
+    thread.pictures[1] = {{"a.jpg"}, {"b.jpg"}};
+    forum.AddThread(thread);
+    WriteConfig("[general]\r\nsave_dir=" + program.text() +
+                "/saved\r\ndw_image=1\r\n[advanced]\r\nlocal_style=0\r\nepub=1\r\n");
+
+    Open();
+    AddTask(*window, forum.MissingUrl());
+    AddTask(*window, forum.PageUrl(thread.id, 1));
+    AddTask(*window, "ftp://127.0.0.1/thread/1.shtml");
+    ClickStart(*window);
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(StateOf(*window, 0), "失败：无法打开帖子页面（HTTP 404）");
+    EXPECT_EQ(StateOf(*window, 1), "完成");
+    EXPECT_EQ(StateOf(*window, 2), "失败：不是 http 或 https 网址");
+    const gui::Task& done = window->tasks.At(1);
+    // The page's title while the task runs, the thread's own once it is saved.
+    EXPECT_EQ(gui::Text(done.title), "江南旧梦：外婆的小镇");
+    EXPECT_EQ(done.pages, 2);
+    EXPECT_EQ(done.pictures, 2);
+    EXPECT_EQ(window->tasks.At(0).pages, 0);
+    // The whole reason is there to read in the row's tool tip as well.
+    EXPECT_EQ(
+        gui::Text(
+            window->tasks.index(0, gui::TaskList::StateColumn).data(Qt::ToolTipRole).toString()),
+        "失败：无法打开帖子页面（HTTP 404）");
+
+    // Its folder, index page and book, from the row's context menu.
+    const std::string title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
+    EXPECT_EQ(gui::Text(done.folder), saves.string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(done.indexPage.toStdString()));
+    EXPECT_EQ(gui::Text(done.book), (saves / (title + ".epub")).string());
+    const QRect row = window->taskView->visualRect(window->tasks.index(1, 0));
+    std::vector<std::string> enabled;
+    for (const char* wanted : {"打开目录", "打开目录页", "打开电子书"}) {
+        QTimer::singleShot(0, [&, wanted] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->isEnabled())
+                    enabled.push_back(gui::Text(action->text()));
+            }
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QString::fromUtf8(wanted)) {
+                    menu->close();
+                    action->trigger();
+                    return;
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent context(QContextMenuEvent::Mouse, row.center(),
+                                  window->taskView->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(window->taskView->viewport(), &context);
+    }
+    EXPECT_EQ(Opened(), (std::vector<std::string>{saves.string(), gui::Text(done.indexPage),
+                                                  gui::Text(done.book)}));
+    // A failed row has nothing to open.
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("打开"))) {
+                EXPECT_FALSE(action->isEnabled()) << gui::Text(action->text());
+            }
+        }
+        menu->close();
+    });
+    const QRect failed = window->taskView->visualRect(window->tasks.index(0, 0));
+    QContextMenuEvent context(QContextMenuEvent::Mouse, failed.center(),
+                              window->taskView->viewport()->mapToGlobal(failed.center()));
+    QApplication::sendEvent(window->taskView->viewport(), &context);
+
+    // The next start runs the failed tasks only.
+    const int pageRequests = forum.RequestCount(FixtureForum::PagePath(thread.id, 1));
+    ClickStart(*window);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath(thread.id, 1)), pageRequests);
+    EXPECT_EQ(StateOf(*window, 1), "完成");
+    EXPECT_TRUE(HasLine(*window, "正在尝试抓取帖子：" + forum.MissingUrl()));
+}
+
+TEST_F(CrawlWindowTest, ASlowPictureShowsItsBytesAsTheyArrive)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 1;
+    thread.pictures[1] = {{"slow.jpg"}};
+    forum.AddThread(thread);
+    // 12 KiB in pieces of 1 KiB every 250 ms: about three seconds.
+    const std::string bytes = FixtureForum::PictureBytes("slow.jpg") + std::string(12 * 1024, 'x');
+    forum.Server().Handle("/img/slow.jpg", [bytes](const httplib::Request&,
+                                                   httplib::Response& res) {
+        res.set_content_provider(bytes.size(), "image/jpeg",
+                                 [bytes](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                                     const std::size_t n =
+                                         std::min<std::size_t>(1024, bytes.size() - offset);
+                                     sink.write(bytes.data() + offset, n);
+                                     return true;
+                                 });
+    });
+
+    Open();
+    AddTask(*window, forum.PageUrl(thread.id, 1));
+    ClickStart(*window);
+    std::vector<std::string> seen;
+    ASSERT_TRUE(gui::WaitFor([&] {
+        if (window->liveLine->isVisible())
+            seen.push_back(gui::Text(window->liveLine->text()));
+        return !window->Running();
+    }));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().rfind("正在下载：" + forum.PictureUrl("slow.jpg"), 0), 0u)
+        << seen.front();
+    // It moved: a count of bytes received, and more than one.
+    std::set<std::string> counts;
+    for (const std::string& line : seen) {
+        if (line.find("已收到") != std::string::npos)
+            counts.insert(line);
+    }
+    EXPECT_GE(counts.size(), 2u) << Joined(seen);
+    // Gone once the picture is in.
+    EXPECT_FALSE(window->liveLine->isVisible());
+    EXPECT_TRUE(HasLine(*window, "-->图片抓取完毕"));
+    EXPECT_EQ(window->tasks.At(0).pictures, 1);
 }
 
 TEST_F(CrawlWindowTest, StopEndsTheRunAfterThePageInHandAndStartsNoFurtherTask)
@@ -180,23 +338,22 @@ TEST_F(CrawlWindowTest, StopEndsTheRunAfterThePageInHandAndStartsNoFurtherTask)
     next.pages = 1;
     forum.AddThread(next);
 
-    CTolmDlg dlg;
-    ASSERT_TRUE(dlg.Create());
-    AddTask(dlg, forum.PageUrl(slow.id, 1));
-    AddTask(dlg, forum.PageUrl(next.id, 1));
-    ClickStart(dlg);
+    Open();
+    AddTask(*window, forum.PageUrl(slow.id, 1));
+    AddTask(*window, forum.PageUrl(next.id, 1));
+    ClickStart(*window);
     // The thread is now waiting for page 2, which does not come.
     ASSERT_TRUE(
         gui::WaitFor([&] { return forum.RequestCount(FixtureForum::PagePath(slow.id, 2)) > 0; }));
-    ClickStart(dlg);
+    ClickStart(*window);
     // The window answers at once while the thread still waits.
-    EXPECT_EQ(gui::ControlText(dlg, IDOK), "正在停止");
-    EXPECT_TRUE(HasLine(dlg, "用户停止抓取，正在停止..."));
-    EXPECT_NE(dlg.m_hThread, nullptr);
-    ClickStart(dlg); // stopping already: nothing
-    ASSERT_TRUE(gui::WaitFor([&] { return dlg.m_hThread == nullptr; }));
+    EXPECT_EQ(gui::Text(window->startStop->text()), "正在停止");
+    EXPECT_TRUE(HasLine(*window, "用户停止抓取，正在停止..."));
+    EXPECT_TRUE(window->Running());
+    ClickStart(*window); // stopping already: nothing
+    ASSERT_TRUE(WaitIdle());
 
-    std::vector<std::string> lines = StatusOf(dlg);
+    std::vector<std::string> lines = StatusOf(*window);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "用户停止抓取，正在停止..."), 1)
         << Joined(lines);
     EXPECT_EQ(
@@ -205,37 +362,33 @@ TEST_F(CrawlWindowTest, StopEndsTheRunAfterThePageInHandAndStartsNoFurtherTask)
     EXPECT_EQ(lines.back(), "抓取线程停止");
     EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath(slow.id, 3)), 0);
     ExpectWholePages(saves);
-    dlg.DestroyWindow();
+    // The stopped task says so; the one never begun still waits.
+    EXPECT_EQ(StateOf(*window, 0), "已停止");
+    EXPECT_EQ(StateOf(*window, 1), "等待");
 }
 
-TEST_F(CrawlWindowTest, ClosingTheWindowMidCrawlEndsTheThreadWithoutHangOrCrash)
+TEST_F(CrawlWindowTest, EscMidCrawlAsksThenEndsTheThreadWithoutHangOrCrash)
 {
     FixtureForum::Thread slow;
     slow.pages = 5;
     slow.stalledPages = {3};
     forum.AddThread(slow);
 
-    // The program's own way: the window runs modally; the user adds a task,
-    // starts, and closes the window while page 3 is awaited.
-    CTolmDlg dlg;
-    bool closed = false;
-    QTimer::singleShot(0, [&] {
-        AddTask(dlg, forum.PageUrl(slow.id, 1));
-        ClickStart(dlg);
-        // Page 3 is asked for as soon as page 2's links are read, before
-        // page 2 is told as saved.
-        ASSERT_TRUE(gui::WaitFor([&] {
-            return forum.RequestCount(FixtureForum::PagePath(slow.id, 3)) > 0 &&
-                   HasLineStarting(dlg, "抓取第 2 页: ");
-        }));
-        closed = true;
-        platform::ui::WidgetOf(dlg)->close();
-    });
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(dlg.m_hThread, nullptr);
-    EXPECT_EQ(dlg.m_pConfig, nullptr);
-    EXPECT_EQ(dlg.m_hWnd, nullptr);
+    Open();
+    AddTask(*window, forum.PageUrl(slow.id, 1));
+    ClickStart(*window);
+    // Page 3 is asked for as soon as page 2's links are read, before page 2
+    // is told as saved.
+    ASSERT_TRUE(gui::WaitFor([&] {
+        return forum.RequestCount(FixtureForum::PagePath(slow.id, 3)) > 0 &&
+               HasLineStarting(*window, "抓取第 2 页: ");
+    }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].icon, QMessageBox::Question);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Running());
+    EXPECT_EQ(window->m_pConfig, nullptr);
     EXPECT_EQ(forum.RequestCount(FixtureForum::PagePath(slow.id, 4)), 0);
     // Pages 1 and 2 were written whole; nothing of page 3.
     EXPECT_EQ(CountPages(saves), 2);
@@ -265,16 +418,14 @@ TEST_F(CrawlWindowTest, WindowAndTerminalMakeTheSameBook)
     // The check box's key in the window's settings.
     WriteConfig("[general]\r\nsave_dir=" + program.text() +
                 "/saved\r\ndw_image=1\r\n[advanced]\r\nlocal_style=0\r\nepub=1\r\n");
-    CTolmDlg dlg;
-    ASSERT_TRUE(dlg.Create());
-    AddTask(dlg, forum.PageUrl(thread.id, 1));
-    ClickStart(dlg);
-    ASSERT_TRUE(gui::WaitFor([&] { return dlg.m_hThread == nullptr; }));
+    Open();
+    AddTask(*window, forum.PageUrl(thread.id, 1));
+    ClickStart(*window);
+    ASSERT_TRUE(WaitIdle());
     const std::string title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
     const std::string name = title + ".epub";
-    EXPECT_TRUE(HasLine(dlg, "已生成电子书：" + program.text() + "/saved/" + title + ".epub"))
-        << Joined(StatusOf(dlg));
-    dlg.DestroyWindow();
+    EXPECT_TRUE(HasLine(*window, "已生成电子书：" + program.text() + "/saved/" + title + ".epub"))
+        << Joined(StatusOf(*window));
 
     // The terminal's run of the same thread with --epub, settings of its own.
     TempDir terminal;

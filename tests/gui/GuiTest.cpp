@@ -1,12 +1,7 @@
 #include "GuiTest.h"
 
-#include "app/CTolmApp.h"
-#include "crawl/GrabThreadProc.h"
+#include "app/gui/Application.h"
 #include "platform/files/Files.h"
-#include "platform/ui/CListBox.h"
-#include "platform/ui/CWinApp.h"
-#include "platform/ui/Shell.h"
-#include "platform/ui/qt/QtBridge.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -27,24 +22,18 @@ public:
         static int argc = 1;
         static char name[] = "test_gui";
         static char* argv[] = {name, nullptr};
-        platform::ui::EnsureApplication(argc, argv);
-        // The program's application object (icon, caption of the
-        // framework's own message boxes).
-        static CTolmApp app;
+        // Left for the process's end: the toolkit's own statics go before
+        // a static application's destructor would run.
+        auto* app = new QApplication(argc, argv);
+        SetUpApplication(*app);
+        // The windows' tests end their windows themselves.
+        QApplication::setQuitOnLastWindowClosed(false);
     }
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 } // namespace
-
-QWidget* Control(const CWnd& dialog, int id)
-{
-    QWidget* window = platform::ui::WidgetOf(dialog);
-    if (window == nullptr)
-        return nullptr;
-    return window->findChild<QWidget*>(QString::number(id));
-}
 
 void Type(QWidget* widget, const QString& text)
 {
@@ -59,17 +48,14 @@ void Type(QWidget* widget, const QString& text)
     }
 }
 
-std::string ControlText(const CWnd& dialog, int id)
+std::string Text(const QString& text)
 {
-    CString text;
-    dialog.GetDlgItemText(id, text);
-    return text.str();
+    return text.toStdString();
 }
 
 void GuiTest::SetUp()
 {
     (void)g_environment;
-    platform::ui::SetDefaultListBoxCapacity(32000);
     // A home of the test's own: nothing reaches the real settings or log.
     m_env.Set("HOME", home.path().string());
     m_env.Set("XDG_CONFIG_HOME", std::nullopt);
@@ -81,26 +67,31 @@ void GuiTest::SetUp()
     previousDir = std::filesystem::current_path();
     std::filesystem::current_path(program.path());
 
-    platform::ui::SetMessageBoxHook([this](const platform::ui::MessageBoxCall& call) {
+    Desktop().ask = [this](QWidget*, const Box& box) {
+        ShownBox shown{box.icon, Text(box.title), Text(box.text), box.buttons};
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_boxes.push_back(call);
+            m_boxes.push_back(shown);
         }
         if (onBox)
-            onBox(call);
-        return (call.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
-    });
-    platform::ui::SetFolderBrowserHook([this](const std::string& title, const std::string& start) {
+            onBox(shown);
+        return box.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : answer;
+    };
+    Desktop().chooseFolder = [this](QWidget*, const QString& title, const QString& start) {
+        chooserTitles.push_back(Text(title));
+        chooserStarts.push_back(Text(start));
+        return folderAnswer;
+    };
+    Desktop().chooseFile = [this](QWidget*, const QString& title, const QString& start) {
+        chooserTitles.push_back(Text(title));
+        chooserStarts.push_back(Text(start));
+        return fileAnswer;
+    };
+    Desktop().open = [this](const QUrl& url) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_titles.push_back(title);
-        m_starts.push_back(start);
-        return m_folderAnswer;
-    });
-    platform::ui::SetShellOpenHook([this](const std::string& path) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_opened.push_back(path);
+        m_opened.push_back(Text(url.toLocalFile()));
         return true;
-    });
+    };
 }
 
 void GuiTest::TearDown()
@@ -110,36 +101,16 @@ void GuiTest::TearDown()
         if (w->isVisible())
             ADD_FAILURE() << "window left open: " << w->objectName().toStdString();
     }
-    platform::ui::SetMessageBoxHook({});
-    platform::ui::SetFolderBrowserHook({});
-    platform::ui::SetShellOpenHook({});
+    ResetDesktop();
     platform::SetModuleFileNameOverride(nullptr);
     std::filesystem::current_path(previousDir);
     Pump();
 }
 
-std::vector<platform::ui::MessageBoxCall> GuiTest::Boxes()
+std::vector<ShownBox> GuiTest::Boxes()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_boxes;
-}
-
-void GuiTest::AnswerFolderBrowser(std::optional<std::string> answer)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_folderAnswer = std::move(answer);
-}
-
-std::vector<std::string> GuiTest::BrowserTitles()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_titles;
-}
-
-std::vector<std::string> GuiTest::BrowserStarts()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_starts;
 }
 
 std::vector<std::string> GuiTest::Opened()

@@ -1,11 +1,12 @@
 // What the window tests share: the toolkit's application (offscreen), a
 // program folder of their own (config.ini lives there) as current
-// directory, message boxes, folder browser and shell answered by the test,
-// and small helpers to find controls and wait for the user-interface thread.
+// directory, a home of their own, message boxes, file choosers and the
+// desktop's "open" answered by the test, and small helpers to type, press
+// keys and wait for the user-interface thread.
 #pragma once
 
 #include "GuiWait.h"
-#include "platform/ui/MessageBox.h"
+#include "app/gui/Desktop.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -18,40 +19,42 @@
 #include <string>
 #include <vector>
 
-class CWnd;
-
 namespace gui {
 
-// The control id of a dialog's window, as a widget.
-QWidget* Control(const CWnd& dialog, int id);
-template <class W> W* ControlAs(const CWnd& dialog, int id)
-{
-    return qobject_cast<W*>(Control(dialog, id));
-}
+// A box the window showed.
+struct ShownBox {
+    QMessageBox::Icon icon;
+    std::string title;
+    std::string text;
+    QMessageBox::StandardButtons buttons;
+};
+
 // Types text into a widget: ASCII as key presses, other characters (Chinese)
 // as an input method commits them.
 void Type(QWidget* widget, const QString& text);
-
-// The text of a control, as the system sees it.
-std::string ControlText(const CWnd& dialog, int id);
+// A widget's text as UTF-8.
+std::string Text(const QString& text);
 
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Message boxes shown so far.
-    std::vector<platform::ui::MessageBoxCall> Boxes();
-    // The folder chooser's next answer (POSIX UTF-8 path; nothing = cancel)
-    // and the titles it was opened with.
-    void AnswerFolderBrowser(std::optional<std::string> answer);
-    std::vector<std::string> BrowserTitles();
-    // The folders it opened at (POSIX UTF-8).
-    std::vector<std::string> BrowserStarts();
-    // Folders the shell was asked to open (absolute POSIX UTF-8 paths).
+    // Boxes shown so far.
+    std::vector<ShownBox> Boxes();
+    // The answer to the next question boxes (Yes/No ones); Ok boxes are
+    // always answered Ok.
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    // The folder and file choosers' next answer (empty: cancel), the titles
+    // and start folders they were opened with.
+    QString folderAnswer;
+    QString fileAnswer;
+    std::vector<std::string> chooserTitles;
+    std::vector<std::string> chooserStarts;
+    // Local paths the desktop was asked to open.
     std::vector<std::string> Opened();
-    // Runs while a message box is up (to check what the window shows then).
-    std::function<void(const platform::ui::MessageBoxCall&)> onBox;
+    // Runs while a box is up (to check what the window shows then).
+    std::function<void(const ShownBox&)> onBox;
 
     // config.ini of the program folder.
     std::filesystem::path ConfigPath() const { return program / "config.ini"; }
@@ -65,12 +68,9 @@ protected:
 
 private:
     std::mutex m_mutex;
-    std::vector<platform::ui::MessageBoxCall> m_boxes;
-    std::optional<std::string> m_folderAnswer;
-    std::vector<std::string> m_titles;
-    std::vector<std::string> m_starts;
-    ScopedEnv m_env;
+    std::vector<ShownBox> m_boxes;
     std::vector<std::string> m_opened;
+    ScopedEnv m_env;
 };
 
 } // namespace gui

@@ -1,18 +1,18 @@
 // The options dialog driven by clicks and keys: what it shows from
-// config.ini, the enabling rules, the folder chooser, what confirm writes,
-// what cancel leaves, and the number field's checks.
+// config.ini, the enabling rules, the folder and cookie-file choosers, what
+// confirm writes, what cancel leaves, and the number field.
 #include "GuiTest.h"
 
-#include "config/CTolmConfigDlg.h"
+#include "app/gui/OptionsDialog.h"
 #include "platform/files/Files.h"
 #include "platform/files/Profile.h"
-#include "platform/ui/qt/QtBridge.h"
-#include "res/ResourceIds.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -20,33 +20,55 @@
 
 namespace {
 
+using gui::OptionsDialog;
+
 class OptionsDialogTest : public gui::GuiTest {
 protected:
     void TearDown() override
     {
-        if (dlg) {
-            dlg->DestroyWindow();
-            dlg.reset();
-        }
+        Close();
         GuiTest::TearDown();
     }
     void Open()
     {
-        dlg = std::make_unique<CTolmConfigDlg>();
-        ASSERT_TRUE(dlg->Create());
-        gui::Pump();
+        dlg = std::make_unique<OptionsDialog>();
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     }
-    QCheckBox* Box(int id) { return gui::ControlAs<QCheckBox>(*dlg, id); }
-    QLineEdit* Edit(int id) { return gui::ControlAs<QLineEdit>(*dlg, id); }
-    bool Enabled(int id) { return gui::Control(*dlg, id)->isEnabled(); }
-    void Click(int id)
+    void Close()
     {
-        QTest::mouseClick(gui::ControlAs<QAbstractButton>(*dlg, id), Qt::LeftButton);
+        if (dlg) {
+            dlg->hide();
+            dlg.reset();
+        }
     }
-    bool Ended() { return !platform::ui::WidgetOf(*dlg)->isVisible(); }
+    QPushButton* Ok() { return dlg->findChild<QPushButton*>(QStringLiteral("ok")); }
+    QPushButton* Cancel() { return dlg->findChild<QPushButton*>(QStringLiteral("cancel")); }
+    // A check box is clicked on its box, where a person clicks it (its
+    // middle may lie past its caption when the row is wide).
+    void Click(QAbstractButton* button)
+    {
+        if (qobject_cast<QCheckBox*>(button) != nullptr)
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    bool Ended() { return !dlg->isVisible(); }
+    std::map<QCheckBox*, std::string> Names()
+    {
+        return {{dlg->onlyLz, "onlyLz"},
+                {dlg->dwImage, "dwImage"},
+                {dlg->onlyText, "onlyText"},
+                {dlg->createDir, "createDir"},
+                {dlg->localStyle, "localStyle"},
+                {dlg->skipWithoutLz, "skipWithoutLz"},
+                {dlg->wordsFilter, "wordsFilter"},
+                {dlg->continueSaved, "continueSaved"},
+                {dlg->epub, "epub"}};
+    }
 
-    // One value of the config.ini in use: beside the program when
-    // the test put one there, else the user's; "<missing>" when absent.
+    // One value of the config.ini in use: beside the program when the test
+    // put one there, else the user's; "<missing>" when absent.
     std::string Ini(const char* section, const char* key)
     {
         std::filesystem::path file =
@@ -57,43 +79,51 @@ protected:
         return buffer;
     }
 
-    std::unique_ptr<CTolmConfigDlg> dlg;
+    std::unique_ptr<OptionsDialog> dlg;
 };
 
 TEST_F(OptionsDialogTest, WithoutSettingsFileShowsTheDefaults)
 {
     Open();
     // No save folder set: the box is empty (the window's default applies).
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "");
+    EXPECT_EQ(gui::Text(dlg->saveDir->text()), "");
     // Not beside the program: the title says where the settings go.
-    EXPECT_EQ(platform::ui::WidgetOf(*dlg)->windowTitle(),
-              QStringLiteral("抓取选项 - ~/.config/skarrow/config.ini"));
-    const std::map<int, bool> checked = {
-        {IDC_ONLY_LZ, false},      {IDC_DW_IMAGE, true},        {IDC_ONLY_TEXT, false},
-        {IDC_CREATE_DIR, false},   {IDC_LOCAL_STYLE, true},     {IDC_SKIP_WITHOUT_LZ, false},
-        {IDC_WORDS_FILTER, false}, {IDC_CONTINUE_SAVED, false}, {IDC_EPUB, false},
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("抓取选项 - ~/.config/skarrow/config.ini"));
+    const std::map<QCheckBox*, bool> checked = {
+        {dlg->onlyLz, false},      {dlg->dwImage, true},        {dlg->onlyText, false},
+        {dlg->createDir, false},   {dlg->localStyle, true},     {dlg->skipWithoutLz, false},
+        {dlg->wordsFilter, false}, {dlg->continueSaved, false}, {dlg->epub, false},
     };
-    for (auto [id, on] : checked)
-        EXPECT_EQ(Box(id)->isChecked(), on) << id;
-    EXPECT_EQ(Edit(IDC_MIN_TEXT)->text(), QStringLiteral("0"));
-    EXPECT_FALSE(Enabled(IDC_SKIP_WITHOUT_LZ));
-    EXPECT_FALSE(Enabled(IDC_MIN_TEXT));
-    EXPECT_FALSE(Enabled(IDC_MIN_TEXT_BEFORE));
-    EXPECT_FALSE(Enabled(IDC_MIN_TEXT_AFTER));
-    EXPECT_TRUE(Enabled(IDC_DW_IMAGE));
-    EXPECT_TRUE(gui::Control(*dlg, IDC_SAVE_DEFAULT)->isHidden());
-    // The focus goes to the first control of the tab order, 确定.
-    EXPECT_EQ(platform::ui::WidgetOf(*dlg)->focusWidget(), gui::Control(*dlg, IDOK));
+    for (auto [box, on] : checked)
+        EXPECT_EQ(box->isChecked(), on) << Names()[box];
+    EXPECT_EQ(dlg->minText->value(), 0);
+    EXPECT_FALSE(dlg->skipWithoutLz->isEnabled());
+    EXPECT_FALSE(dlg->minText->isEnabled());
+    EXPECT_FALSE(dlg->minTextBefore->isEnabled());
+    EXPECT_FALSE(dlg->minTextAfter->isEnabled());
+    EXPECT_TRUE(dlg->dwImage->isEnabled());
+    EXPECT_TRUE(dlg->cookiesFile->text().isEmpty());
+    EXPECT_TRUE(dlg->proxy->text().isEmpty());
+    // The focus is on 确定, the default button.
+    EXPECT_EQ(dlg->focusWidget(), Ok());
+    EXPECT_TRUE(Ok()->isDefault());
     EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
     EXPECT_FALSE(std::filesystem::exists(UserConfigPath()));
+    // The labels as they always read, and the network section.
+    std::vector<std::string> labels;
+    for (QLabel* label : dlg->findChildren<QLabel*>())
+        labels.push_back(gui::Text(label->text()));
+    for (const char* text : {"保存路径", "帖子字数少于", "字不抓取", "Cookie 文件", "代理服务器"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text;
 }
 
 TEST_F(OptionsDialogTest, ConfirmCreatesTheUsersSettingsFile)
 {
     Open();
-    Edit(IDC_SAVE_DIR)->setText(QStringLiteral("~\\论坛\\\\存档\\"));
-    Click(IDOK);
+    dlg->saveDir->setText(QStringLiteral("~\\论坛\\\\存档\\"));
+    Click(Ok());
     EXPECT_TRUE(Ended());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
     ASSERT_TRUE(std::filesystem::exists(UserConfigPath()));
     // Stored with '/' and as typed otherwise ('~' is expanded when used).
@@ -111,30 +141,24 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsFileWithDependentControlsEnabled)
                 "[advanced]\r\ncreate_dir=1\r\nlocal_style=0\r\ncontinue_saved=1\r\nepub=1\r\n");
     Open();
     // Backslashes of an older file are understood and shown as '/'.
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "D:/下载/论坛");
-    EXPECT_EQ(Edit(IDC_SAVE_DIR)->text(), QStringLiteral("D:/下载/论坛"));
-    EXPECT_EQ(platform::ui::WidgetOf(*dlg)->windowTitle(), QStringLiteral("抓取选项"));
-    const std::map<int, bool> checked = {
-        {IDC_ONLY_LZ, true},      {IDC_DW_IMAGE, false},      {IDC_ONLY_TEXT, true},
-        {IDC_CREATE_DIR, true},   {IDC_LOCAL_STYLE, false},   {IDC_SKIP_WITHOUT_LZ, true},
-        {IDC_WORDS_FILTER, true}, {IDC_CONTINUE_SAVED, true}, {IDC_EPUB, true},
-    };
-    for (auto [id, on] : checked)
-        EXPECT_EQ(Box(id)->isChecked(), on) << id;
+    EXPECT_EQ(gui::Text(dlg->saveDir->text()), "D:/下载/论坛");
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("抓取选项"));
+    for (auto [box, name] : Names())
+        EXPECT_TRUE(box->isChecked() != (box == dlg->dwImage || box == dlg->localStyle)) << name;
     // A negative threshold shows as 0.
-    EXPECT_EQ(Edit(IDC_MIN_TEXT)->text(), QStringLiteral("0"));
-    EXPECT_TRUE(Enabled(IDC_SKIP_WITHOUT_LZ));
-    EXPECT_TRUE(Enabled(IDC_MIN_TEXT));
-    EXPECT_TRUE(Enabled(IDC_MIN_TEXT_BEFORE));
-    EXPECT_TRUE(Enabled(IDC_MIN_TEXT_AFTER));
-    EXPECT_FALSE(Enabled(IDC_DW_IMAGE));
+    EXPECT_EQ(dlg->minText->value(), 0);
+    EXPECT_TRUE(dlg->skipWithoutLz->isEnabled());
+    EXPECT_TRUE(dlg->minText->isEnabled());
+    EXPECT_TRUE(dlg->minTextBefore->isEnabled());
+    EXPECT_TRUE(dlg->minTextAfter->isEnabled());
+    EXPECT_FALSE(dlg->dwImage->isEnabled());
 }
 
 TEST_F(OptionsDialogTest, ConfirmKeepsKeysTheDialogDoesNotShow)
 {
     WriteConfig("[general]\r\nonly_lz=1\r\n[advanced]\r\nconnections=2\r\n");
     Open();
-    Click(IDOK);
+    Click(Ok());
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Ini("advanced", "connections"), "2");
     EXPECT_EQ(Ini("general", "only_lz"), "1");
@@ -144,34 +168,31 @@ TEST_F(OptionsDialogTest, EnablingRulesFollowEachClickAndKeepValues)
 {
     Open();
     struct Step {
-        int click;
-        std::vector<int> enabled;
-        std::vector<int> disabled;
+        QCheckBox* click;
+        std::vector<QWidget*> enabled;
+        std::vector<QWidget*> disabled;
     };
+    const std::vector<QWidget*> number = {dlg->minText, dlg->minTextBefore, dlg->minTextAfter};
     const Step steps[] = {
-        {IDC_ONLY_LZ, {IDC_SKIP_WITHOUT_LZ}, {}},
-        {IDC_SKIP_WITHOUT_LZ, {IDC_SKIP_WITHOUT_LZ}, {}},
-        {IDC_ONLY_LZ, {}, {IDC_SKIP_WITHOUT_LZ}},
-        {IDC_WORDS_FILTER, {IDC_MIN_TEXT, IDC_MIN_TEXT_BEFORE, IDC_MIN_TEXT_AFTER}, {}},
-        {IDC_WORDS_FILTER, {}, {IDC_MIN_TEXT, IDC_MIN_TEXT_BEFORE, IDC_MIN_TEXT_AFTER}},
-        {IDC_ONLY_TEXT, {}, {IDC_DW_IMAGE}},
-        {IDC_ONLY_TEXT, {IDC_DW_IMAGE}, {}},
-        {IDC_ONLY_TEXT, {}, {IDC_DW_IMAGE}},
+        {dlg->onlyLz, {dlg->skipWithoutLz}, {}}, {dlg->skipWithoutLz, {dlg->skipWithoutLz}, {}},
+        {dlg->onlyLz, {}, {dlg->skipWithoutLz}}, {dlg->wordsFilter, number, {}},
+        {dlg->wordsFilter, {}, number},          {dlg->onlyText, {}, {dlg->dwImage}},
+        {dlg->onlyText, {dlg->dwImage}, {}},     {dlg->onlyText, {}, {dlg->dwImage}},
     };
     int n = 0;
     for (const Step& s : steps) {
         Click(s.click);
-        for (int id : s.enabled)
-            EXPECT_TRUE(Enabled(id)) << "step " << n << ", control " << id;
-        for (int id : s.disabled)
-            EXPECT_FALSE(Enabled(id)) << "step " << n << ", control " << id;
+        for (QWidget* w : s.enabled)
+            EXPECT_TRUE(w->isEnabled()) << "step " << n << ", " << w->objectName().toStdString();
+        for (QWidget* w : s.disabled)
+            EXPECT_FALSE(w->isEnabled()) << "step " << n << ", " << w->objectName().toStdString();
         ++n;
     }
     // Disabled controls kept their checks...
-    EXPECT_TRUE(Box(IDC_SKIP_WITHOUT_LZ)->isChecked());
-    EXPECT_TRUE(Box(IDC_DW_IMAGE)->isChecked());
+    EXPECT_TRUE(dlg->skipWithoutLz->isChecked());
+    EXPECT_TRUE(dlg->dwImage->isChecked());
     // ...and they are saved.
-    Click(IDOK);
+    Click(Ok());
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Ini("general", "skip_without_lz"), "1");
     EXPECT_EQ(Ini("general", "only_lz"), "0");
@@ -179,10 +200,10 @@ TEST_F(OptionsDialogTest, EnablingRulesFollowEachClickAndKeepValues)
     EXPECT_EQ(Ini("general", "only_text"), "1");
 }
 
-TEST_F(OptionsDialogTest, ConfirmWritesAllNineKeysInOrderEvenUnchanged)
+TEST_F(OptionsDialogTest, ConfirmWritesEveryKeyInOrderEvenUnchanged)
 {
     Open();
-    Click(IDOK);
+    Click(Ok());
     EXPECT_TRUE(Ended());
     EXPECT_TRUE(Boxes().empty());
     const std::vector<std::pair<std::string, std::string>> general = {
@@ -215,33 +236,33 @@ TEST_F(OptionsDialogTest, ConfirmThatCannotWriteTheSettingsSaysWhichFileAndStays
     // written.
     std::filesystem::create_directories(UserConfigPath());
     Open();
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "");
-    Click(IDOK);
+    EXPECT_EQ(gui::Text(dlg->saveDir->text()), "");
+    Click(Ok());
     EXPECT_FALSE(Ended());
-    const std::vector<platform::ui::MessageBoxCall> boxes = Boxes();
+    const std::vector<gui::ShownBox> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(UserConfigPath().string()), std::string::npos) << boxes[0].text;
-    EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(std::filesystem::is_directory(UserConfigPath()));
 }
 
-TEST_F(OptionsDialogTest, ConfirmWritesWhatWasChanged)
+TEST_F(OptionsDialogTest, ConfirmWritesWhatWasTickedAndTyped)
 {
     WriteConfig("; kept\r\n[general]\r\nsave_dir=C:\\old\r\n[other]\r\nx=1\r\n");
     Open();
-    QLineEdit* dir = Edit(IDC_SAVE_DIR);
-    dir->selectAll();
-    gui::Type(dir, QStringLiteral("/srv/帖子 存档"));
-    Click(IDC_ONLY_LZ);
-    Click(IDC_WORDS_FILTER);
-    QLineEdit* number = Edit(IDC_MIN_TEXT);
-    number->selectAll();
-    QTest::keyClicks(number, QStringLiteral("150"));
-    Click(IDC_CREATE_DIR);
-    Click(IDC_LOCAL_STYLE);
-    Click(IDC_CONTINUE_SAVED);
-    Click(IDC_EPUB);
-    Click(IDOK);
+    dlg->saveDir->selectAll();
+    gui::Type(dlg->saveDir, QStringLiteral("/srv/帖子 存档"));
+    Click(dlg->onlyLz);
+    Click(dlg->wordsFilter);
+    dlg->minText->setFocus();
+    dlg->minText->selectAll();
+    QTest::keyClicks(dlg->minText, QStringLiteral("150"));
+    EXPECT_EQ(dlg->minText->value(), 150) << dlg->minText->text().toStdString();
+    Click(dlg->createDir);
+    Click(dlg->localStyle);
+    Click(dlg->continueSaved);
+    Click(dlg->epub);
+    Click(Ok());
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Ini("general", "save_dir"), "/srv/帖子 存档");
     EXPECT_EQ(Ini("general", "only_lz"), "1");
@@ -266,167 +287,112 @@ TEST_F(OptionsDialogTest, CancelAfterChangesWritesNothing)
         if (withFile)
             WriteConfig(before);
         Open();
-        Click(IDC_ONLY_LZ);
-        Edit(IDC_SAVE_DIR)->setText(QStringLiteral("/elsewhere"));
-        Click(IDCANCEL);
+        Click(dlg->onlyLz);
+        dlg->saveDir->setText(QStringLiteral("/elsewhere"));
+        Click(Cancel());
         EXPECT_TRUE(Ended());
+        EXPECT_EQ(dlg->result(), QDialog::Rejected);
         EXPECT_EQ(std::filesystem::exists(ConfigPath()), withFile);
         if (withFile) {
             EXPECT_EQ(ReadFileBytes(ConfigPath()), before);
         }
-        dlg->DestroyWindow();
-        dlg.reset();
+        Close();
     }
     // Escape cancels too.
     Open();
-    Click(IDC_ONLY_LZ);
-    QTest::keyClick(platform::ui::WidgetOf(*dlg), Qt::Key_Escape);
+    Click(dlg->onlyLz);
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
     EXPECT_TRUE(Ended());
     EXPECT_EQ(ReadFileBytes(ConfigPath()), "[general]\r\nonly_lz=0\r\n");
 }
 
-TEST_F(OptionsDialogTest, NumberFieldRefusesWhatIsNotAnIntegerAndStoresNegativesAsZero)
-{
-    struct Case {
-        const char* pasted; // the field's text (pasting gets anything in)
-        bool accepted;
-        const char* stored;
-    };
-    const Case cases[] = {
-        {"", false, nullptr},
-        {"abc", false, nullptr},
-        {"12a", false, nullptr},
-        {"1 2", false, nullptr},
-        {"99999999999", false, nullptr},
-        {"-", false, nullptr},
-        {"42", true, "42"},
-        {" 7 ", true, "7"},
-        {"+8", true, "8"},
-        {"-5", true, "0"},
-        {"2147483647", true, "2147483647"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pasted);
-        std::filesystem::remove(ConfigPath());
-        std::size_t boxesBefore = Boxes().size();
-        Open();
-        Click(IDC_WORDS_FILTER);
-        QLineEdit* number = Edit(IDC_MIN_TEXT);
-        number->selectAll();
-        number->insert(QString::fromLatin1(c.pasted)); // as a paste does
-        Click(IDOK);
-        if (c.accepted) {
-            EXPECT_TRUE(Ended());
-            EXPECT_EQ(Boxes().size(), boxesBefore);
-            EXPECT_EQ(Ini("general", "min_text"), c.stored);
-            // A negative number: the field shows 0 as well.
-            if (c.pasted[0] == '-') {
-                EXPECT_EQ(number->text(), QStringLiteral("0"));
-            }
-        } else {
-            EXPECT_FALSE(Ended());
-            ASSERT_EQ(Boxes().size(), boxesBefore + 1);
-            EXPECT_EQ(Boxes().back().text, "Please enter an integer.");
-            EXPECT_EQ(Boxes().back().type & MB_ICONMASK, MB_ICONEXCLAMATION);
-            EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
-            // The focus is back in the field, its text selected.
-            EXPECT_EQ(platform::ui::WidgetOf(*dlg)->focusWidget(), number);
-            EXPECT_EQ(number->selectedText(), number->text());
-        }
-        dlg->DestroyWindow();
-        dlg.reset();
-    }
-}
-
-TEST_F(OptionsDialogTest, NumberFieldTakesOnlyTypedDigits)
+TEST_F(OptionsDialogTest, NumberFieldTakesOnlyDigits)
 {
     Open();
-    Click(IDC_WORDS_FILTER);
-    QLineEdit* number = Edit(IDC_MIN_TEXT);
-    number->selectAll();
-    QTest::keyClicks(number, QStringLiteral("a1-2 x3."));
-    EXPECT_EQ(number->text(), QStringLiteral("123"));
-    gui::Type(number, QStringLiteral("四"));
-    EXPECT_EQ(number->text(), QStringLiteral("123"));
+    Click(dlg->wordsFilter);
+    dlg->minText->setFocus();
+    dlg->minText->selectAll();
+    QTest::keyClicks(dlg->minText, QStringLiteral("a1-2 x3."));
+    EXPECT_EQ(dlg->minText->text(), QStringLiteral("123"));
+    gui::Type(dlg->minText, QStringLiteral("四"));
+    EXPECT_EQ(dlg->minText->text(), QStringLiteral("123"));
+    // The arrow keys count.
+    QTest::keyClick(dlg->minText, Qt::Key_Up);
+    EXPECT_EQ(dlg->minText->value(), 124);
+    Click(Ok());
+    EXPECT_EQ(Ini("general", "min_text"), "124");
 }
 
 TEST_F(OptionsDialogTest, FolderChooserReplacesTheFolderOrLeavesItOnCancel)
 {
     Open();
-    const std::string before = gui::ControlText(*dlg, IDC_SAVE_DIR);
-    AnswerFolderBrowser(std::nullopt);
-    Click(IDC_BROWSE);
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), before);
+    const QString before = dlg->saveDir->text();
+    folderAnswer.clear();
+    Click(dlg->browse);
+    EXPECT_EQ(dlg->saveDir->text(), before);
 
-    AnswerFolderBrowser("/home/用户/帖子");
-    Click(IDC_BROWSE);
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "/home/用户/帖子");
+    folderAnswer = QStringLiteral("/home/用户/帖子");
+    Click(dlg->browse);
+    EXPECT_EQ(gui::Text(dlg->saveDir->text()), "/home/用户/帖子");
+    Click(dlg->browse);
 
-    // A folder whose path does not fit the path buffer is no folder.
-    AnswerFolderBrowser("/" + std::string(300, 'x'));
-    Click(IDC_BROWSE);
-    EXPECT_EQ(gui::ControlText(*dlg, IDC_SAVE_DIR), "/home/用户/帖子");
-
-    ASSERT_EQ(BrowserTitles().size(), 3u);
-    EXPECT_EQ(BrowserTitles()[0], "请选择保存抓取内容的文件夹");
+    ASSERT_EQ(chooserTitles.size(), 3u);
+    EXPECT_EQ(chooserTitles[0], "请选择保存抓取内容的文件夹");
     // The chooser opens at the folder in the box, or at the nearest parent
     // that exists (the default ~/Downloads/Skarrow is not made yet).
-    ASSERT_EQ(BrowserStarts().size(), 3u);
-    EXPECT_EQ(BrowserStarts()[0], home.path().string());
-    EXPECT_EQ(BrowserStarts()[2], "/home");
-    // The member takes the chosen text at the next exchange.
-    Click(IDOK);
+    EXPECT_EQ(chooserStarts[0], home.path().string());
+    EXPECT_EQ(chooserStarts[2], "/home");
+    Click(Ok());
     EXPECT_EQ(Ini("general", "save_dir"), "/home/用户/帖子");
 }
 
-TEST_F(OptionsDialogTest, ControlsFollowTheTemplateInPlaceAndTabOrder)
+TEST_F(OptionsDialogTest, NetworkSectionTakesACookieFileAndAProxy)
 {
-    WriteConfig(""); // beside the program: the title is the template's alone
     Open();
-    QWidget* window = platform::ui::WidgetOf(*dlg);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("抓取选项"));
-    // Every check box shows its whole caption in Chinese.
-    for (int id : {IDC_ONLY_LZ, IDC_ONLY_TEXT, IDC_DW_IMAGE, IDC_LOCAL_STYLE, IDC_CREATE_DIR,
-                   IDC_SKIP_WITHOUT_LZ, IDC_WORDS_FILTER, IDC_CONTINUE_SAVED, IDC_EPUB}) {
-        QCheckBox* box = Box(id);
-        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << id;
-    }
-    // Geometry: 确定 at 173,176 and 取消 at 230,176, both 50 x 14 dialog units.
-    QWidget* ok = gui::Control(*dlg, IDOK);
-    QWidget* cancel = gui::Control(*dlg, IDCANCEL);
-    EXPECT_EQ(ok->y(), cancel->y());
-    EXPECT_EQ(ok->size(), cancel->size());
-    EXPECT_NEAR(double(cancel->x() - ok->x()) / ok->width(), 57.0 / 50.0, 0.05);
-    EXPECT_LE(cancel->geometry().right(), window->width());
-    EXPECT_LE(ok->geometry().bottom(), window->height());
-    // Tab order is template order.
-    const int order[] = {IDOK, IDCANCEL, IDC_SAVE_DIR, IDC_ONLY_LZ, IDC_ONLY_TEXT, IDC_DW_IMAGE};
-    QWidget* w = ok;
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        w = w->nextInFocusChain();
-        while (w->focusPolicy() == Qt::NoFocus || w->isHidden())
-            w = w->nextInFocusChain();
-        EXPECT_EQ(w, gui::Control(*dlg, order[i])) << i;
-    }
+    fileAnswer.clear();
+    Click(dlg->browseCookies);
+    EXPECT_TRUE(dlg->cookiesFile->text().isEmpty());
+    fileAnswer = QStringLiteral("/home/用户/cookies.txt");
+    Click(dlg->browseCookies);
+    EXPECT_EQ(gui::Text(dlg->cookiesFile->text()), "/home/用户/cookies.txt");
+    ASSERT_EQ(chooserStarts.size(), 2u);
+    EXPECT_EQ(chooserStarts[0], home.path().string());
+    dlg->proxy->setFocus();
+    QTest::keyClicks(dlg->proxy, QStringLiteral(" http://127.0.0.1:3128 "));
+    EXPECT_EQ(dlg->proxy->text(), QStringLiteral(" http://127.0.0.1:3128 "));
+    Click(Ok());
+    EXPECT_TRUE(Ended());
+}
+
+TEST_F(OptionsDialogTest, GrowsWithItsWindowAndShowsEveryCaptionWhole)
+{
+    WriteConfig("");
+    Open();
+    for (auto [box, name] : Names())
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text())) << name;
+    const int narrow = dlg->saveDir->width();
+    dlg->resize(dlg->width() + 300, dlg->height());
+    gui::Pump();
+    EXPECT_GE(dlg->saveDir->width(), narrow + 250);
+    EXPECT_LE(Cancel()->geometry().right(), dlg->width());
 }
 
 TEST_F(OptionsDialogTest, RunsModallyAndEndsWithOk)
 {
-    CTolmConfigDlg modal;
+    OptionsDialog modal;
     QTimer::singleShot(0, [] {
         QWidget* w = QApplication::activeModalWidget();
         ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
     });
-    EXPECT_EQ(modal.DoModal(), IDOK);
-    EXPECT_EQ(modal.m_hWnd, nullptr);
+    EXPECT_EQ(modal.exec(), QDialog::Accepted);
     EXPECT_EQ(Ini("general", "min_text"), "0");
 
-    CTolmConfigDlg cancelled;
+    OptionsDialog cancelled;
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    std::filesystem::remove(ConfigPath());
-    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
-    EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+    std::filesystem::remove(UserConfigPath());
+    EXPECT_EQ(cancelled.exec(), QDialog::Rejected);
+    EXPECT_FALSE(std::filesystem::exists(UserConfigPath()));
 }
 
 } // namespace
