@@ -254,9 +254,13 @@ MainWindow::~MainWindow()
     HANDLE thread = m_hThread;
     if (thread != nullptr) {
         StopGrabRun(*this);
-        PumpUntil([thread] { return Ended(thread); });
-        m_hThread = nullptr;
-        EndGrabRun(*this, thread);
+        // The run's end may be handled while the events are pumped: it
+        // closes the thread's handle, which must then not be asked again.
+        PumpUntil([this, thread] { return m_hThread != thread || Ended(thread); });
+        if (m_hThread == thread) {
+            m_hThread = nullptr;
+            EndGrabRun(*this, thread);
+        }
     }
 }
 

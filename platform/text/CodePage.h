@@ -1,7 +1,7 @@
 // Text encodings and the conversions between them, over glibc iconv.
 //
 // The program's own text is UTF-8: narrow string literals (the sources are
-// UTF-8 and every compiler keeps them so), CString and std::string. The DOM
+// UTF-8 and every compiler keeps them so) and std::string. The DOM
 // speaks UTF-16 (u"..." literals). GB18030, which holds GBK as its one- and
 // two-byte part and encodes every other character in four bytes, lives only
 // at the edges: the forum's pages, the query of a GBK page's links, a

@@ -1,5 +1,5 @@
 #include "platform/text/CodePage.h"
-#include "platform/text/CString.h"
+#include "platform/text/Printf.h"
 
 #include <gtest/gtest.h>
 
