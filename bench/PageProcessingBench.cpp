@@ -6,10 +6,10 @@
 //
 //   skarrow_page_bench [Google Benchmark flags]
 
-#include "config/CGrabConfig.h"
 #include "core/forum/GbkRules.h"
 #include "core/forum/ReadPage.h"
-#include "output/PageWriter.h"
+#include "core/save/PageWriter.h"
+#include "core/settings/CGrabConfig.h"
 #include "platform/codec/HtmlCharsetSniffer.h"
 #include "platform/dom/BenchSupport.h"
 #include "platform/dom/DomBuilder.h"

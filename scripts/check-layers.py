@@ -23,23 +23,21 @@ OWNERS = [
     (re.compile(r"^iconv\.h$"), ["platform/text", "tests/platform/text"]),
     (re.compile(r"^zip\.h$"), ["platform/zip", "tests/platform/zip"]),
     (re.compile(r"^uuid/"), ["platform/uuid", "tests/platform/uuid"]),
-    (re.compile(r"^nlohmann/"), ["crawl/ThreadRecord.cpp"]),
+    (re.compile(r"^nlohmann/"), ["core/crawl/ThreadRecord.cpp"]),
     (
         re.compile(r"^Q[A-Za-z]+(/|$)|^Qt[A-Za-z]*/"),
         # Qt Gui also draws a book's cover in platform/image, behind a
         # Qt-free header: the book's builder and the command line stay free
         # of Qt, and no widget is ever made there.
-        ["app/gui", "platform/image", "tests/gui", "tests/platform/image"],
+        ["app/gui", "platform/image", "tests/app/gui", "tests/platform/image"],
     ),
     # The widget toolkit itself stays with the windows.
     (
         re.compile(r"^(QApplication|QWidget|QtWidgets/)"),
-        ["app/gui", "tests/gui"],
+        ["app/gui", "tests/app/gui"],
     ),
 ]
-SOURCE_DIRS = [
-    "app", "book", "config", "core", "crawl", "html", "log", "output", "platform", "tests", "bench"
-]
+SOURCE_DIRS = ["app", "core", "platform", "tests", "bench"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 

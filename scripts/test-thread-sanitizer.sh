@@ -20,7 +20,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
   -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS="-fsanitize=thread -Wno-maybe-uninitialized -Wno-tsan" \
   -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DSKARROW_TESTS=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target test_crawl test_html
+cmake --build "$build" -j "$(nproc)" --target test_crawl
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-"$build"/tests/crawl/test_crawl
-"$build"/tests/html/test_html
+"$build"/tests/core/crawl/test_crawl

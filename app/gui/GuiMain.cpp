@@ -1,4 +1,4 @@
-#include "app/GuiMain.h"
+#include "app/gui/GuiMain.h"
 
 #include "app/gui/Application.h"
 #include "app/gui/MainWindow.h"

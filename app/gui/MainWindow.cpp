@@ -1,13 +1,13 @@
 #include "app/gui/MainWindow.h"
 
-#include "app/FormatNow.h"
 #include "app/ProgramInfo.h"
 #include "app/gui/Desktop.h"
 #include "app/gui/OptionsDialog.h"
-#include "config/AppLocations.h"
-#include "config/CGrabConfig.h"
-#include "crawl/GrabRun.h"
-#include "log/CLog.h"
+#include "core/crawl/FormatNow.h"
+#include "core/crawl/GrabRun.h"
+#include "core/log/CLog.h"
+#include "core/settings/AppLocations.h"
+#include "core/settings/CGrabConfig.h"
 
 #include <QAction>
 #include <QApplication>

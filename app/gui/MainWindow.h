@@ -9,7 +9,7 @@
 
 #include "app/gui/StatusList.h"
 #include "app/gui/TaskList.h"
-#include "crawl/GrabHost.h"
+#include "core/crawl/GrabHost.h"
 #include "platform/kernel/Threads.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "app/gui/OptionsDialog.h"
 
 #include "app/gui/Desktop.h"
-#include "config/AppLocations.h"
-#include "config/CGrabConfig.h"
+#include "core/settings/AppLocations.h"
+#include "core/settings/CGrabConfig.h"
 #include "platform/files/Files.h"
 #include "platform/files/UserFolders.h"
 

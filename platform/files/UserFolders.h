@@ -1,7 +1,7 @@
 // What the operating system says about the user's folders: the environment,
 // the home folder, the current folder, and making and checking folders. The
 // rules built on these (which file lives where) are the program's own, in
-// config/AppLocations. Every path here is UTF-8 with '/' separators, as the
+// core/settings/AppLocations. Every path here is UTF-8 with '/' separators, as the
 // environment and the file system hold them.
 #pragma once
 

@@ -1,8 +1,8 @@
 #include "PageFuzzer.h"
 
-#include "config/CGrabConfig.h"
 #include "core/forum/ReadPage.h"
-#include "output/PageWriter.h"
+#include "core/save/PageWriter.h"
+#include "core/settings/CGrabConfig.h"
 #include "platform/codec/HtmlCharsetSniffer.h"
 #include "platform/dom/DomBuilder.h"
 #include "platform/files/CFile.h"
