@@ -20,7 +20,14 @@ built=$(date +%s)
 # Leaks inside the system libraries the program loads (fontconfig, the
 # graphics and theme plug-ins of the GUI toolkit) are theirs, not ours.
 supp="$(mktemp)"
-trap 'rm -f "$supp"' EXIT
+asan_supp="$(mktemp)"
+trap 'rm -f "$supp" "$asan_supp"' EXIT
+# strict_string_checks reads the whole string a strndup is given; the X
+# keyboard library hands it a counted buffer without a NUL (legal), when a
+# window opens on a real X server (the Xvfb tests).
+cat >"$asan_supp" <<'SUPP'
+interceptor_via_lib:libxkbcommon-x11.so
+SUPP
 cat >"$supp" <<'SUPP'
 leak:libfontconfig.so
 leak:libdbus-1.so
@@ -31,7 +38,7 @@ leak:libQt6Core.so
 leak:libQt6Widgets.so
 leak:/usr/lib/x86_64-linux-gnu/qt6/plugins/
 SUPP
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:suppressions=$asan_supp"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"

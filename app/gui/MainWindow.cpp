@@ -454,7 +454,12 @@ void MainWindow::Follow(const crawl::CrawlEvent& event, const crawl::CrawlMessag
         liveLine->setToolTip(Q(e->address));
         liveLine->show();
     } else if (std::holds_alternative<crawl::PictureDone>(event) ||
+               std::holds_alternative<crawl::PageSaved>(event) ||
+               std::holds_alternative<crawl::SinglePageSaved>(event) ||
+               std::holds_alternative<crawl::PageDeleted>(event) ||
+               std::holds_alternative<crawl::PageNotOpened>(event) ||
                std::holds_alternative<crawl::TaskDone>(event)) {
+        // The download it showed is over.
         liveLine->hide();
         liveLine->clear();
     }

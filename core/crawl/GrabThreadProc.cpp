@@ -430,6 +430,11 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
         pageEvent(crawl::PageRetry{page, address.c_str(), notice.reason.c_str(), notice.seconds,
                                    notice.attempt, notice.retries});
     });
+    // The bytes of a page in flight, for a live line (told from the
+    // transfer's thread; no status line).
+    walk.SetProgressListener([&host](const std::string& address, std::uint64_t bytes) {
+        host.Tell(crawl::TransferProgress{address, bytes});
+    });
     // A picture saved whole: its size goes into the folder's index.
     const SavedSink saved = [&writer](const std::string& address, std::uint64_t size) {
         writer.RecordPicture(address, size);

@@ -23,7 +23,8 @@ constexpr std::size_t kMaxAddressBytes = 260;
 // The request for address (resolved, UTF-8); nothing when it is too long or
 // malformed.
 std::optional<platform::net::Request> PageRequest(const std::string& address, std::stop_token stop,
-                                                  const PageRetryListener& onRetry)
+                                                  const PageRetryListener& onRetry,
+                                                  const PageProgressListener& onProgress)
 {
     if (address.empty() || address.size() >= kMaxAddressBytes ||
         address.find('\0') != std::string::npos)
@@ -38,6 +39,7 @@ std::optional<platform::net::Request> PageRequest(const std::string& address, st
     request.stallSeconds = PageStallSeconds();
     request.stop = std::move(stop);
     request.onRetry = onRetry;
+    request.onProgress = onProgress;
     return request;
 }
 
@@ -84,7 +86,7 @@ int PageStallSeconds()
 }
 
 LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead* ahead,
-                    const PageRetryListener& onRetry)
+                    const PageRetryListener& onRetry, const PageProgressListener& onProgress)
 {
     PageAhead taken;
     if (ahead != nullptr)
@@ -98,7 +100,8 @@ LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead*
         page.failureReason = platform::FailureReason(ERROR_INTERNET_UNRECOGNIZED_SCHEME, 0);
         return page;
     }
-    const std::optional<platform::net::Request> request = PageRequest(address, stop, onRetry);
+    const std::optional<platform::net::Request> request =
+        PageRequest(address, stop, onRetry, onProgress);
     if (!request)
         return page;
 
@@ -123,13 +126,13 @@ LoadedPage LoadPage(const std::string& address, std::stop_token stop, PageAhead*
 }
 
 PageAhead FetchPageAhead(const std::string& address, std::stop_token stop,
-                         const PageRetryListener& onRetry)
+                         const PageRetryListener& onRetry, const PageProgressListener& onProgress)
 {
     PageAhead ahead;
     if (!platform::Url::IsWebAddress(codepage::Utf8ToWide(address)))
         return ahead;
     if (std::optional<platform::net::Request> request =
-            PageRequest(address, std::move(stop), onRetry)) {
+            PageRequest(address, std::move(stop), onRetry, onProgress)) {
         ahead.address = address;
         ahead.fetch = platform::net::Start(std::move(*request));
     }

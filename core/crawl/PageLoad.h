@@ -8,6 +8,7 @@
 
 #include "platform/dom/DomTree.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -49,6 +50,9 @@ struct LoadedPage {
 
 // Told on the loading thread before a failed page request is tried again.
 using PageRetryListener = std::function<void(const platform::net::RetryNotice& notice)>;
+// Told the page's bytes so far while they arrive, at most about once a
+// second, on the transfer's own thread (a slow page is seen moving).
+using PageProgressListener = std::function<void(std::uint64_t bytesSoFar)>;
 
 // A page fetched ahead of its load, so that its round trip overlaps the
 // work on the page before it. Dropping it ends the fetch.
@@ -62,11 +66,13 @@ struct PageAhead {
 // the same address, the load takes it over instead of asking again; ahead is
 // emptied either way.
 LoadedPage LoadPage(const std::string& address, std::stop_token stop = {},
-                    PageAhead* ahead = nullptr, const PageRetryListener& onRetry = {});
+                    PageAhead* ahead = nullptr, const PageRetryListener& onRetry = {},
+                    const PageProgressListener& onProgress = {});
 
 // Starts fetching address ahead of its load; an empty value when address
 // cannot be loaded. onRetry is told while the load waits for it.
 PageAhead FetchPageAhead(const std::string& address, std::stop_token stop = {},
-                         const PageRetryListener& onRetry = {});
+                         const PageRetryListener& onRetry = {},
+                         const PageProgressListener& onProgress = {});
 
 } // namespace crawl

@@ -22,7 +22,8 @@ ThreadWalk::Load ThreadWalk::LoadPage()
 
     const int expected = m_detour ? 1 : m_firstLoad ? 0 : m_thread.currentPage + 1;
     const crawl::LoadedPage loaded =
-        crawl::LoadPage(m_address, m_stop, &m_ahead, RetryListenerFor(expected, m_address));
+        crawl::LoadPage(m_address, m_stop, &m_ahead, RetryListenerFor(expected, m_address),
+                        ProgressListenerFor(m_address));
     m_looksLikeLogin = loaded.looksLikeLogin;
     if (!loaded.tree) {
         m_failureReason = loaded.failureReason;
@@ -126,13 +127,23 @@ crawl::PageRetryListener ThreadWalk::RetryListenerFor(int page, const std::strin
     };
 }
 
+crawl::PageProgressListener ThreadWalk::ProgressListenerFor(const std::string& address) const
+{
+    if (!m_onProgress)
+        return {};
+    // A copy of the listener: a fetch ahead may outlive nothing of the
+    // walk's but what it holds.
+    return [listener = m_onProgress, address](std::uint64_t bytes) { listener(address, bytes); };
+}
+
 void ThreadWalk::FetchNextEarly()
 {
     const std::string next = NextAddress();
     if (next.empty() || (m_ahead.fetch && m_ahead.address == next))
         return;
-    m_ahead = crawl::FetchPageAhead(
-        next, m_stop, RetryListenerFor(m_detour ? 1 : m_thread.currentPage + 1, next));
+    m_ahead = crawl::FetchPageAhead(next, m_stop,
+                                    RetryListenerFor(m_detour ? 1 : m_thread.currentPage + 1, next),
+                                    ProgressListenerFor(next));
 }
 
 bool ThreadWalk::Advance()

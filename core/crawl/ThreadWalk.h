@@ -25,6 +25,7 @@
 #include "core/forum/ForumPage.h"
 #include "core/save/PageWriter.h"
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <stop_token>
@@ -83,6 +84,10 @@ public:
     using RetryListener = std::function<void(int page, const std::string& address,
                                              const platform::net::RetryNotice& notice)>;
     void SetRetryListener(RetryListener listener) { m_onRetry = std::move(listener); }
+    // Told a page's address and its bytes so far while they arrive, on the
+    // transfer's own thread (also for a page fetched ahead).
+    using ProgressListener = std::function<void(const std::string& address, std::uint64_t bytes)>;
+    void SetProgressListener(ProgressListener listener) { m_onProgress = std::move(listener); }
     // What became of the page just processed.
     const SavedPage& Saved() const { return m_saved; }
     const Thread& ThreadState() const { return m_thread; }
@@ -117,6 +122,7 @@ private:
     std::string NextAddress() const;
     // The listener of a load of address, expected to be page number page.
     crawl::PageRetryListener RetryListenerFor(int page, const std::string& address) const;
+    crawl::PageProgressListener ProgressListenerFor(const std::string& address) const;
 
     PageWriter& m_writer;
     std::string m_address;
@@ -137,6 +143,7 @@ private:
     std::string m_failureReason;
     bool m_looksLikeLogin = false;
     RetryListener m_onRetry;
+    ProgressListener m_onProgress;
     // Addresses already handled as ordinary pages of this task.
     std::set<std::string> m_walked;
 };

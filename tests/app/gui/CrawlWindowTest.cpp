@@ -311,12 +311,17 @@ TEST_F(CrawlWindowTest, ASlowPictureShowsItsBytesAsTheyArrive)
             seen.push_back(gui::Text(window->liveLine->text()));
         return !window->Running();
     }));
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().rfind("正在下载：" + forum.PictureUrl("slow.jpg"), 0), 0u)
-        << seen.front();
+    // The page's own bytes may show first; then the picture's.
+    const std::string picture = "正在下载：" + forum.PictureUrl("slow.jpg");
+    std::vector<std::string> ofPicture;
+    for (const std::string& line : seen) {
+        if (line.rfind(picture, 0) == 0)
+            ofPicture.push_back(line);
+    }
+    ASSERT_FALSE(ofPicture.empty()) << Joined(seen);
     // It moved: a count of bytes received, and more than one.
     std::set<std::string> counts;
-    for (const std::string& line : seen) {
+    for (const std::string& line : ofPicture) {
         if (line.find("已收到") != std::string::npos)
             counts.insert(line);
     }

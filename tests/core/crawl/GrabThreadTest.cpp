@@ -177,6 +177,52 @@ protected:
     const std::string title = "江南旧梦：外婆的小镇_闲聊茶馆_Ombrel社区";
 };
 
+// A page that trickles in is seen moving: its bytes so far are told as they
+// arrive, for the page's own address (the window's live line shows them).
+TEST_F(GrabThreadTest, APageThatTricklesInTellsItsBytesAsTheyArrive)
+{
+    FixtureForum::Thread thread;
+    thread.pages = 1;
+    forum.AddThread(thread);
+    // In 12 pieces, one every 250 ms: about three seconds, never a stall.
+    const std::string bytes = FixtureForum::PageHtml(thread, 1, forum.Url(""));
+    const std::size_t piece = bytes.size() / 12 + 1;
+    forum.Server().Handle(
+        FixtureForum::PagePath(thread.id, 1),
+        [bytes, piece](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                bytes.size(), "text/html",
+                [bytes, piece](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    sink.write(bytes.data() + offset, std::min(piece, bytes.size() - offset));
+                    return true;
+                });
+        });
+    struct ProgressHost : RecordingHost {
+        void OnEvent(const crawl::CrawlEvent& event, const crawl::CrawlMessage& message) override
+        {
+            if (const auto* moving = std::get_if<crawl::TransferProgress>(&event)) {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen.emplace_back(moving->address, moving->bytes);
+            }
+            RecordingHost::OnEvent(event, message);
+        }
+        std::mutex mutex;
+        std::vector<std::pair<std::string, std::uint64_t>> seen;
+    } front;
+    Run(front, {forum.PageUrl(thread.id, 1)});
+    EXPECT_TRUE(std::filesystem::exists(Disk(title + ".html"))) << Utf8Lines(front.StatusLines());
+    std::lock_guard<std::mutex> lock(front.mutex);
+    ASSERT_GE(front.seen.size(), 2u) << "told at most about once a second while it moves";
+    for (std::size_t i = 0; i < front.seen.size(); ++i) {
+        EXPECT_EQ(front.seen[i].first, forum.PageUrl(thread.id, 1));
+        EXPECT_LE(front.seen[i].second, bytes.size());
+        if (i > 0) {
+            EXPECT_GT(front.seen[i].second, front.seen[i - 1].second);
+        }
+    }
+}
+
 // ---- Walking a thread ---------------------------------------------------------
 
 TEST_F(GrabThreadTest, FivePagesFromPageOne)
