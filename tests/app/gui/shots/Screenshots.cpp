@@ -29,10 +29,12 @@ bool Save(QWidget* window, const std::filesystem::path& folder, const std::strin
 {
     QPixmap picture = window->grab();
     const qreal scale = picture.devicePixelRatio();
-    std::string file = name;
+    // Built with QString: g++ 12 at -O2 warns falsely (-Wrestrict) on a
+    // std::string made of "@" + text + "x".
+    QString file = QString::fromStdString(name);
     if (scale != 1.0)
-        file += "@" + QString::number(scale).toStdString() + "x";
-    const std::filesystem::path path = folder / (file + ".png");
+        file += QStringLiteral("@") + QString::number(scale) + QStringLiteral("x");
+    const std::filesystem::path path = folder / (file + QStringLiteral(".png")).toStdString();
     if (picture.isNull() || !picture.save(QString::fromStdString(path.string()), "PNG")) {
         std::fprintf(stderr, "could not write %s\n", path.string().c_str());
         return false;
