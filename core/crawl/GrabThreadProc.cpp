@@ -322,11 +322,11 @@ void CountWritten(crawl::CrawlTally& tally, TaskRecord& task, int number, bool u
 bool PrepareNetwork(const CGrabConfig& config, std::string& problem)
 {
     platform::net::NetworkSettings settings;
-    settings.retries = std::clamp(config.m_nRetries, 0, 100);
-    settings.waitSeconds = std::clamp(config.m_nWait, 0, 3600);
+    settings.retries = SettingInRange(config, &CGrabConfig::m_nRetries);
+    settings.waitSeconds = SettingInRange(config, &CGrabConfig::m_nWait);
     settings.randomWait = config.m_bRandomWait;
     settings.maxReceiveSpeed = platform::net::ParseByteRate(config.m_limitRate).value_or(0);
-    settings.maxHostConnections = std::clamp(config.m_nConnections, 1, 16);
+    settings.maxHostConnections = SettingInRange(config, &CGrabConfig::m_nConnections);
     if (!config.m_cookiesFile.empty()) {
         const std::string file = platform::ToPosixPath(config.m_cookiesFile.c_str());
         if (!platform::net::CheckCookieFile(file, &problem))
@@ -396,7 +396,7 @@ bool RunTask(CGrabHost& host, crawl::CrawlTally& tally, const std::string& taskA
     // waiting for each; with more, they are queued and downloaded beside the
     // crawl, which goes on to load the next page meanwhile, and their lines
     // are told (in page order) before anything about that next page.
-    const int connections = std::clamp(writer.Settings().m_nConnections, 1, 16);
+    const int connections = SettingInRange(writer.Settings(), &CGrabConfig::m_nConnections);
     PictureDownloads queue(connections, stop);
     // With more than one connection the next page's round trip runs while
     // this one is written, its pictures fetched and its records kept; one

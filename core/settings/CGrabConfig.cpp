@@ -334,6 +334,15 @@ bool InSettingRange(const SettingKey& key, long long value)
     return value >= key.minValue && value <= key.maxValue;
 }
 
+int SettingInRange(const CGrabConfig& config, int CGrabConfig::*member)
+{
+    for (const SettingKey& k : kKeys) {
+        if (k.member == SettingKey::Member(member))
+            return std::clamp(config.*member, k.minValue, k.maxValue);
+    }
+    return config.*member;
+}
+
 void GetParentFolder(std::string& path)
 {
     if (path.size() > 1 && path.back() == '/')

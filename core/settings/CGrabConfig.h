@@ -142,6 +142,9 @@ std::string OppositeOption(const SettingKey& key);
 void ApplySettingOpposite(CGrabConfig& config, const SettingKey& key);
 // True when value is in key's range (numbers; anything else always is).
 bool InSettingRange(const SettingKey& key, long long value);
+// The number config holds for member, brought into its row's range (a
+// config.ini edited by hand may hold anything).
+int SettingInRange(const CGrabConfig& config, int CGrabConfig::*member);
 
 // Sets key's member of config as its command-line option asks: a flag away
 // from its default, a number from value (decimal, within the row's range), a folder from

@@ -340,4 +340,23 @@ TEST(SettingRanges, NumbersOutsideTheRowsRangeAreRefused)
     EXPECT_FALSE(InSettingRange(*connections, 0));
 }
 
+// What a hand-edited config.ini holds is brought into the row's range where
+// the crawl uses it.
+TEST(SettingRanges, ValuesAreUsedWithinTheRowsRange)
+{
+    struct Case {
+        int CGrabConfig::*member;
+        int held;
+        int used;
+    } cases[] = {{&CGrabConfig::m_nConnections, 0, 1},      {&CGrabConfig::m_nConnections, 99, 16},
+                 {&CGrabConfig::m_nConnections, 7, 7},      {&CGrabConfig::m_nRetries, -3, 0},
+                 {&CGrabConfig::m_nRetries, 500, 100},      {&CGrabConfig::m_nWait, 99999, 3600},
+                 {&CGrabConfig::m_nUntilPage, 12345, 12345}}; // no row: as held
+    for (const Case& c : cases) {
+        CGrabConfig config;
+        config.*c.member = c.held;
+        EXPECT_EQ(SettingInRange(config, c.member), c.used) << c.held;
+    }
+}
+
 } // namespace
