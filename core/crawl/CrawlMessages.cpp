@@ -67,8 +67,7 @@ std::string Summary(const RunSummary& s)
     std::string changed;
     if (t.update)
         changed = text::Printf("（新增 %d 页、更新 %d 页）", t.pagesAdded, t.pagesUpdated);
-    std::string summary;
-    summary = text::Printf(
+    const std::string summary = text::Printf(
         "%s帖子保存 %d 个、失败 %d 个，写入 %d 页%s，图片保存 %d 张、跳过 %d 张、失败 %d "
         "张，用时 %s，保存目录：%s",
         t.stopped ? "抓取被停止：" : "抓取结束：", t.threadsSaved, t.threadsFailed, t.pagesWritten,
@@ -144,9 +143,9 @@ CrawlMessage MessageOf(const CrawlEvent& event)
                 line = text::Printf("无法打开帖子页面：%s，抓取失败", e.address.c_str());
                 return Error(WithReason(line, e.reason), true);
             } else if constexpr (std::is_same_v<E, PageRetry>) {
-                std::string retry;
-                retry = text::Printf("%s，%d 秒后重试（第 %d/%d 次）", e.reason.c_str(), e.seconds,
-                                     e.attempt, e.retries);
+                const std::string retry =
+                    text::Printf("%s，%d 秒后重试（第 %d/%d 次）", e.reason.c_str(), e.seconds,
+                                 e.attempt, e.retries);
                 if (e.page > 0)
                     line = text::Printf("第 %d 页：%s", e.page, retry.c_str());
                 else

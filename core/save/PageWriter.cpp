@@ -350,10 +350,8 @@ bool PageWriter::CreatePictureFolder()
     int error = 0;
     const bool created = CreateFolder((m_folder + "/image/").c_str(), &error) != FALSE;
     if (!created) {
-        std::string text;
-        text = text::Printf("无法使用图片文件夹 %s/image（%s），本页图片不保存", m_folder.c_str(),
-                            platform::DescribeFileError(error));
-        LogString(text);
+        LogString(text::Printf("无法使用图片文件夹 %s/image（%s），本页图片不保存",
+                               m_folder.c_str(), platform::DescribeFileError(error)));
     }
     m_pictureIndex.Use((m_folder + "/image").c_str());
     // An index that cannot be written costs only the stable names of a
@@ -403,11 +401,9 @@ bool PageWriter::SaveStylesheets(const std::string& folder)
         if (source.empty()) {
             // The page is still saved, only unstyled: said once per task.
             if (!m_stylesheetMissingTold) {
-                std::string text;
-                text =
+                LogString(
                     text::Printf("找不到样式表 %s（%s 和 %s 都不存在），保存的页面将缺少它的样式",
-                                 name, beside.c_str(), installed.c_str());
-                LogString(text);
+                                 name, beside.c_str(), installed.c_str()));
             }
             continue;
         }

@@ -229,11 +229,9 @@ void PictureIndex::ReadLines(const std::string& text, std::size_t from)
         Learn(entry);
     }
     if (ignored > 0 && FirstReport(m_folder)) {
-        std::string text;
-        text =
+        LogString(
             text::Printf("图片索引 %s/%s 中有 %d 行的文件名不是该文件夹中的文件名，已忽略这些行\n",
-                         m_folder.c_str(), kFileName, ignored);
-        LogString(text);
+                         m_folder.c_str(), kFileName, ignored));
     }
 }
 
